@@ -1,0 +1,8 @@
+#pragma once
+
+namespace sifter {
+
+void expandRecursivePlace();
+[[noreturn]] void runPlaceRoute();
+
+}  // namespace sifter

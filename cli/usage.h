@@ -1,0 +1,9 @@
+#pragma once
+
+namespace sifter {
+
+[[noreturn]] void showUsage();
+[[noreturn]] void reportNotAFile();
+[[noreturn]] void reportNoText();
+
+}  // namespace sifter

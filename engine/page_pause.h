@@ -1,0 +1,8 @@
+#pragma once
+
+namespace sifter {
+
+// Pauses with the row-25 prompt when the cursor reaches row 24 and pagePause is 1. May not return.
+void pageCheck();
+
+}  // namespace sifter

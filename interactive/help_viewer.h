@@ -1,0 +1,8 @@
+#pragma once
+
+namespace sifter {
+
+void runHelpViewer();
+void drawHelpPage(int page);
+
+}  // namespace sifter

@@ -1,0 +1,23 @@
+// Hooks between the halves of the platform layer (screen and terminal; files and process).
+// Nothing outside platform/ includes this header.
+#pragma once
+
+#include <string>
+
+namespace dos::detail {
+
+// Files and process half: read the environment, the drive mappings, the command tail and the
+// current directory.
+void startFiles(int argc, char** argv);
+// Files and process half for tests: no drives, no environment, everything closed.
+void startFilesForTests();
+// Flushes the buffers of every stream open for writing (before key waits and at the end).
+void flushWriteStreams();
+
+// Screen half: brings the terminal up to date now (before a program run by the shell, say).
+void presentNow();
+// Screen half: hands the terminal to a child program and takes it back.
+void suspendTerminal();
+void resumeTerminal();
+
+}  // namespace dos::detail
