@@ -1,6 +1,8 @@
 // Report lines on the screen, and the copy file.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/search_state.h"
 
 namespace sifter {
@@ -12,5 +14,8 @@ void reportBlock();
 // Writes text in the current colour with the report-line highlight, starting from matchPos and
 // matchCount (positions in upper, 1-based); leaves the colour as the highlight left it.
 void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int matchCount);
+// Writes the copy-file line of a block ("--", two blanks, the blanked block) when the scan position
+// after it, endPosition, lies beyond lastCopiedEnd, and moves lastCopiedEnd there.
+void copyBlockLine(const Bytes& text, std::int64_t endPosition);
 
 }  // namespace sifter

@@ -19,5 +19,9 @@ void presentNow();
 // Screen half: hands the terminal to a child program and takes it back.
 void suspendTerminal();
 void resumeTerminal();
+// Screen half: the program did work other than polling the keyboard (every file read reports
+// it). A key poll with no work since the one before belongs to a loop that only polls, which
+// pollKey then lets sleep in poll(2) rather than spin.
+void noteBusy();
 
 }  // namespace dos::detail

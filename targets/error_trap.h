@@ -1,6 +1,8 @@
 // The program-wide error traps, the end of a search and the clean-up of work files.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/dos.h"
 
 namespace sifter {
@@ -18,5 +20,9 @@ void cleanUpTempFiles();
 
 // Calls the installed front end's end of search.
 [[noreturn]] void endOfSearch();
+
+// How many failures the traps have passed over since the program started. A routine that must
+// tell "nothing found" from "the look-up itself failed" compares it before and after.
+std::uint64_t failuresPassedOver();
 
 }  // namespace sifter

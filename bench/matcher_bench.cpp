@@ -1,0 +1,139 @@
+// Micro-benchmarks of the scan's matcher, the report line and a whole scan.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "engine/file_scan.h"
+#include "engine/report.h"
+#include "engine/search_state.h"
+#include "platform/dos.h"
+
+namespace {
+
+using sifter::Bytes;
+
+std::string randomText(std::size_t size, std::uint32_t seed) {
+    static const std::string words[] = {"the ",   "of ",    "and ",   "a ",      "to ",
+                                        "in ",    "is ",    "file ",  "search ", "block ",
+                                        "Total ", "with ",  "for ",   "report ", "line\r\n",
+                                        "data, ", "value ", "(x) = ", "12345 ",  "DOS "};
+    std::mt19937 random(seed);
+    std::string text;
+    text.reserve(size + 16);
+    while (text.size() < size) text += words[random() % std::size(words)];
+    text.resize(size);
+    return text;
+}
+
+// Every tenth block of the text holds the needle.
+std::string withNeedles(std::string text, const std::string& needle, std::size_t everyBlocks) {
+    for (std::size_t at = 20; at + needle.size() < text.size(); at += everyBlocks * 70) {
+        text.replace(at, needle.size(), needle);
+    }
+    return text;
+}
+
+void BM_UpperCaseBlock(benchmark::State& bench) {
+    const Bytes block = randomText(70, 1);
+    for (auto _ : bench) benchmark::DoNotOptimize(sifter::upperCase(block));
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) * 70);
+}
+BENCHMARK(BM_UpperCaseBlock);
+
+void BM_FindAndCountInBlock(benchmark::State& bench) {
+    const Bytes block = sifter::upperCase(withNeedles(randomText(70, 2), "needle", 1));
+    const Bytes pattern = "NEEDLE";
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(sifter::findText(1, block, pattern));
+        benchmark::DoNotOptimize(sifter::countText(block, pattern));
+    }
+}
+BENCHMARK(BM_FindAndCountInBlock);
+
+// The whole-chunk matcher over 64 KiB: arg 0 a rare needle, arg 1 every tenth block, arg 2 a
+// pattern made of common letters.
+void BM_NextMatchingBlock(benchmark::State& bench) {
+    const std::size_t size = 936 * 70;
+    std::string chunk;
+    Bytes pattern;
+    switch (bench.range(0)) {
+        case 0:
+            chunk = randomText(size, 3);
+            pattern = "NEEDLE";
+            break;
+        case 1:
+            chunk = withNeedles(randomText(size, 4), "Needle", 10);
+            pattern = "NEEDLE";
+            break;
+        default:
+            chunk = randomText(size, 5);
+            pattern = "THE END";
+            break;
+    }
+    sifter::BlockMatcher matcher;
+    sifter::prepareMatcher(matcher, pattern);
+    std::int64_t blocks = 0;
+    for (auto _ : bench) {
+        for (std::size_t at = sifter::nextMatchingBlock(matcher, chunk.data(), size, 0); at < size;
+             at = sifter::nextMatchingBlock(matcher, chunk.data(), size, at + 70)) {
+            ++blocks;
+        }
+    }
+    benchmark::DoNotOptimize(blocks);
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * size));
+}
+BENCHMARK(BM_NextMatchingBlock)->Arg(0)->Arg(1)->Arg(2);
+
+// One report line on the screen (hidden), with two highlighted occurrences.
+void BM_ReportLine(benchmark::State& bench) {
+    dos::testing::startForTests();
+    sifter::state = sifter::SearchState{};
+    sifter::state.searchText = "AB";
+    const Bytes block = "xxABxx" + randomText(58, 6) + "xxabxx";
+    for (auto _ : bench) {
+        sifter::state.blockText = block;
+        sifter::state.blockUpper = sifter::upperCase(block);
+        sifter::state.matchPos = sifter::findText(1, sifter::state.blockUpper, "AB");
+        sifter::state.matchCount = sifter::countText(sifter::state.blockUpper, "AB");
+        sifter::reportBlock();
+    }
+}
+BENCHMARK(BM_ReportLine);
+
+// A whole scan of a 64 MiB file, screen off, copy file on: arg 0 rare matches, arg 1 every
+// tenth block. Includes the one key poll per block.
+void BM_ScanFile(benchmark::State& bench) {
+    const std::size_t size = std::size_t{64} << 20;
+    auto directory = std::filesystem::temp_directory_path() / "sifter-bench";
+    std::filesystem::create_directories(directory);
+    {
+        std::string text = randomText(size, 7);
+        if (bench.range(0) == 1) text = withNeedles(std::move(text), "needle", 10);
+        std::ofstream(directory / "BIG.TXT", std::ios::binary) << text;
+    }
+    dos::testing::startForTests();
+    dos::testing::mapDrive('C', directory.string());
+    sifter::state = sifter::SearchState{};
+    sifter::state.searchText = "NEEDLE";
+    sifter::state.displayOff = 1;
+    sifter::state.copyFileOn = 1;
+    for (auto _ : bench) {
+        dos::openWrite(sifter::state.copyStream, "C:\\OUT.TXT");
+        sifter::state.place = "C:\\BIG.TXT";
+        dos::openRead(sifter::state.scanStream, sifter::state.place);
+        sifter::state.lastCopiedEnd = 0;
+        sifter::scanFile();
+        dos::close(sifter::state.scanStream);
+        dos::close(sifter::state.copyStream);
+        sifter::state.foundInFile = 0;
+        sifter::state.copyHeaderDone = 0;
+    }
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * size));
+    std::filesystem::remove_all(directory);
+}
+BENCHMARK(BM_ScanFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

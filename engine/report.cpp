@@ -1,0 +1,109 @@
+#include "engine/report.h"
+
+#include <array>
+
+#include "engine/file_scan.h"
+#include "engine/match_pause.h"
+#include "engine/page_pause.h"
+
+namespace sifter {
+
+namespace {
+
+constexpr std::array<bool, 256> makeBlanked() {
+    std::array<bool, 256> blanked{};
+    for (int b = 0x01; b <= 0x0E; ++b) blanked[b] = true;
+    blanked[0x1A] = true;
+    return blanked;
+}
+
+constexpr std::array<bool, 256> kBlanked = makeBlanked();
+
+// Reused for every line, so that reporting allocates nothing once warmed up.
+Bytes scratch;
+
+}  // namespace
+
+void blankControlBytes(Bytes& text) {
+    for (char& c : text) {
+        if (kBlanked[static_cast<std::uint8_t>(c)]) c = ' ';
+    }
+}
+
+void writeCopyHeader() {
+    SearchState& s = state;
+    dos::writeLine(s.copyStream, Bytes(1, '\0'));
+    dos::writeLine(s.copyStream, Bytes(50, '\xC4'));
+    dos::writeLine(s.copyStream, "FILE: " + upperCase(s.place));
+    dos::writeLine(s.copyStream, "SEARCHING FOR ** " + s.searchText + " **");
+    dos::writeLine(s.copyStream, " ");
+}
+
+void copyBlockLine(const Bytes& text, std::int64_t endPosition) {
+    SearchState& s = state;
+    if (endPosition <= s.lastCopiedEnd) return;
+    scratch.assign("--  ");
+    scratch.append(text);
+    dos::writeLine(s.copyStream, scratch);
+    s.lastCopiedEnd = endPosition;
+}
+
+void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int matchCount) {
+    const SearchState& s = state;
+    const int length = static_cast<int>(s.searchText.size());
+    const int size = static_cast<int>(text.size());
+    // A line that fits into the rest of the row looks the same written in runs of one colour as
+    // character by character; only one that wraps must go character by character.
+    const bool inRuns = dos::cursorColumn() + size - 1 <= 80;
+    int colour = dos::foregroundColour();
+    int runStart = 0;
+    int runColour = colour;
+    for (int i = 1; i <= size; ++i) {
+        if (i == matchPos) colour = 14;
+        if (i == matchPos + length) colour = s.textColour;
+        if (matchCount > 1 && matchPos + length < i)
+            matchPos = findText(matchPos + 1, upper, s.searchText);
+        if (!inRuns || colour != runColour) {
+            if (i - 1 > runStart) {
+                dos::setColour(runColour);
+                scratch.assign(text, static_cast<std::size_t>(runStart),
+                               static_cast<std::size_t>(i - 1 - runStart));
+                dos::print(scratch);
+            }
+            runStart = i - 1;
+            runColour = colour;
+        }
+    }
+    if (size > runStart) {
+        dos::setColour(runColour);
+        scratch.assign(text, static_cast<std::size_t>(runStart),
+                       static_cast<std::size_t>(size - runStart));
+        dos::print(scratch);
+    }
+    dos::setColour(colour);
+}
+
+void reportBlock() {
+    SearchState& s = state;
+    ++s.blocksReported;
+    blankControlBytes(s.blockText);
+    if (s.displayOff == 0) {
+        dos::setColour(14);
+        dos::print("--  ");
+        dos::setColour(s.textColour);
+        writeHighlighted(s.blockText, s.blockUpper, s.matchPos, s.matchCount);
+        dos::print(Bytes(1, '\0'));
+        dos::newLine();
+        if (s.textPause == 1) {
+            releaseScanStream();
+            textMatchPause();
+            resumeScanStream();
+        }
+        pageCheck();
+    }
+    if (s.copyFileOn == 1) copyBlockLine(s.blockText, scanPosition());
+    s.foundInFile = 1;
+    s.copyHeaderDone = 1;
+}
+
+}  // namespace sifter

@@ -1,0 +1,196 @@
+// The matcher against a naive reference: upperCase, findText and countText on any bytes, and
+// the blocks a whole scan reports (counted, and as the copy file receives them).
+//
+// Input: a mode byte, the pattern length, a start position, the pattern, then the text (which is
+// also the scanned file). Mode bit 0 turns the screen report on, bit 1 adds the text-match pause
+// driven by keys taken from the end of the input (only termination and the sanitizers are
+// checked then, the pause moves the scan).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/file_scan.h"
+#include "engine/search_state.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/dos.h"
+
+namespace {
+
+using sifter::state;
+
+std::uint8_t upperReference(std::uint8_t c) {
+    if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 0x20);
+    switch (c) {
+        case 0x84: return 0x8E;
+        case 0x94: return 0x99;
+        case 0x81: return 0x9A;
+        case 0x82: return 0x90;
+        case 0xA4: return 0xA5;
+        case 0x86: return 0x8F;
+        case 0x87: return 0x80;
+        default: return c;
+    }
+}
+
+std::string upperReference(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = static_cast<char>(upperReference(static_cast<std::uint8_t>(c)));
+    return out;
+}
+
+bool matchesAt(const std::string& text, std::size_t at, const std::string& pattern) {
+    if (at + pattern.size() > text.size()) return false;
+    for (std::size_t k = 0; k < pattern.size(); ++k) {
+        if (text[at + k] != pattern[k]) return false;
+    }
+    return true;
+}
+
+int findReference(int start, const std::string& text, const std::string& pattern) {
+    const int length = static_cast<int>(text.size());
+    if (start < 1 || start > length) return 0;
+    for (int at = start; at <= length; ++at) {
+        if (matchesAt(text, static_cast<std::size_t>(at - 1), pattern)) return at;
+    }
+    return 0;
+}
+
+int countReference(const std::string& text, const std::string& pattern) {
+    if (pattern.empty()) return 0;
+    int count = 0;
+    for (std::size_t at = 0; at + pattern.size() <= text.size();) {
+        if (matchesAt(text, at, pattern)) {
+            ++count;
+            at += pattern.size();
+        } else {
+            ++at;
+        }
+    }
+    return count;
+}
+
+std::string blankedReference(std::string block) {
+    for (char& c : block) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if ((byte >= 0x01 && byte <= 0x0E) || byte == 0x1A) c = ' ';
+    }
+    return block;
+}
+
+void checkPrimitives(int start, const std::string& text, const std::string& pattern) {
+    const std::string context = "text '" + fuzz::shown(text) + "' pattern '" +
+                                fuzz::shown(pattern) + "' start " + std::to_string(start);
+    FUZZ_CHECK(sifter::upperCase(text) == upperReference(text), context);
+    for (int c = 0; c < 256; ++c) {
+        FUZZ_CHECK(sifter::kUpperTable[static_cast<std::size_t>(c)] ==
+                       upperReference(static_cast<std::uint8_t>(c)),
+                   "byte " + std::to_string(c));
+    }
+    const int length = static_cast<int>(text.size());
+    for (int s : {1, start, length, length + 1, length + 2}) {
+        if (s < 1) continue;
+        FUZZ_CHECK(sifter::findText(s, text, pattern) == findReference(s, text, pattern),
+                   context + " at " + std::to_string(s));
+    }
+    FUZZ_CHECK(sifter::countText(text, pattern) == countReference(text, pattern), context);
+}
+
+[[noreturn]] void endTheRun() { dos::endProgram(0); }
+
+const std::filesystem::path& drive() {
+    static const std::filesystem::path dir = [] {
+        auto d = fuzz::scratch() / "drive";
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+void checkScan(int mode, const std::string& file, const std::string& pattern,
+               const std::string& keys) {
+    const bool screen = (mode & 1) != 0;
+    const bool paused = (mode & 2) != 0;
+
+    dos::testing::startForTests();
+    dos::testing::mapDrive('C', drive().string());
+    fuzz::writeFile(drive() / "SCAN.DAT", file);
+    std::filesystem::remove(drive() / "COPY.TXT");
+
+    state = sifter::SearchState{};
+    state.frontEnd.endOfSearch = endTheRun;
+    state.frontEnd.pageQuit = endTheRun;
+    state.searchText = sifter::upperCase(pattern);
+    state.place = "C:\\SCAN.DAT";
+    state.displayOff = screen ? 0 : 1;
+    state.textPause = paused ? 1 : 0;
+    state.copyFileOn = 1;
+    state.copyFileName = "C:\\COPY.TXT";
+    dos::openAppend(state.copyStream, state.copyFileName);
+    dos::openRead(state.scanStream, state.place);
+    FUZZ_CHECK(dos::isOpen(state.scanStream) && dos::isOpen(state.copyStream), "opening");
+    dos::testing::pushKeys(keys);
+
+    bool ended = false;
+    try {
+        sifter::scanFile();
+    } catch (const dos::ProgramEnd&) {
+        ended = true;
+    }
+    const std::int64_t endPosition = dos::position(state.scanStream);
+    const std::int64_t fileLength = dos::length(state.scanStream);
+    dos::close(state.scanStream);
+    dos::close(state.copyStream);
+    if (paused) return;
+
+    const std::string context =
+        "file '" + fuzz::shown(file) + "' pattern '" + fuzz::shown(pattern) + "'";
+    FUZZ_CHECK(!ended, context);
+    FUZZ_CHECK(endPosition == fileLength, context);
+
+    const std::string wanted = upperReference(pattern);
+    std::string copied;
+    int reported = 0;
+    for (std::size_t at = 0; at == 0 || at < file.size(); at += sifter::kBlockSize) {
+        const std::string block = file.substr(at, sifter::kBlockSize);
+        if (findReference(1, upperReference(block), wanted) == 0) continue;
+        if (reported++ == 0) {
+            copied += std::string(1, '\0') + "\r\n" + std::string(50, '\xC4') + "\r\n" +
+                      "FILE: C:\\SCAN.DAT\r\n" + "SEARCHING FOR ** " + wanted + " **\r\n" +
+                      " \r\n";
+        }
+        copied += "--  " + blankedReference(block) + "\r\n";
+    }
+    FUZZ_CHECK(state.blocksReported == reported, context);
+    FUZZ_CHECK(state.foundInFile == (reported > 0 ? 1 : 0), context);
+    FUZZ_CHECK(fuzz::readFile(drive() / "COPY.TXT") == copied, context);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 3) return 0;
+    const int mode = data[0];
+    const std::size_t patternLength = std::min<std::size_t>(data[1] % 76, size - 3);
+    const int start = data[2] % 100;
+    const std::string rest(reinterpret_cast<const char*>(data + 3), size - 3);
+    const std::string pattern = rest.substr(0, patternLength);
+    std::string text = rest.substr(patternLength);
+
+    checkPrimitives(start, text, pattern);
+
+    std::string keys;
+    if ((mode & 2) != 0) {
+        const std::size_t count = std::min<std::size_t>(text.size(), 12);
+        for (char k : text.substr(text.size() - count)) {
+            switch (static_cast<std::uint8_t>(k) % 8) {
+                case 0: keys += std::string("\0\x49", 2); break;  // PgUp
+                case 1: keys += std::string("\0\x51", 2); break;  // PgDn
+                case 2: keys += '\x1b'; break;
+                default: keys += k; break;
+            }
+        }
+        text.resize(text.size() - count);
+    }
+    checkScan(mode, text, pattern, keys);
+    return 0;
+}

@@ -1,0 +1,77 @@
+// LSX$.COM, the companion directory lister: given a recursive place such as C:\DOCS\*.TXT it
+// writes the recursive list to standard output, lines ending in CR LF. The list is the one the
+// built-in walk makes (an empty first line, then the mask joined to the place's own directory
+// and to every directory below it, in unsigned byte order), without the walk's limit on the
+// number of directories. Only a directory whose attribute byte is exactly 16 is entered, so
+// hidden, read-only and system directories and symbolic links to directories never are.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace {
+
+void writeAll(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
+    std::size_t slash = place.rfind('\\');
+    if (slash == dos::Bytes::npos) return {};
+    dos::Bytes directory = place.substr(0, slash);
+    dos::Bytes mask = place.substr(slash + 1);
+    while (!directory.empty() && directory.back() == '\\') directory.pop_back();
+    directory += '\\';
+
+    std::vector<dos::Bytes> lines = {"", directory + mask};
+    // Directories still to be read, each with its trailing backslash.
+    std::vector<dos::Bytes> pending = {directory};
+    while (!pending.empty()) {
+        dos::Bytes base = std::move(pending.back());
+        pending.pop_back();
+        std::vector<dos::Bytes> names;
+        for (dos::Bytes name = dos::findFirst(base + "*.*", dos::attr::kDirectory); !name.empty();
+             name = dos::findNext()) {
+            names.push_back(std::move(name));
+        }
+        for (const auto& name : names) {
+            dos::Bytes path = base + name;
+            if (dos::attributesOf(path) != dos::attr::kDirectory) continue;
+            lines.push_back(path + '\\' + mask);
+            pending.push_back(path + '\\');
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = 0;
+    try {
+        // No error handler: a directory that cannot be read adds nothing, and the search that
+        // reads the list meets any missing place itself.
+        dos::start(argc, argv, dos::Presentation::Hidden);
+        std::vector<dos::Bytes> lines = recursiveList(dos::commandTail());
+        if (lines.empty()) status = 1;
+        std::string out;
+        for (const auto& line : lines) out += line + "\r\n";
+        writeAll(out);
+        dos::finish();
+    } catch (const dos::ProgramEnd& end) {
+        dos::finish();
+        status = end.status;
+    }
+    return status;
+}

@@ -1,0 +1,134 @@
+// Find-first and find-next, attribute look-ups and the current directory.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/drives.h"
+
+namespace dos {
+namespace {
+
+// The names of the search in progress, taken at find-first, so that whatever the program does to
+// the directory until find-next (new files, look-ups, scans) leaves the search as it began.
+struct Search {
+    std::vector<Bytes> names;
+    std::size_t next = 0;
+};
+
+Search& search() {
+    static Search current;
+    return current;
+}
+
+}  // namespace
+
+namespace detail {
+void resetSearch() {
+    search() = Search{};
+}
+}  // namespace detail
+
+Bytes findFirst(const Bytes& spec, int attributes) {
+    detail::resetSearch();
+    detail::Location location = detail::locate(spec);
+    if (location.failure) {
+        raise(*location.failure);
+        return {};
+    }
+    Search& found = search();
+    std::string directory = location.directoryPath();
+    if (directory.back() != '/') directory += '/';
+
+    Bytes pattern = location.last.empty() ? Bytes("*.*") : location.last;
+    if (!detail::hasWildcards(pattern)) {
+        // One name: the entry an open of the same path would take.
+        if (!location.lastExists) return {};
+        int entry = detail::hostAttributes(directory + location.lastHost, location.lastHost);
+        if (entry < 0 || !detail::admitted(entry, attributes)) return {};
+        found.names.push_back(detail::dosName(location.lastHost));
+    } else {
+        int error = 0;
+        auto entries = detail::readHostDirectory(directory, &error);
+        if (error != 0) {
+            raise(detail::conditionFor(error, false));
+            return {};
+        }
+        Bytes folded = detail::foldName(pattern);
+        std::vector<detail::HostEntry*> matches;
+        for (auto& entry : entries) {
+            if (!detail::wildcardMatch(folded, entry.folded)) continue;
+            int entryAttributes;
+            if (!detail::quickAttributes(entry.type, entry.host, &entryAttributes)) {
+                entryAttributes = detail::hostAttributes(directory + entry.host, entry.host);
+                if (entryAttributes < 0) continue;  // gone since the directory was read
+            }
+            if (detail::admitted(entryAttributes, attributes)) matches.push_back(&entry);
+        }
+        // Host directory order is arbitrary; upper-cased name order makes every run the same.
+        std::sort(matches.begin(), matches.end(), [](auto* a, auto* b) {
+            return a->folded != b->folded ? a->folded < b->folded : a->name < b->name;
+        });
+        found.names.reserve(matches.size());
+        for (auto* entry : matches) found.names.push_back(std::move(entry->name));
+    }
+    return findNext();
+}
+
+Bytes findNext() {
+    Search& found = search();
+    if (found.next >= found.names.size()) return {};
+    return found.names[found.next++];
+}
+
+int attributesOf(const Bytes& path) {
+    detail::Location location = detail::locate(path);
+    if (location.failure) {
+        raise(*location.failure);
+        return 0;
+    }
+    if (location.last.empty()) {
+        if (location.dirs.empty()) return attr::kDirectory;  // a drive's root
+        int attributes = detail::hostAttributes(location.directoryPath(), location.dirs.back());
+        if (attributes < 0) {
+            raise(detail::conditionFor(errno, false));
+            return 0;
+        }
+        return attributes;
+    }
+    if (detail::hasWildcards(location.last)) {
+        raise(Condition::Other);
+        return 0;
+    }
+    if (!location.lastExists) {
+        raise(Condition::FileNotFound);
+        return 0;
+    }
+    int attributes = detail::hostAttributes(location.hostPath(), location.lastHost);
+    if (attributes < 0) {
+        raise(detail::conditionFor(errno, true));
+        return 0;
+    }
+    return attributes;
+}
+
+Bytes currentDirectory() {
+    return detail::directoryText(detail::driveTable().current);
+}
+
+void changeDirectory(const Bytes& path) {
+    detail::Location location = detail::locate(path);
+    if (location.failure) return raise(*location.failure);
+    std::vector<std::string> target = location.dirs;
+    if (!location.last.empty()) {
+        struct stat info;
+        if (!location.lastExists || stat(location.hostPath().c_str(), &info) != 0 ||
+            !S_ISDIR(info.st_mode)) {
+            return raise(Condition::PathNotFound);
+        }
+        target.push_back(location.lastHost);
+    }
+    detail::driveTable().drives[location.drive].current = std::move(target);
+}
+
+}  // namespace dos

@@ -1,0 +1,403 @@
+// Streams: raw and line input through a buffer, line output with CR LF, and deletion.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/drives.h"
+#include "platform/internal.h"
+
+namespace dos {
+namespace {
+
+constexpr std::size_t kBufferSize = 64 * 1024;
+
+enum class Kind { Raw, Lines, Write };
+
+struct OpenFile {
+    int fd = -1;
+    Kind kind = Kind::Raw;
+    std::string buffer;  // read: bytes [begin, end) not yet taken; write: bytes not yet written
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::int64_t position = 0;  // read: offset of the next byte taken; write: bytes written so far
+    bool endMark = false;       // line input met 1Ah: nothing after it is read
+    bool lostWrite = false;     // a flush outside a write failed: the stream's next use says so
+};
+
+std::map<int, OpenFile>& openFiles() {
+    static std::map<int, OpenFile> files;
+    return files;
+}
+int nextStreamId = 1;
+
+OpenFile* find(const Stream& stream) {
+    auto& files = openFiles();
+    auto found = files.find(stream.id);
+    return found == files.end() ? nullptr : &found->second;
+}
+
+OpenFile* readable(const Stream& stream) {
+    OpenFile* file = find(stream);
+    if (file == nullptr || file->kind == Kind::Write) {
+        raise(Condition::Other);
+        return nullptr;
+    }
+    return file;
+}
+
+// Writes the pending bytes; 0 or the host's error, the pending bytes gone either way.
+int flush(OpenFile& file) {
+    int error = 0;
+    std::size_t done = 0;
+    while (done < file.buffer.size()) {
+        ssize_t n = ::write(file.fd, file.buffer.data() + done, file.buffer.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+        file.position += n;
+    }
+    file.buffer.clear();
+    return error;
+}
+
+// Reads more bytes behind those not yet taken; false with errno on a host error. At the end of
+// the file it reads nothing and returns true.
+bool fill(OpenFile& file) {
+    if (file.begin > 0) {
+        file.buffer.erase(0, file.begin);
+        file.end -= file.begin;
+        file.begin = 0;
+    }
+    file.buffer.resize(kBufferSize);
+    for (;;) {
+        ssize_t n = ::read(file.fd, file.buffer.data() + file.end, kBufferSize - file.end);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        file.end += static_cast<std::size_t>(n);
+        return true;
+    }
+}
+
+std::size_t available(const OpenFile& file) {
+    return file.end - file.begin;
+}
+
+// The next byte without taking it: -1 at the end of the file, -2 on a host error.
+int peek(OpenFile& file) {
+    if (available(file) == 0 && !fill(file)) return -2;
+    if (available(file) == 0) return -1;
+    return static_cast<unsigned char>(file.buffer[file.begin]);
+}
+
+void take(OpenFile& file, std::size_t n) {
+    file.begin += n;
+    file.position += static_cast<std::int64_t>(n);
+}
+
+// Whether line input has reached its end (the end of the file or a 1Ah); a host error counts as
+// the end and sets *failed.
+bool lineEnded(OpenFile& file, bool* failed) {
+    if (file.endMark) return true;
+    int next = peek(file);
+    if (next == 0x1A) file.endMark = true;
+    *failed = next == -2;
+    return next < 0 || next == 0x1A;
+}
+
+void registerFile(Stream& stream, int fd, Kind kind, std::int64_t position) {
+    OpenFile file;
+    file.fd = fd;
+    file.kind = kind;
+    file.position = position;
+    stream.id = nextStreamId++;
+    openFiles().emplace(stream.id, std::move(file));
+}
+
+enum class Mode { Read, Write, Append, WorkFile };
+
+void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
+    close(stream);
+    // A file written by this program reads back with everything written so far.
+    if (mode == Mode::Read) detail::flushWriteStreams();
+    detail::Location location = detail::locate(path);
+    if (location.failure) return raise(*location.failure);
+    if (location.last.empty()) return raise(Condition::PathNotFound);
+    if (detail::hasWildcards(location.last)) return raise(Condition::Other);
+    std::string host = location.hostPath();
+
+    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    if (mode == Mode::Read) {
+        if (!location.lastExists) return raise(Condition::FileNotFound);
+        flags |= O_RDONLY;
+    } else {
+        // Only ordinary files are written, and never one marked read-only (for root as well).
+        struct stat info;
+        int looked =
+            mode == Mode::WorkFile ? lstat(host.c_str(), &info) : stat(host.c_str(), &info);
+        if (looked == 0 && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
+            return raise(Condition::Other);
+        }
+        flags |= O_WRONLY | O_CREAT;
+        flags |= mode == Mode::Append ? O_APPEND : O_TRUNC;
+        if (mode == Mode::WorkFile) flags |= O_NOFOLLOW;
+    }
+    int fd = ::open(host.c_str(), flags, 0666);
+    if (fd < 0) {
+        int error = errno;
+        if (mode != Mode::Read && error == ENOENT) return raise(Condition::PathNotFound);
+        return raise(detail::conditionFor(error, true));
+    }
+    // FIFOs, sockets and devices are never read or written: they could block or never end.
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return raise(Condition::Other);
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    registerFile(stream, fd, kind, mode == Mode::Append ? info.st_size : 0);
+}
+
+}  // namespace
+
+bool isOpen(const Stream& stream) {
+    return find(stream) != nullptr;
+}
+
+void openRead(Stream& stream, const Bytes& path) {
+    openFile(stream, path, Mode::Read, Kind::Raw);
+}
+void openLines(Stream& stream, const Bytes& path) {
+    openFile(stream, path, Mode::Read, Kind::Lines);
+}
+void openWrite(Stream& stream, const Bytes& path) {
+    openFile(stream, path, Mode::Write, Kind::Write);
+}
+void openAppend(Stream& stream, const Bytes& path) {
+    openFile(stream, path, Mode::Append, Kind::Write);
+}
+void openWorkFile(Stream& stream, const Bytes& path) {
+    openFile(stream, path, Mode::WorkFile, Kind::Write);
+}
+
+void close(Stream& stream) {
+    auto& files = openFiles();
+    auto found = files.find(stream.id);
+    stream.id = 0;
+    if (found == files.end()) return;
+    OpenFile file = std::move(found->second);
+    files.erase(found);
+    int error = file.kind == Kind::Write ? flush(file) : 0;
+    if (file.lostWrite) error = EIO;
+    if (::close(file.fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (error != 0) raise(Condition::Other);
+}
+
+std::size_t read(Stream& stream, char* buffer, std::size_t n) {
+    detail::noteBusy();
+    OpenFile* file = readable(stream);
+    if (file == nullptr || n == 0) return 0;
+    if (n <= kBufferSize) {
+        while (available(*file) < n) {
+            std::size_t before = available(*file);
+            if (!fill(*file)) {
+                raise(Condition::Other);
+                return 0;
+            }
+            if (available(*file) == before) break;  // the end of the file
+        }
+        std::size_t count = std::min(n, available(*file));
+        std::memcpy(buffer, file->buffer.data() + file->begin, count);
+        take(*file, count);
+        return count;
+    }
+    // A read larger than the buffer goes straight to the file, through a staging copy so that a
+    // failure leaves the caller's buffer as it was.
+    std::string staged = file->buffer.substr(file->begin, available(*file));
+    off_t fileOffset = lseek(file->fd, 0, SEEK_CUR);
+    while (staged.size() < n) {
+        std::size_t have = staged.size();
+        staged.resize(n);
+        ssize_t got = ::read(file->fd, staged.data() + have, n - have);
+        if (got < 0 && errno == EINTR) {
+            staged.resize(have);
+            continue;
+        }
+        if (got < 0) {
+            lseek(file->fd, fileOffset, SEEK_SET);
+            raise(Condition::Other);
+            return 0;
+        }
+        staged.resize(have + static_cast<std::size_t>(got));
+        if (got == 0) break;
+    }
+    std::memcpy(buffer, staged.data(), staged.size());
+    file->begin = file->end = 0;
+    file->position += static_cast<std::int64_t>(staged.size());
+    return staged.size();
+}
+
+std::int64_t position(const Stream& stream) {
+    OpenFile* file = find(stream);
+    if (file == nullptr) {
+        raise(Condition::Other);
+        return 0;
+    }
+    if (file->kind == Kind::Write) {
+        return file->position + static_cast<std::int64_t>(file->buffer.size());
+    }
+    return file->position;
+}
+
+std::int64_t length(const Stream& stream) {
+    OpenFile* file = find(stream);
+    struct stat info;
+    if (file == nullptr || fstat(file->fd, &info) != 0) {
+        raise(Condition::Other);
+        return 0;
+    }
+    std::int64_t size = info.st_size;
+    if (file->kind == Kind::Write) size += static_cast<std::int64_t>(file->buffer.size());
+    return size;
+}
+
+void seek(Stream& stream, std::int64_t target) {
+    OpenFile* file = readable(stream);
+    if (file == nullptr) return;
+    if (target < 0) return raise(Condition::Other);
+    file->endMark = false;
+    // Within the bytes already buffered no host call is needed.
+    std::int64_t bufferStart = file->position - static_cast<std::int64_t>(file->begin);
+    if (target >= bufferStart && target <= bufferStart + static_cast<std::int64_t>(file->end)) {
+        file->begin = static_cast<std::size_t>(target - bufferStart);
+        file->position = target;
+        return;
+    }
+    if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return raise(Condition::Other);
+    file->begin = file->end = 0;
+    file->position = target;
+}
+
+bool atEnd(const Stream& stream) {
+    OpenFile* file = readable(stream);
+    if (file == nullptr) return true;
+    if (file->kind == Kind::Lines) {
+        bool failed = false;
+        bool ended = lineEnded(*file, &failed);
+        if (failed) raise(Condition::Other);
+        return ended;
+    }
+    int next = peek(*file);
+    if (next == -2) raise(Condition::Other);
+    return next < 0;
+}
+
+Bytes readLine(Stream& stream) {
+    detail::noteBusy();
+    OpenFile* file = readable(stream);
+    if (file == nullptr) return {};
+    bool failed = false;
+    if (lineEnded(*file, &failed)) {
+        raise(Condition::Other);
+        return {};
+    }
+    Bytes line;
+    for (;;) {
+        if (available(*file) == 0 && !fill(*file)) {
+            raise(Condition::Other);
+            return {};
+        }
+        if (available(*file) == 0) return line;
+        const char* start = file->buffer.data() + file->begin;
+        std::size_t count = available(*file);
+        std::size_t k = 0;
+        while (k < count && start[k] != '\r' && start[k] != '\n' && start[k] != '\x1A') ++k;
+        line.append(start, k);
+        take(*file, k);
+        if (k == count) continue;
+        char stop = start[k];
+        if (stop == '\x1A') {
+            file->endMark = true;
+            return line;
+        }
+        take(*file, 1);
+        // An LF right after a CR belongs to the same line end.
+        if (stop == '\r' && peek(*file) == '\n') take(*file, 1);
+        return line;
+    }
+}
+
+void writeLine(Stream& stream, const Bytes& text) {
+    OpenFile* file = find(stream);
+    if (file == nullptr || file->kind != Kind::Write || file->lostWrite) {
+        if (file != nullptr) file->lostWrite = false;
+        return raise(Condition::Other);
+    }
+    file->buffer += text;
+    file->buffer += "\r\n";
+    if (file->buffer.size() >= kBufferSize && flush(*file) != 0) raise(Condition::Other);
+}
+
+void deleteFiles(const Bytes& spec) {
+    detail::Location location = detail::locate(spec);
+    if (location.failure) return raise(*location.failure);
+    // A bare directory would mean every file in it; nothing here deletes that much.
+    if (location.last.empty()) return raise(Condition::Other);
+
+    std::string directory = location.directoryPath();
+    std::vector<std::string> doomed;
+    bool readOnly = false;
+    auto consider = [&](const std::string& host) {
+        int attributes = detail::hostAttributes(directory + "/" + host, host);
+        if (attributes < 0 || !detail::admitted(attributes, 0)) return;
+        if (attributes & attr::kReadOnly) readOnly = true;
+        doomed.push_back(host);
+    };
+    if (detail::hasWildcards(location.last)) {
+        int error = 0;
+        auto entries = detail::readHostDirectory(directory, &error);
+        if (error != 0) return raise(detail::conditionFor(error, false));
+        Bytes pattern = detail::foldName(location.last);
+        for (const auto& entry : entries) {
+            if (detail::wildcardMatch(pattern, entry.folded)) consider(entry.host);
+        }
+    } else if (location.lastExists) {
+        consider(location.lastHost);
+    }
+    if (doomed.empty()) return raise(Condition::FileNotFound);
+    if (readOnly) return raise(Condition::Other);
+    for (const auto& host : doomed) {
+        if (unlink((directory + "/" + host).c_str()) != 0) return raise(Condition::Other);
+    }
+}
+
+namespace detail {
+
+// Raises nothing itself (it runs at key waits and at the end of the program): a failure is
+// reported by the stream's next write or its close.
+void flushWriteStreams() {
+    for (auto& [id, file] : openFiles()) {
+        if (file.kind == Kind::Write && !file.buffer.empty() && flush(file) != 0) {
+            file.lostWrite = true;
+        }
+    }
+}
+
+void closeAllStreams() {
+    for (auto& [id, file] : openFiles()) {
+        if (file.kind == Kind::Write) flush(file);
+        ::close(file.fd);
+    }
+    openFiles().clear();
+}
+
+}  // namespace detail
+
+}  // namespace dos

@@ -1,0 +1,150 @@
+// The 80x25 colour text screen: the video buffer, the cursor and the current colour. This is the
+// truth the programs write to; the presenters in terminal.cpp only show it.
+#include <algorithm>
+
+#include "platform/terminal.h"
+
+namespace dos {
+namespace {
+
+detail::VideoBuffer screen;
+
+testing::Cell& cellAt(int row, int column) { return screen.cells[row - 1][column - 1]; }
+
+bool onScreen(int row, int column) {
+    return row >= 1 && row <= detail::kRows && column >= 1 && column <= detail::kColumns;
+}
+
+void blankRow(int row) {
+    screen.cells[row - 1].fill(testing::Cell{' ', screen.attribute});
+}
+
+// Column 1 of the next row. Rows 1-24 scroll up from row 24 or 25; row 25 never moves.
+void advanceRow() {
+    if (screen.row >= detail::kRows - 1) {
+        std::copy(screen.cells.begin() + 1, screen.cells.begin() + (detail::kRows - 1),
+                  screen.cells.begin());
+        blankRow(detail::kRows - 1);
+        screen.row = detail::kRows - 1;
+    } else {
+        ++screen.row;
+    }
+    screen.column = 1;
+}
+
+}  // namespace
+
+namespace detail {
+
+const VideoBuffer& videoBuffer() { return screen; }
+
+void resetVideoBuffer() {
+    screen = VideoBuffer{};
+    for (int row = 1; row <= kRows; ++row) blankRow(row);
+}
+
+}  // namespace detail
+
+void setCursor(int row, int column) {
+    screen.row = std::clamp(row, 1, detail::kRows);
+    screen.column = std::clamp(column, 1, detail::kColumns);
+    detail::presentChange();
+}
+
+int cursorRow() { return screen.row; }
+int cursorColumn() { return std::min(screen.column, detail::kColumns); }
+
+void setColour(int foreground, int background) {
+    screen.foreground = foreground & 31;
+    screen.background = background & 7;
+    screen.attribute = static_cast<std::uint8_t>((screen.foreground & 15) |
+                                                 (screen.background << 4) |
+                                                 (screen.foreground >= 16 ? 0x80 : 0));
+}
+
+int foregroundColour() { return screen.foreground; }
+int backgroundColour() { return screen.background; }
+
+void showCursor(bool visible) {
+    screen.cursorVisible = visible;
+    detail::presentChange();
+}
+
+void print(const Bytes& text) {
+    detail::checkBreak();
+    if (text.empty()) return;
+    // The fit rule: a text that fits on a whole row is not split over two.
+    const auto room = static_cast<std::size_t>(detail::kColumns + 1 - screen.column);
+    if (text.size() > room && text.size() <= detail::kColumns) {
+        advanceRow();
+        detail::presentLineEnd(true);
+    }
+    std::size_t next = 0;
+    while (next < text.size()) {
+        if (screen.column > detail::kColumns) {
+            advanceRow();
+            detail::presentLineEnd(true);
+        }
+        const std::size_t count = std::min(
+            text.size() - next, static_cast<std::size_t>(detail::kColumns + 1 - screen.column));
+        for (std::size_t i = 0; i < count; ++i) {
+            cellAt(screen.row, screen.column++) =
+                testing::Cell{static_cast<std::uint8_t>(text[next + i]), screen.attribute};
+        }
+        detail::presentText(text.data() + next, count, screen.attribute);
+        next += count;
+    }
+    detail::presentChange();
+}
+
+void newLine() {
+    detail::checkBreak();
+    advanceRow();
+    detail::presentLineEnd(false);
+    detail::presentChange();
+}
+
+void printLine(const Bytes& text) {
+    print(text);
+    newLine();
+}
+
+void clearScreen() {
+    detail::checkBreak();
+    for (int row = 1; row <= detail::kRows; ++row) blankRow(row);
+    screen.row = 1;
+    screen.column = 1;
+    detail::presentClear();
+    detail::presentChange();
+}
+
+void putCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
+    detail::checkBreak();
+    if (!onScreen(row, column)) return;
+    cellAt(row, column) = testing::Cell{character, attribute};
+    detail::presentChange();
+}
+
+void putAttribute(int row, int column, std::uint8_t attribute) {
+    detail::checkBreak();
+    if (!onScreen(row, column)) return;
+    cellAt(row, column).attribute = attribute;
+    detail::presentChange();
+}
+
+namespace testing {
+
+Cell cell(int row, int column) {
+    return onScreen(row, column) ? cellAt(row, column) : Cell{' ', detail::kDefaultAttribute};
+}
+
+Bytes rowText(int row) {
+    Bytes text;
+    if (row < 1 || row > detail::kRows) return text;
+    for (const Cell& c : screen.cells[row - 1]) text.push_back(static_cast<char>(c.character));
+    return text;
+}
+
+}  // namespace testing
+
+}  // namespace dos

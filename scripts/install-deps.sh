@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what building and testing need, from Debian's (or Ubuntu's) own packages.
+set -euo pipefail
+packages=(
+    cmake ninja-build g++ clang pkg-config   # the toolchain (clang for the fuzz targets)
+    libncurses-dev                           # terminfo: terminal capabilities and key strings
+    libgtest-dev libbenchmark-dev            # GoogleTest, Google Benchmark
+    tmux                                     # end-to-end tests in a real terminal
+    clang-format
+)
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${packages[@]}"

@@ -1,0 +1,151 @@
+#include "targets/lister.h"
+
+#include <algorithm>
+#include <array>
+
+namespace sifter {
+
+namespace {
+
+// The walk stores at most this many lines: one table entry stays empty and becomes the empty
+// first line of the list.
+constexpr int kMostLines = kDirectoryTableSize - 1;
+
+// Lines are ordered by their bytes taken as unsigned values.
+bool byteOrder(const Bytes& a, const Bytes& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
+
+void dropTrailingNuls(Bytes& path) {
+    while (!path.empty() && path.back() == '\0') path.pop_back();
+}
+
+// The walk's streams are its own; an abandoned walk must not leave them open.
+struct WalkStreams {
+    dos::Stream levelOut;
+    dos::Stream levelIn;
+    dos::Stream nextLevel;
+    dos::Stream list;
+    WalkStreams() = default;
+    WalkStreams(const WalkStreams&) = delete;
+    WalkStreams& operator=(const WalkStreams&) = delete;
+    ~WalkStreams() {
+        dos::close(levelOut);
+        dos::close(levelIn);
+        dos::close(nextLevel);
+        dos::close(list);
+    }
+};
+
+struct DirectoryTable {
+    std::array<Bytes, kDirectoryTableSize> entries;
+    int count = 0;
+};
+
+// Lists the subdirectories matched by one search pattern: each one entered (attribute byte exactly
+// 16) is stored in the table and written to the given level list. Once the table is full the rest
+// of the tree is left out, so the walk goes no deeper either.
+bool listLevel(const Bytes& spec, DirectoryTable& table, dos::Stream& levelList) {
+    bool wrote = false;
+    for (Bytes name = dos::findFirst(spec, dos::attr::kDirectory); !name.empty();
+         name = dos::findNext()) {
+        if (table.count >= kMostLines) break;
+        if (isPlainDirectory(spec, name) != dos::attr::kDirectory) continue;
+        dropTrailingNuls(name);
+        dos::writeLine(levelList, name + "\\*.*");
+        table.entries[static_cast<std::size_t>(table.count)] = name + state.recursivePattern;
+        ++table.count;
+        wrote = true;
+    }
+    return wrote;
+}
+
+}  // namespace
+
+void splitRecursivePlace(const Bytes& place) {
+    std::size_t k = place.rfind('\\');
+    if (k == Bytes::npos) {
+        // No directory part to take: an illegal argument. Passed over, the directory stays as it
+        // was and the mask is the whole place.
+        dos::raise(dos::Condition::Other);
+        state.recursivePattern = place;
+        return;
+    }
+    state.recursiveDirectory = place.substr(0, k);
+    state.recursivePattern = place.substr(k + 1);
+}
+
+void runLister(const Bytes& place) {
+    // A DOS name never holds these; in a place they could only redirect or pipe the shell's
+    // command into something other than the recursive list.
+    if (place.find_first_of("<>|") != Bytes::npos) {
+        dos::raise(dos::Condition::Other);
+        return;
+    }
+    dos::runCommand("LSX$ " + place + " > " + kRecursiveList);
+}
+
+int isPlainDirectory(const Bytes& base, Bytes& name) {
+    Bytes directory = base;
+    if (directory.size() >= 3 && directory.compare(directory.size() - 3, 3, "*.*") == 0) {
+        directory.resize(directory.size() - 3);
+    }
+    name = directory + name;
+    return dos::attributesOf(name);
+}
+
+void buildRecursiveList() {
+    WalkStreams streams;
+    DirectoryTable table;
+
+    dos::openWorkFile(streams.levelOut, kLevelList);
+    dos::openWorkFile(streams.list, kRecursiveList);
+
+    Bytes& directory = state.recursiveDirectory;
+    while (!directory.empty() && directory.back() == '\\') directory.pop_back();
+    directory += '\\';
+
+    table.entries[0] = directory + state.recursivePattern;
+    table.count = 1;
+    state.recursivePattern = "\\" + state.recursivePattern;
+
+    listLevel(directory + "*.*", table, streams.levelOut);
+    dos::close(streams.levelOut);
+
+    // One pass per level of the tree. Each pass that goes on has stored at least one directory,
+    // so the table bounds the number of passes.
+    for (;;) {
+        dos::openLines(streams.levelIn, kLevelList);
+        dos::openWorkFile(streams.nextLevel, kNextLevelList);
+        if (!dos::isOpen(streams.levelIn) || dos::length(streams.levelIn) == 0) break;
+
+        bool wrote = false;
+        while (dos::isOpen(streams.levelIn) && !dos::atEnd(streams.levelIn)) {
+            Bytes line = dos::readLine(streams.levelIn);
+            if (line.empty()) continue;
+            directory = line;
+            if (listLevel(directory, table, streams.nextLevel)) wrote = true;
+        }
+
+        dos::close(streams.levelIn);
+        dos::close(streams.nextLevel);
+        dos::runCommand(Bytes("COPY ") + kNextLevelList + "  " + kLevelList + " >NUL");
+        if (!wrote) break;
+    }
+
+    int lines = table.count + 1;
+    std::sort(table.entries.begin(), table.entries.begin() + lines, byteOrder);
+    for (int i = 0; i < lines; ++i) {
+        dos::writeLine(streams.list, table.entries[static_cast<std::size_t>(i)]);
+    }
+
+    dos::close(streams.list);
+    dos::close(streams.levelIn);
+    dos::close(streams.nextLevel);
+    dos::deleteFiles(kLevelList);
+    dos::deleteFiles(kNextLevelList);
+}
+
+}  // namespace sifter

@@ -1,0 +1,62 @@
+# Shared helpers for the end-to-end tests: the real programs in a real terminal (tmux).
+# Each test script sources this file, calls e2e_start with a command, sends keys and checks
+# what the screen shows.
+set -euo pipefail
+
+: "${SIFTER_BIN_DIR:?SIFTER_BIN_DIR must name the bin directory of the build}"
+E2E_SOCKET="sifter-e2e-$$"
+E2E_SESSION="e2e"
+E2E_WORK="$(mktemp -d)"
+
+e2e_cleanup() {
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+# e2e_start DIR COMMAND...: a fresh 80x25 terminal (TERM=xterm-256color) running a shell in DIR,
+# then the command typed at its prompt.
+e2e_start() {
+    local dir="$1"; shift
+    tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
+        -c "$dir" "env -i HOME=$E2E_WORK PATH=/usr/bin:/bin TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
+    tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" status off >/dev/null
+    sleep 0.3
+    e2e_keys -l "$*"
+    e2e_keys Enter
+}
+
+# e2e_keys ARGS...: tmux send-keys arguments (use -l for literal text).
+e2e_keys() { tmux -L "$E2E_SOCKET" send-keys -t "$E2E_SESSION" "$@"; }
+
+# e2e_screen: the visible screen as plain text; e2e_screen_colours: with escape sequences.
+e2e_screen() { tmux -L "$E2E_SOCKET" capture-pane -p -t "$E2E_SESSION"; }
+e2e_screen_colours() { tmux -L "$E2E_SOCKET" capture-pane -p -e -t "$E2E_SESSION"; }
+
+# e2e_wait_for TEXT [SECONDS]: waits until the screen shows TEXT.
+e2e_wait_for() {
+    local text="$1" limit="${2:-10}" i
+    for ((i = 0; i < limit * 10; i++)); do
+        if e2e_screen | grep -qF -- "$text"; then return 0; fi
+        sleep 0.1
+    done
+    echo "FAIL: screen never showed: $text" >&2
+    e2e_screen >&2
+    exit 1
+}
+
+# e2e_row N: row N (1-25) of the screen.
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+# e2e_expect_row N TEXT: row N contains TEXT.
+e2e_expect_row() {
+    local row
+    row="$(e2e_row "$1")"
+    if [[ "$row" != *"$2"* ]]; then
+        echo "FAIL: row $1 is '$row', expected it to contain '$2'" >&2
+        e2e_screen >&2
+        exit 1
+    fi
+}
+
+e2e_pass() { echo "1 passed, 0 failed"; }

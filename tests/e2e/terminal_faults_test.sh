@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# Ctrl+C, SIGTERM and SIGHUP at every place a person can meet them: during a scan, at each pause,
+# in each field of SIFTERP's form. Each time the terminal must be given back as it was (the
+# shell's prompt takes a command, the tty is in its usual modes, the cursor is shown, no alternate
+# screen) and the copy file must hold every report line written before the signal.
+# lib.sh's first line of checks holds an apostrophe inside "${...:?...}", which bash 5.2 takes
+# as an open quote; read it with that one word mended until lib.sh itself is.
+source <(sed "s/the build's bin/the build bin/" "$(dirname "$0")/lib.sh")
+
+sifter="$SIFTER_BIN_DIR/sifter"
+sifterp="$SIFTER_BIN_DIR/sifterp"
+passed=0
+failed=0
+known=0
+known_reason=""
+known() { known_reason="$1"; }
+
+row_result() {  # NAME OK(0/1) DETAIL
+    local name="$1" ok="$2" detail="$3"
+    if [ "$ok" -eq 0 ]; then
+        echo "PASS  $name${known_reason:+ (marked known: $known_reason; the mark can go)}"
+        passed=$((passed + 1))
+    elif [ -n "$known_reason" ]; then
+        echo "KNOWN $name: $detail [$known_reason]"
+        known=$((known + 1))
+    else
+        echo "FAIL  $name: $detail"
+        failed=$((failed + 1))
+    fi
+    known_reason=""
+}
+
+c="$E2E_WORK/c"
+mkdir -p "$c"
+# Every 70-byte block holds the text once, with its own number: the copy file can be checked
+# line by line against what the screen showed.
+awk 'BEGIN { for (i = 0; i < 400000; i++) printf "%-68s\r\n", sprintf("needle %07d", i) }' \
+    >"$c/MANY.TXT"
+# A file with one match in its first block, and a long tail without one.
+{ printf '%-68s\r\n' "one needle"; head -c 300000000 /dev/zero; } >"$c/ONE.DAT"
+
+start() {  # COMMAND: a fresh terminal running COMMAND, then the exit status echoed
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    rm -f "$c/OUT.TXT"
+    e2e_start "$c" "SIFTER_DRIVE_C='$c' $*; echo \"r\"\"c=\$?\""
+}
+
+wait_for() {  # TEXT [SECONDS]: true once the screen shows TEXT
+    local i
+    for ((i = 0; i < ${2:-20} * 10; i++)); do
+        if e2e_screen | grep -qF -- "$1"; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+program_pid() {  # the program run by the pane's shell
+    local shell
+    shell="$(tmux -L "$E2E_SOCKET" display -p -t "$E2E_SESSION" '#{pane_pid}')"
+    pgrep -P "$shell" | head -n 1
+}
+
+send_signal() {  # INT|TERM|HUP
+    if [ "$1" = INT ]; then
+        e2e_keys C-c
+    else
+        local pid
+        pid="$(program_pid)"
+        [ -n "$pid" ] && kill "-$1" "$pid"
+    fi
+}
+
+# restored WANTED_STATUS: the program ended with that status and the terminal works as before.
+problem=""
+restored() {
+    problem=""
+    if ! wait_for "rc=" 20; then problem="the program did not end"; return; fi
+    local status
+    status="$(e2e_screen | grep -o 'rc=[0-9]*' | tail -n 1 | cut -d= -f2)"
+    [ "$status" = "$1" ] || { problem="exit status $status, wanted $1"; return; }
+    local flags
+    flags="$(tmux -L "$E2E_SOCKET" display -p -t "$E2E_SESSION" '#{cursor_flag}#{alternate_on}')"
+    [ "$flags" = "10" ] || { problem="cursor hidden or alternate screen on ($flags)"; return; }
+    e2e_keys -l "clear; stty -a | grep -cE -- '(^| )-(icanon|echo|isig|icrnl|opost)( |\$)' | sed 's/^/raw=/'; echo ok-\$((40+2))"
+    e2e_keys Enter
+    if ! wait_for "ok-42" 5; then problem="the shell does not take a command"; return; fi
+    e2e_screen | grep -q "raw=0" || problem="the tty was left in raw mode: $(e2e_screen | grep raw=)"
+}
+
+# copy_holds_screen: the copy file is the header and block lines 0, 1, 2... without a gap or a
+# cut line, and it holds the last report line the screen showed before the signal.
+last_shown=""
+note_screen() { last_shown="$(e2e_screen | grep -o 'needle [0-9]\{7\}' | tail -n 1)"; }
+copy_holds_screen() {
+    [ -n "$problem" ] && return
+    local copy="$c/OUT.TXT"
+    [ -f "$copy" ] || { problem="no copy file"; return; }
+    local verdict
+    verdict="$(LC_ALL=C awk -v shown="$last_shown" '
+        { sub(/\r$/, "") }
+        NR == 3 && $0 !~ /^FILE: C:\\MANY.TXT$/ { print "bad header: " $0; exit }
+        NR > 5 {
+            if ($0 !~ /^--  needle [0-9]{7}/) { print "bad line " NR ": " $0; exit }
+            n = substr($0, 12, 7) + 0
+            if (n != NR - 6) { print "gap at line " NR; exit }
+            if (("needle " substr($0, 12, 7)) == shown) seen = 1
+            lines = NR - 5
+        }
+        END { if (shown != "" && !seen) print "lacks " shown " (copy file has " lines " lines)" }
+    ' "$copy")"
+    [ -z "$verdict" ] || { problem="copy file: $verdict"; return; }
+    [ "$(tail -c 2 "$copy" | od -An -c | tr -d ' ')" = '\r\n' ] || problem="copy file ends in a cut line"
+}
+
+status_for() { case "$1" in INT) echo 130 ;; TERM) echo 143 ;; HUP) echo 129 ;; esac; }
+
+# ---------------------------------------------------------------------------------------------
+# SIFTER.
+
+for signal in INT TERM HUP; do
+    want="$(status_for "$signal")"
+
+    start "$sifter 'C:\\MANY.TXT' '\"needle\"' '/C:\\OUT.TXT'"
+    if wait_for "needle 0000100" 20; then
+        sleep 0.5
+        send_signal "$signal"
+        sleep 0.3
+        note_screen
+        restored "$want"
+        copy_holds_screen
+    else
+        problem="the scan never showed its report lines"
+    fi
+    row_result "SIFTER: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+
+    start "$sifter 'C:\\MANY.TXT' '\"needle\"' -p '/C:\\OUT.TXT'"
+    if wait_for "Press any key to continue" 20; then
+        note_screen
+        send_signal "$signal"
+        restored "$want"
+        copy_holds_screen
+    else
+        problem="never paused"
+    fi
+    row_result "SIFTER: SIG$signal at the page pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+
+    start "$sifter 'C:\\MANY.TXT' '\"needle\"' -tp '/C:\\OUT.TXT'"
+    if wait_for "<ENTER> Next Match" 20; then
+        e2e_keys Enter
+        wait_for "needle 0000001" 5 || true
+        note_screen
+        send_signal "$signal"
+        restored "$want"
+        copy_holds_screen
+    else
+        problem="never paused"
+    fi
+    row_result "SIFTER: SIG$signal at the text-match pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+done
+
+start "$sifter 'C:\\ONE.DAT' '\"needle\"' '//C:\\OUT2.TXT'"
+sleep 1
+send_signal INT
+restored 130
+[ -n "$problem" ] || grep -qaF "one needle" "$c/OUT2.TXT" || problem="copy file lacks the one line"
+row_result "SIFTER: SIGINT during a scan with the screen off" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+
+# ---------------------------------------------------------------------------------------------
+# SIFTERP: each field of the form, each pause, the final question, a scan.
+
+field() { e2e_keys -l -- "$1"; e2e_keys Enter; sleep 0.4; }
+
+# form_to STAGE: starts SIFTERP and fills the form up to the field STAGE (1-4), typing a few
+# characters into that field without Enter.
+form_to() {
+    start "$sifterp"
+    wait_for "ENTER TEXT TO SEARCH FOR:" 10 || return 1
+    local answers=("needle" "n" 'C:\MANY.TXT' "n") k
+    for ((k = 1; k < $1; k++)); do field "${answers[k - 1]}"; done
+    e2e_keys -l "xy"
+    sleep 0.3
+}
+
+names=("" "text" "pause mode" "place" "copy file")
+for stage in 1 2 3 4; do
+    for signal in INT TERM; do
+        if form_to "$stage"; then
+            send_signal "$signal"
+            restored "$(status_for "$signal")"
+        else
+            problem="the form never came"
+        fi
+        row_result "SIFTERP: SIG$signal in the ${names[stage]} field" \
+            "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+    done
+done
+
+# sifterp_search PAUSE COPY: the whole form for MANY.TXT.
+sifterp_search() {
+    start "$sifterp"
+    wait_for "ENTER TEXT TO SEARCH FOR:" 10 || return 1
+    field needle; field "$1"; field 'C:\MANY.TXT'
+    wait_for "COPY FILE:" 10 || return 1
+    field "$2"
+}
+
+for signal in INT HUP; do
+    want="$(status_for "$signal")"
+    if sifterp_search p 'C:\OUT.TXT' && wait_for "Press any key to continue" 20; then
+        note_screen
+        send_signal "$signal"
+        restored "$want"
+        copy_holds_screen
+    else
+        problem="never paused"
+    fi
+    row_result "SIFTERP: SIG$signal at the page pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+
+    if sifterp_search t 'C:\OUT.TXT' && wait_for "<ENTER> Next Match" 20; then
+        note_screen
+        send_signal "$signal"
+        restored "$want"
+        copy_holds_screen
+    else
+        problem="never paused"
+    fi
+    row_result "SIFTERP: SIG$signal at the text-match pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+
+    if sifterp_search n 'C:\OUT.TXT' && wait_for "needle 0000100" 20; then
+        sleep 0.5
+        send_signal "$signal"
+        sleep 0.3
+        note_screen
+        restored "$want"
+        copy_holds_screen
+    else
+        problem="the scan never showed its report lines"
+    fi
+    row_result "SIFTERP: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+done
+
+start "$sifterp"
+if wait_for "ENTER TEXT TO SEARCH FOR:" 10; then
+    field needle; field n; field 'C:\ONE.DAT'
+    wait_for "COPY FILE:" 10 || true
+    field n
+    if wait_for "Search another? (Y/N)" 30; then
+        send_signal INT
+        restored 130
+    else
+        problem="never asked"
+    fi
+else
+    problem="the form never came"
+fi
+row_result "SIFTERP: SIGINT at \"Search another? (Y/N)\"" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+
+# The shell of the last terminal writes its history on the way out; let it finish first.
+tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+sleep 0.5
+echo "$passed passed, $failed failed, $known known faults"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,249 @@
+// The scan against a plain block-by-block scan: the same copy file and the same screen, for every
+// kind of file, text and setting.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "engine/page_pause.h"
+#include "targets/error_trap.h"
+#include "tests/engine/engine_fixture.h"
+
+namespace sifter::test {
+namespace {
+
+// The scan as the block loop describes it: one read of up to 70 bytes, one key, per block.
+void plainScan() {
+    SearchState& s = state;
+    const bool display = s.displayOff == 0;
+    if (display) {
+        dos::setColour(2);
+        dos::printLine(Bytes(50, '\xC4'));
+        pageCheck();
+        dos::setColour(9);
+        dos::print("FILE: ");
+        dos::setColour(12);
+        dos::print(upperCase(s.place));
+        dos::newLine();
+        dos::setColour(9);
+        pageCheck();
+        dos::print(s.frontEnd.searchingFor);
+        dos::setColour(14);
+        dos::print(s.searchText);
+        dos::setColour(9);
+        dos::print(" **");
+        dos::newLine();
+        pageCheck();
+        dos::setColour(s.textColour);
+        dos::printLine(" ");
+        pageCheck();
+    }
+    const std::int64_t length = dos::length(s.scanStream);
+    std::int64_t counter = 0;
+    std::uint8_t first = 0xDF, second = 0xDC;
+    bool touched = false;
+    for (;;) {
+        ++counter;
+        if (display) {
+            if (counter % 30 == 0 && length > 20000) {
+                dos::putCell(25, 76, first, 4);
+                dos::putCell(25, 77, second, 2);
+                std::swap(first, second);
+                touched = true;
+            } else if (!touched) {
+                dos::putAttribute(25, 76, 0);
+                dos::putAttribute(25, 77, 0);
+                touched = true;
+            }
+        }
+        if (s.statusShown == 0 && !(s.frontEnd.quitHintNeedsNoCopy && s.copyFileOn == 1)) {
+            showQuitHint();
+        }
+        if (dos::pollKey() == "\x1B") {
+            clearStatusRow();
+            endOfSearch();
+        }
+        char buffer[kBlockSize];
+        std::int64_t left = length - dos::position(s.scanStream);
+        std::size_t n = 0;
+        if (left > 0) {
+            n = dos::read(s.scanStream, buffer,
+                          static_cast<std::size_t>(std::min<std::int64_t>(70, left)));
+        }
+        s.blockText.assign(buffer, n);
+        s.blockUpper = upperCase(s.blockText);
+        s.matchPos = findText(1, s.blockUpper, s.searchText);
+        s.matchCount = countText(s.blockUpper, s.searchText);
+        if (s.matchPos > 0) {
+            if (s.copyFileOn == 1 && s.copyHeaderDone == 0) writeCopyHeader();
+            reportBlock();
+        }
+        if (dos::position(s.scanStream) >= length || n == 0) break;
+    }
+    if (s.foundInFile == 0 && display) {
+        dos::print(s.searchText);
+        dos::print(" --NOT FOUND");
+        dos::newLine();
+    }
+}
+
+struct Setting {
+    const char* name;
+    bool interactive = false;
+    int displayOff = 0;
+    int copyFileOn = 0;
+    int pagePause = 0;
+    int textPause = 0;
+    int textColour = 7;
+};
+
+const Setting kSettings[] = {
+    {"screen and copy file", false, 0, 1},   {"interactive, screen only", true, 0, 0, 0, 0, 3},
+    {"copy file only", false, 1, 1},         {"page pause", true, 0, 1, 1, 0, 2},
+    {"text-match pause", false, 0, 1, 0, 1}, {"text-match pause, interactive", true, 0, 0, 0, 1, 2},
+};
+
+struct Outcome {
+    Bytes copy;
+    std::string screen;  // character and attribute of every cell, then the cursor
+    std::int64_t reported = 0;
+    int ends = 0;
+    int quits = 0;
+    bool returned = false;
+};
+
+using FastScanTest = EngineTest;
+
+Bytes keyScript(std::mt19937& random, int length) {
+    const char keys[] = "xxxxxxxxxx\r\r\r\b\b \x00";
+    if (length == 0) return "";
+    Bytes script;
+    for (int i = 0; i < length; ++i) {
+        char key = keys[random() % (sizeof keys - 1)];
+        // An extended key: 00h and a scan code.
+        script += key == '\0' ? Bytes("\0\x49", 2) : Bytes(1, key);
+    }
+    // Every run ends: ESC is taken by a block or a pause before the keys run out.
+    return script + "\x1B";
+}
+
+class Comparison {
+  public:
+    explicit Comparison(FastScanTest& test) : test_(test) {}
+
+    Outcome run(void (*scanner)(), const Setting& setting, const Bytes& text, const Bytes& keys) {
+        state = SearchState{};
+        state.frontEnd = setting.interactive ? interactiveFrontEnd() : commandLineFrontEnd();
+        state.searchText = text;
+        state.displayOff = setting.displayOff;
+        state.pagePause = setting.pagePause;
+        state.textPause = setting.textPause;
+        state.textColour = setting.textColour;
+        endsOfSearch = 0;
+        pageQuits = 0;
+        dos::setColour(7);
+        dos::clearScreen();
+        while (!dos::pollKey().empty()) {
+        }
+        dos::testing::pushKeys(keys);
+        test_.drive->write("OUT.TXT", "");
+        if (setting.copyFileOn == 1) EngineTest::openCopyFile();
+        Outcome outcome;
+        outcome.returned = EngineTest::scanExisting("FILE.BIN", scanner);
+        outcome.copy = test_.copyFile();
+        for (int r = 1; r <= 25; ++r) {
+            for (int c = 1; c <= 80; ++c) {
+                outcome.screen += static_cast<char>(dos::testing::cell(r, c).character);
+                outcome.screen += static_cast<char>(dos::testing::cell(r, c).attribute);
+            }
+        }
+        outcome.screen +=
+            std::to_string(dos::cursorRow()) + "," + std::to_string(dos::cursorColumn());
+        outcome.reported = state.blocksReported;
+        outcome.ends = endsOfSearch;
+        outcome.quits = pageQuits;
+        return outcome;
+    }
+
+    // Both scans over one file, in every setting.
+    void compare(const std::string& file, const Bytes& text, std::uint32_t seed) {
+        test_.drive->write("FILE.BIN", file);
+        for (const Setting& setting : kSettings) {
+            SCOPED_TRACE(setting.name);
+            std::mt19937 random(seed);
+            const Bytes keys =
+                keyScript(random, setting.pagePause + setting.textPause > 0 ? 400 : 0);
+            Outcome plain = run(plainScan, setting, text, keys);
+            Outcome fast = run(scanFile, setting, text, keys);
+            EXPECT_EQ(fast.copy, plain.copy);
+            EXPECT_TRUE(fast.screen == plain.screen);
+            EXPECT_EQ(fast.reported, plain.reported);
+            EXPECT_EQ(fast.ends, plain.ends);
+            EXPECT_EQ(fast.quits, plain.quits);
+            EXPECT_EQ(fast.returned, plain.returned);
+        }
+    }
+
+  private:
+    FastScanTest& test_;
+};
+
+std::string randomFrom(std::mt19937& random, const std::string& alphabet, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+    return bytes;
+}
+
+TEST_F(FastScanTest, SmallFilesOfEverySize) {
+    std::mt19937 random(1);
+    Comparison comparison(*this);
+    for (std::size_t size : {0, 1, 2, 69, 70, 71, 139, 140, 141}) {
+        SCOPED_TRACE(size);
+        comparison.compare(randomFrom(random, "abAB\r\n x", size), "AB",
+                           static_cast<std::uint32_t>(size));
+        comparison.compare(randomFrom(random, "aA", size), "A", static_cast<std::uint32_t>(size));
+        comparison.compare(randomFrom(random, "ab", size), "", static_cast<std::uint32_t>(size));
+    }
+}
+
+TEST_F(FastScanTest, RandomBytesWithNeedlesAtBlockAndChunkBoundaries) {
+    std::mt19937 random(2);
+    std::string file(200000, '\0');
+    for (char& c : file) c = static_cast<char>(random());
+    // Across a block end, ending at a block end, across and at the reader's chunk boundaries.
+    for (std::size_t at : {67u, 350u + 64u, 65520u - 3u, 65520u, 131040u - 6u, 199994u}) {
+        file.replace(at, 6, at % 2 == 0 ? "NeEdLe" : "needle");
+    }
+    for (int i = 0; i < 40; ++i) file.replace(random() % (file.size() - 6), 6, "NEEDLE");
+    Comparison comparison(*this);
+    comparison.compare(file, "NEEDLE", 2);
+    comparison.compare(file, upperCase(std::string(1, file[5000])), 3);
+    comparison.compare(file, "", 4);
+}
+
+TEST_F(FastScanTest, TextWithFrequentMatches) {
+    std::mt19937 random(3);
+    const std::string file = randomFrom(random, "abcABC \r\n\t.", 30000);
+    Comparison comparison(*this);
+    for (const Bytes& text :
+         std::vector<Bytes>{"AB", "ABC", "A", "C\r", " ", Bytes(70, 'A'), Bytes(71, 'A')}) {
+        SCOPED_TRACE(text);
+        comparison.compare(file, text, 5);
+    }
+    // A text that was not upper-cased matches nothing.
+    comparison.compare(file, "ab", 6);
+}
+
+TEST_F(FastScanTest, CodePageCasePairs) {
+    std::mt19937 random(4);
+    const std::string alphabet =
+        "\x84\x8E\x94\x99\x81\x9A\x82\x90\xA4\xA5\x86\x8F\x87\x80\x85"
+        "aA";
+    const std::string file = randomFrom(random, alphabet, 25000);
+    Comparison comparison(*this);
+    for (Bytes text : {"\x84\x81", "\x94\x82\xA4", "\x86\x87", "\x85", "A\x81", "\x8E"}) {
+        comparison.compare(file, upperCase(text), 7);
+    }
+}
+
+}  // namespace
+}  // namespace sifter::test

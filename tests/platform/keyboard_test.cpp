@@ -1,0 +1,146 @@
+// Keys: the decoder of raw terminal input, and the key queue behind pollKey and waitKey.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/terminal.h"
+
+namespace {
+
+using dos::Bytes;
+using dos::detail::decodeKeys;
+using dos::detail::KeyString;
+
+// What an xterm's terminfo entry says, as the platform reads it.
+std::vector<KeyString> xtermKeys() {
+    std::vector<KeyString> keys = {
+        {"\x1bOA", Bytes("\0H", 2)},  {"\x1bOB", Bytes("\0P", 2)},   {"\x1bOH", Bytes("\0G", 2)},
+        {"\x1b[5~", Bytes("\0I", 2)}, {"\x1b[6~", Bytes("\0Q", 2)},  {"\x1b[3~", Bytes("\0S", 2)},
+        {"\x1bOP", Bytes("\0;", 2)},  {"\x1b[21~", Bytes("\0D", 2)},
+    };
+    const auto& common = dos::detail::commonKeyStrings();
+    keys.insert(keys.end(), common.begin(), common.end());
+    return keys;
+}
+
+Bytes decoded(const std::string& input, bool final = false) {
+    const auto result = decodeKeys(input, xtermKeys(), final);
+    EXPECT_EQ(result.consumed, input.size()) << "input left over";
+    return result.keys;
+}
+
+TEST(KeyDecoder, SequencesBecomeExtendedKeys) {
+    struct Case {
+        const char* input;
+        Bytes key;
+    };
+    const Case cases[] = {
+        {"\x1bOA", Bytes("\0H", 2)},    // Up, keypad mode (the terminal's own string)
+        {"\x1b[A", Bytes("\0H", 2)},    // Up, cursor mode
+        {"\x1b[B", Bytes("\0P", 2)},    // Down
+        {"\x1b[D", Bytes("\0K", 2)},    // Left
+        {"\x1b[C", Bytes("\0M", 2)},    // Right
+        {"\x1b[1~", Bytes("\0G", 2)},   // Home (tmux, the Linux console)
+        {"\x1b[F", Bytes("\0O", 2)},    // End
+        {"\x1b[5~", Bytes("\0I", 2)},   // PgUp
+        {"\x1b[6~", Bytes("\0Q", 2)},   // PgDn
+        {"\x1b[3~", Bytes("\0S", 2)},   // Del
+        {"\x1bOP", Bytes("\0;", 2)},    // F1
+        {"\x1b[[A", Bytes("\0;", 2)},   // F1 on the Linux console
+        {"\x1b[21~", Bytes("\0D", 2)},  // F10
+    };
+    for (const Case& c : cases) EXPECT_EQ(decoded(c.input), c.key) << c.input + 1;
+}
+
+TEST(KeyDecoder, OrdinaryKeysAreTheirBytes) {
+    EXPECT_EQ(decoded("a Z\r\t\x08\x7f\x03"), Bytes("a Z\r\t\x08\x08\x03"));
+    // Several keys in one read, in order.
+    EXPECT_EQ(decoded("x\x1b[Ay"), Bytes("x\0Hy", 4));
+}
+
+TEST(KeyDecoder, AnEscAloneWaitsForMoreThenIsTheEscKey) {
+    auto waiting = decodeKeys("\x1b", xtermKeys(), false);
+    EXPECT_EQ(waiting.keys, "");
+    EXPECT_EQ(waiting.consumed, 0u);
+    EXPECT_EQ(decoded("\x1b", true), "\x1b");
+    // The start of a sequence also waits; cut off by the timeout it is Esc and its bytes.
+    auto partial = decodeKeys("a\x1b[", xtermKeys(), false);
+    EXPECT_EQ(partial.keys, "a");
+    EXPECT_EQ(partial.consumed, 1u);
+    EXPECT_EQ(decoded("\x1b[", true), "\x1b[");
+}
+
+TEST(KeyDecoder, EscFollowedByAnOrdinaryKeyIsTwoKeys) {
+    EXPECT_EQ(decoded("\x1bq"), "\x1bq");
+    EXPECT_EQ(decoded("\x1b\x1b", true), "\x1b\x1b");
+}
+
+TEST(KeyDecoder, UnknownControlSequencesAreNoKeys) {
+    EXPECT_EQ(decoded("\x1b[1;5A"), "");  // Ctrl+Up
+    EXPECT_EQ(decoded("\x1b[200~x"), "x");
+}
+
+TEST(KeyDecoder, Utf8LettersBecomeCodePage437) {
+    EXPECT_EQ(decoded("\xc3\xa4"), "\x84");              // a with diaeresis
+    EXPECT_EQ(decoded("\xc3\xa9\xc3\x9c"), "\x82\x9a");  // e acute, U with diaeresis
+    EXPECT_EQ(decoded("\xe2\x82\xac"), "");              // the euro sign has no byte
+    EXPECT_EQ(decoded("\xff\xc3", true), "");            // not UTF-8; a cut-off letter at the end
+    auto split = decodeKeys("\xc3", xtermKeys(), false);
+    EXPECT_EQ(split.consumed, 0u);  // the rest of the letter is still to come
+}
+
+class KeyQueueTest : public ::testing::Test {
+  protected:
+    void SetUp() override { dos::testing::startForTests(); }
+};
+
+TEST_F(KeyQueueTest, PollKeyGivesNothingOneByteOrAnExtendedPair) {
+    EXPECT_EQ(dos::pollKey(), "");
+    dos::testing::pushKeys(Bytes("a\0I\x1b", 4));
+    EXPECT_EQ(dos::pollKey(), "a");
+    EXPECT_EQ(dos::pollKey(), Bytes("\0I", 2));
+    EXPECT_EQ(dos::pollKey(), "\x1b");
+    EXPECT_EQ(dos::pollKey(), "");
+}
+
+TEST_F(KeyQueueTest, WaitKeyTakesTheFirstByteOfAKey) {
+    dos::testing::pushKeys(Bytes("\0Q\r", 3));
+    EXPECT_EQ(dos::waitKey(), 0x00);
+    EXPECT_EQ(dos::waitKey(), 0x0d);
+}
+
+TEST_F(KeyQueueTest, AKeyWaitWithNoKeysLeftEndsTheProgramAsCtrlBreak) {
+    try {
+        dos::waitKey();
+        FAIL() << "waitKey returned";
+    } catch (const dos::ProgramEnd& end) {
+        EXPECT_EQ(end.status, 130);
+    }
+}
+
+TEST_F(KeyQueueTest, ALoopThatOnlyPollsWithNoKeysLeftEnds) {
+    try {
+        for (;;) dos::pollKey();
+    } catch (const dos::ProgramEnd& end) {
+        EXPECT_EQ(end.status, 130);
+    }
+}
+
+TEST_F(KeyQueueTest, CtrlBreakEndsAtTheNextKeyReadOrScreenWrite) {
+    dos::testing::pushKeys("ab");
+    std::raise(SIGINT);
+    EXPECT_EQ(dos::cursorRow(), 1);  // reading the screen is neither
+    try {
+        dos::pollKey();
+        FAIL() << "pollKey returned";
+    } catch (const dos::ProgramEnd& end) {
+        EXPECT_EQ(end.status, 130);
+    }
+    dos::print("still running");  // honoured once
+    std::raise(SIGINT);
+    EXPECT_THROW(dos::print("x"), dos::ProgramEnd);
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The companion lister LSX$.COM, run as a recursive search runs it: through the shell, found on
+// PATH in drive Z:, its output redirected into the recursive list.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/dos.h"
+#include "tests/platform/conditions.h"
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+using sifter::test::TempDrive;
+
+class ListerTest : public ::testing::Test {
+  protected:
+    ListerTest() {
+        dos::testing::mapDrive('Z', SIFTER_TOOLS_DIR);
+        dos::testing::setEnvironment("PATH", "Z:\\");
+        sifter::test::recordConditions();
+    }
+    ~ListerTest() override {
+        dos::setErrorHandler(nullptr);
+        if (drive.exists("DOCS/RO")) chmod(drive.host("DOCS/RO").c_str(), 0755);
+    }
+
+    std::string list(const std::string& place) {
+        dos::runCommand("LSX$ " + place + " > C:\\DRCT$$$2.DAT");
+        EXPECT_TRUE(sifter::test::takeConditions().empty());
+        return drive.read("DRCT$$$2.DAT");
+    }
+
+    int started = (dos::testing::startForTests(), 0);
+    TempDrive drive;
+};
+
+TEST_F(ListerTest, ListsTheTreeAsTheBuiltInWalkDoes) {
+    drive.write("DOCS/a.x", "");
+    drive.makeDirectory("DOCS/AB");
+    drive.makeDirectory("DOCS/A/B");
+    drive.makeDirectory("DOCS/!OLD");
+    drive.makeDirectory("DOCS/.HIDDEN/IN");
+    drive.makeDirectory("DOCS/RO/INNER");
+    chmod(drive.host("DOCS/RO").c_str(), 0555);  // read-only: not listed, not entered
+    std::filesystem::create_directory_symlink(drive.host("DOCS/AB"), drive.host("DOCS/LINK"));
+    std::filesystem::create_directory_symlink(drive.host("DOCS"), drive.host("DOCS/A/LOOP"));
+    mkfifo(drive.host("DOCS/PIPE").c_str(), 0644);
+
+    // An empty first line, then unsigned byte order: "!" before "*", "B" before "\".
+    EXPECT_EQ(list("C:\\DOCS\\*.X"),
+              "\r\n"
+              "C:\\DOCS\\!OLD\\*.X\r\n"
+              "C:\\DOCS\\*.X\r\n"
+              "C:\\DOCS\\AB\\*.X\r\n"
+              "C:\\DOCS\\A\\*.X\r\n"
+              "C:\\DOCS\\A\\B\\*.X\r\n");
+    EXPECT_EQ(list("C:\\*.X"),  // a root place
+              "\r\n"
+              "C:\\*.X\r\n"
+              "C:\\DOCS\\!OLD\\*.X\r\n"
+              "C:\\DOCS\\*.X\r\n"
+              "C:\\DOCS\\AB\\*.X\r\n"
+              "C:\\DOCS\\A\\*.X\r\n"
+              "C:\\DOCS\\A\\B\\*.X\r\n");
+}
+
+TEST_F(ListerTest, KeepsThePlaceAsGivenAndFollowsTheCurrentDirectory) {
+    drive.makeDirectory("Docs/Sub");
+    drive.makeDirectory("M\xC3\xBCller/Jahr");  // Müller/Jahr
+    dos::changeDirectory("C:\\DOCS");
+    EXPECT_EQ(list("sub\\*.txt"), "\r\nsub\\*.txt\r\n");
+    EXPECT_EQ(list("..\\m\x81ller\\*.*"), "\r\n..\\m\x81ller\\*.*\r\n..\\m\x81ller\\Jahr\\*.*\r\n");
+}
+
+TEST_F(ListerTest, HasNoLimitOnDirectories) {
+    for (int k = 0; k < 520; ++k) drive.makeDirectory("T/D" + std::to_string(k));
+    std::string out = list("C:\\T\\*.*");
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 522);
+}
+
+}  // namespace

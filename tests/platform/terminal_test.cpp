@@ -1,0 +1,189 @@
+// The presenters, rendered into memory with a terminal whose control strings are readable tags:
+// <r,c> moves the cursor (from 0), <f n>/<b n> set ANSI colours, <n> resets the attributes.
+#include "platform/terminal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace {
+
+using dos::detail::Output;
+using dos::detail::takeOutput;
+using dos::detail::TerminalStrings;
+
+TerminalStrings taggedTerminal() {
+    TerminalStrings t;
+    t.clearScreen = "<clear>";
+    t.normal = "<n>";
+    t.blink = "<blink>";
+    t.bold = "<bold>";
+    t.reverse = "<rev>";
+    t.hideCursor = "<civis>";
+    t.showCursor = "<cnorm>";
+    t.enterAlternate = "<smcup>";
+    t.leaveAlternate = "<rmcup>";
+    t.marginsOff = "<rmam>";
+    t.marginsOn = "<smam>";
+    t.autoMargin = true;
+    t.newlineGlitch = true;
+    t.colours = 256;
+    t.moveTo = [](int row, int column) {
+        return "<" + std::to_string(row) + "," + std::to_string(column) + ">";
+    };
+    t.foreground = [](int colour) { return "<f" + std::to_string(colour) + ">"; };
+    t.background = [](int colour) { return "<b" + std::to_string(colour) + ">"; };
+    return t;
+}
+
+bool hasControlBytes(const std::string& bytes, const std::string& allowed = "") {
+    return std::any_of(bytes.begin(), bytes.end(), [&](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 || byte == 0x7f) && allowed.find(c) == std::string::npos;
+    });
+}
+
+class PresenterTest : public ::testing::Test {
+  protected:
+    void SetUp() override { dos::testing::startForTests(); }
+
+    // A screen presenter that has already drawn the whole (blank) screen.
+    static void startScreen(TerminalStrings strings = taggedTerminal(), int rows = 25,
+                            int columns = 80) {
+        dos::detail::startPresenterForTests(Output::Screen, strings, rows, columns);
+        takeOutput();
+    }
+};
+
+TEST_F(PresenterTest, ScreenSendsOnlyTheChangedCells) {
+    startScreen();
+    dos::putCell(5, 10, 'A', 0x1e);  // yellow on blue
+    dos::putCell(5, 11, 'B', 0x1e);
+    EXPECT_EQ(takeOutput(), "<4,9><n><f11><b4>AB<0,0>");
+    dos::putCell(5, 10, 'A', 0x1e);  // no change
+    EXPECT_EQ(takeOutput(), "");
+}
+
+TEST_F(PresenterTest, ScreenShowsDosColoursAsTerminalColoursNeverBold) {
+    startScreen();
+    struct Case {
+        std::uint8_t attribute;
+        const char* shown;
+    };
+    for (const Case c :
+         {Case{0x70, "<n><f0><b7>"}, Case{0x01, "<n><f4><b0>"}, Case{0x04, "<n><f1><b0>"},
+          Case{0x06, "<n><f3><b0>"}, Case{0x09, "<n><f12><b0>"}, Case{0x0c, "<n><f9><b0>"},
+          Case{0x71, "<n><f4><b7>"}, Case{0x8e, "<n><blink><f11><b0>"}}) {
+        dos::putCell(1, 1, 'x', c.attribute);
+        const std::string shown = takeOutput();
+        EXPECT_NE(shown.find(std::string(c.shown) + "x"), std::string::npos)
+            << int{c.attribute} << ": " << shown;
+        EXPECT_EQ(shown.find("<bold>"), std::string::npos);
+        dos::putCell(1, 1, ' ', 0x07);
+        takeOutput();
+    }
+}
+
+TEST_F(PresenterTest, EightColourTerminalsShowBrightColoursAsBold) {
+    TerminalStrings strings = taggedTerminal();
+    strings.colours = 8;
+    startScreen(strings);
+    dos::putCell(1, 1, 'x', 0x0e);
+    EXPECT_NE(takeOutput().find("<n><bold><f3><b0>x"), std::string::npos);
+}
+
+TEST_F(PresenterTest, ScreenFollowsTheCursorAndItsVisibility) {
+    startScreen();
+    dos::setCursor(10, 20);
+    dos::showCursor(false);
+    EXPECT_EQ(takeOutput(), "<9,19><civis>");
+    dos::showCursor(true);
+    EXPECT_EQ(takeOutput(), "<cnorm>");
+}
+
+TEST_F(PresenterTest, NoByteOfTheProgramReachesTheTerminalAsAControlByte) {
+    startScreen();
+    std::string hostile = "\x1b]0;owned\x07\x1b[2J\x0d\x0a\x08\x7f";
+    hostile += std::string(1, '\0') + "\x9b" + "\x90";
+    dos::print(hostile);
+    dos::putCell(25, 1, 0x1b, 0x07);
+    const std::string shown = takeOutput();
+    EXPECT_FALSE(hasControlBytes(shown)) << shown;
+    EXPECT_NE(shown.find("\xe2\x86\x90]0;owned\xe2\x80\xa2\xe2\x86\x90[2J"), std::string::npos)
+        << "ESC and BEL are shown as their glyphs";
+}
+
+TEST_F(PresenterTest, TheBottomRightCellIsDrawnOnlyWhereItCannotScroll) {
+    // A terminal that waits at the margin (xenl): drawn, and nothing follows it but a move.
+    startScreen();
+    dos::putCell(25, 80, 'Z', 0x07);
+    EXPECT_EQ(takeOutput(), "<24,79>Z<0,0>");
+
+    // One that wraps at once and cannot stop wrapping: the cell is left out.
+    TerminalStrings strings = taggedTerminal();
+    strings.newlineGlitch = false;
+    strings.marginsOff.clear();
+    startScreen(strings);
+    dos::putCell(25, 80, 'Z', 0x07);
+    dos::putCell(25, 79, 'Y', 0x07);
+    EXPECT_EQ(takeOutput(), "<24,78>Y<0,0>");
+}
+
+TEST_F(PresenterTest, ASmallTerminalShowsWhatFits) {
+    startScreen(taggedTerminal(), 20, 60);
+    dos::putCell(21, 1, 'A', 0x07);
+    dos::putCell(1, 61, 'B', 0x07);
+    dos::putCell(20, 59, 'C', 0x07);
+    EXPECT_EQ(takeOutput(), "<19,58>C<0,0>");
+}
+
+TEST_F(PresenterTest, LineModeWritesPlainLinesUntilTheFirstClearScreen) {
+    dos::detail::startPresenterForTests(Output::Lines, taggedTerminal(), 40, 100);
+    dos::printLine("USAGE");
+    dos::setColour(14, 1);
+    dos::print("ERROR");
+    dos::setColour(7, 0);
+    dos::newLine();
+    dos::putCell(25, 36, 'E', 14);  // kept in the model, not drawn
+    dos::printLine(std::string(80, 'x') + "yz");
+    std::string shown = takeOutput();
+    EXPECT_EQ(shown, "<n>USAGE\r\n<n><f11><b4>ERROR<n>\r\n" + std::string(80, 'x') + "\r\nyz\r\n");
+    EXPECT_EQ(dos::testing::cell(25, 36).character, 'E');
+
+    dos::clearScreen();
+    shown = takeOutput();
+    // The lines scroll away into the history, and the screen is drawn from then on.
+    EXPECT_EQ(shown.rfind("\r" + std::string(40, '\n') + "<clear><n><rmam>", 0), 0u) << shown;
+    EXPECT_NE(shown.find("<24,0>" + std::string(80, ' ')), std::string::npos);
+    EXPECT_EQ(dos::detail::currentOutput(), Output::Screen);
+}
+
+TEST_F(PresenterTest, PlainTextHasOneLineFeedPerNewLineAndNothingElse) {
+    dos::detail::startPresenterForTests(Output::Plain, taggedTerminal(), 25, 80);
+    dos::clearScreen();
+    dos::setColour(14, 4);
+    dos::print("A\x01");
+    dos::print(std::string(1, '\0'));
+    dos::newLine();
+    dos::setCursor(5, 75);
+    dos::print("0123456789");  // the fit rule's move is not shown
+    dos::putCell(25, 1, 'Q', 14);
+    dos::newLine();
+    dos::newLine();
+    EXPECT_EQ(takeOutput(), "A\xe2\x98\xba \n0123456789\n\n");
+}
+
+TEST_F(PresenterTest, AtTheEndThePromptComesBelowTheScreensCursor) {
+    startScreen();
+    dos::setCursor(10, 5);
+    dos::print("x");
+    dos::detail::stopPresenter();
+    const std::string shown = takeOutput();
+    EXPECT_EQ(shown.substr(shown.size() - 6), "<10,0>") << shown;
+    EXPECT_NE(shown.find("<smam><cnorm>"), std::string::npos);
+}
+
+}  // namespace
