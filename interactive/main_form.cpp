@@ -178,10 +178,10 @@ void expandRecursiveEntry() {
 
 bool placeIsAcceptable() {
     const Bytes& place = state.place;
-    Bytes spec = place;
-    if (endsWith(spec, ':') || endsWith(spec, '\\')) spec += "*.*";
+    Bytes searched = place;
+    if (endsWith(searched, ':') || endsWith(searched, '\\')) searched += "*.*";
     // Directories, system files and volume labels do not count as a match.
-    if (dos::findFirst(spec, dos::attr::kHidden).empty()) return false;
+    if (dos::findFirst(searched, dos::attr::kHidden).empty()) return false;
     if (endsWith(place, '\\') || endsWith(place, ':')) return false;
     if (place.find(':') == Bytes::npos) return false;
     if (place.size() <= 3) return false;

@@ -30,7 +30,9 @@ std::int64_t milliseconds(clockid_t clock) {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-std::int64_t preciseMilliseconds() { return milliseconds(CLOCK_MONOTONIC); }
+std::int64_t preciseMilliseconds() {
+    return milliseconds(CLOCK_MONOTONIC);
+}
 
 std::int64_t tickMilliseconds(int ticks) {
     return std::llround(ticks * 1000.0 / kTicksPerSecond);
@@ -46,7 +48,9 @@ void startClock(bool fake) {
 }
 
 // The coarse clock is read from memory the kernel keeps up to date: no system call.
-std::int64_t coarseMilliseconds() { return milliseconds(CLOCK_MONOTONIC_COARSE); }
+std::int64_t coarseMilliseconds() {
+    return milliseconds(CLOCK_MONOTONIC_COARSE);
+}
 
 void sleepUntil(std::int64_t deadline) {
     for (std::int64_t left = deadline - preciseMilliseconds(); left > 0;
@@ -58,7 +62,9 @@ void sleepUntil(std::int64_t deadline) {
 
 }  // namespace detail
 
-int ticksFor(double seconds) { return static_cast<int>(std::lround(seconds * kTicksPerSecond)); }
+int ticksFor(double seconds) {
+    return static_cast<int>(std::lround(seconds * kTicksPerSecond));
+}
 
 void waitTicks(int ticks) {
     if (ticks <= 0) return;
@@ -70,7 +76,9 @@ void waitTicks(int ticks) {
     detail::sleepUntil(preciseMilliseconds() + tickMilliseconds(ticks));
 }
 
-void waitSeconds(double seconds) { waitTicks(ticksFor(seconds)); }
+void waitSeconds(double seconds) {
+    waitTicks(ticksFor(seconds));
+}
 
 void queueTone(int hz, int ticks) {
     if (c.fake) {
@@ -84,8 +92,12 @@ void queueTone(int hz, int ticks) {
 
 namespace testing {
 
-int ticksWaited() { return c.ticksWaited; }
-std::vector<std::pair<int, int>> tonesQueued() { return c.tones; }
+int ticksWaited() {
+    return c.ticksWaited;
+}
+std::vector<std::pair<int, int>> tonesQueued() {
+    return c.tones;
+}
 
 }  // namespace testing
 

@@ -35,9 +35,10 @@ struct Keyboard {
     bool inputEnded = false;
     std::int64_t unfinishedSince = 0;  // when raw began to hold an unfinished sequence
 
-    unsigned pollsSinceClock = 0;
-    std::int64_t lastLook = 0;
+    unsigned pollsSinceClock = kPollsPerClockReading - 1;  // the first poll looks at once
+    std::int64_t lastLook = -kLookMilliseconds;
     unsigned pollsSinceWork = 0;
+    unsigned busyCalls = 0;
 
     bool modesChanged = false;
     termios savedModes{};
@@ -45,7 +46,9 @@ struct Keyboard {
 
 Keyboard k;
 
-bool pollingIdly() { return k.pollsSinceWork >= kIdlePolls; }
+bool pollingIdly() {
+    return k.pollsSinceWork >= kIdlePolls;
+}
 
 // The next key of the queue: nothing, one byte, or 00h and the scan code.
 Bytes takeKey() {
@@ -91,16 +94,19 @@ void readInput(int timeout) {
     decodeRaw(coarseMilliseconds());
 }
 
+// How long a key wait may sleep before an unfinished sequence is taken as it stands.
 int escapeTimeoutLeft() {
     if (k.raw.empty()) return -1;
+    const std::int64_t waited = coarseMilliseconds() - k.unfinishedSince;
     return static_cast<int>(
-        std::max<std::int64_t>(0, kEscapeMilliseconds - (coarseMilliseconds() - k.unfinishedSince)) +
-        1);
+               std::clamp<std::int64_t>(kEscapeMilliseconds - waited, 0, kEscapeMilliseconds)) +
+           1;
 }
 
 void lookIfDue() {
-    if (k.source == KeySource::Queue) {
-        if (pollingIdly()) endAsBreak();  // nothing more can ever come
+    if (k.source == KeySource::Queue || k.inputEnded) {
+        // No key can come any more: a loop that only polls would never end.
+        if (pollingIdly()) endAsBreak();
         return;
     }
     if (++k.pollsSinceClock < kPollsPerClockReading) return;
@@ -110,9 +116,7 @@ void lookIfDue() {
     k.lastLook = now;
     if (resizePending) handleResize();
     presentIfDue();
-    const bool idle = pollingIdly();
-    if (idle && k.inputEnded && k.raw.empty()) endAsBreak();
-    readInput(idle ? kIdleWaitMilliseconds : 0);
+    readInput(pollingIdly() ? kIdleWaitMilliseconds : 0);
 }
 
 void setRawModes() {
@@ -154,7 +158,9 @@ void restoreKeyboardFromSignal() {
     if (k.modesChanged) tcsetattr(STDIN_FILENO, TCSANOW, &k.savedModes);
 }
 
-void noteBusy() { k.pollsSinceWork = 0; }
+void noteBusy() {
+    k.pollsSinceWork = 0;
+}
 
 }  // namespace detail
 
@@ -184,7 +190,9 @@ std::uint8_t waitKey() {
 
 namespace testing {
 
-void pushKeys(const Bytes& keys) { detail::k.queue += keys; }
+void pushKeys(const Bytes& keys) {
+    detail::k.queue += keys;
+}
 
 }  // namespace testing
 

@@ -7,7 +7,9 @@ namespace {
 
 constexpr char kEsc = '\x1b';
 
-Bytes extended(std::uint8_t scanCode) { return Bytes{'\0', static_cast<char>(scanCode)}; }
+Bytes extended(std::uint8_t scanCode) {
+    return Bytes{'\0', static_cast<char>(scanCode)};
+}
 
 bool isPrefixOfKey(std::string_view input, const std::vector<KeyString>& keys) {
     for (const KeyString& key : keys) {
@@ -127,14 +129,14 @@ const std::vector<KeyString>& commonKeyStrings() {
         add("\x1b[5~", extended(0x49));
         add("\x1b[6~", extended(0x51));
         add("\x1bOM", "\r");
-        const char* functionKeys[] = {"\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",
-                                      "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
-                                      "\x1b[20~", "\x1b[21~"};
+        const char* functionKeys[] = {"\x1bOP",   "\x1bOQ",   "\x1bOR",   "\x1bOS",   "\x1b[15~",
+                                      "\x1b[17~", "\x1b[18~", "\x1b[19~", "\x1b[20~", "\x1b[21~"};
         const char* oldFunctionKeys[] = {"\x1b[11~", "\x1b[12~", "\x1b[13~", "\x1b[14~"};
-        const char* consoleFunctionKeys[] = {"\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D",
-                                             "\x1b[[E"};
-        for (int n = 0; n < 10; ++n) add(functionKeys[n], extended(static_cast<std::uint8_t>(0x3b + n)));
-        for (int n = 0; n < 4; ++n) add(oldFunctionKeys[n], extended(static_cast<std::uint8_t>(0x3b + n)));
+        const char* consoleFunctionKeys[] = {"\x1b[[A", "\x1b[[B", "\x1b[[C", "\x1b[[D", "\x1b[[E"};
+        for (int n = 0; n < 10; ++n)
+            add(functionKeys[n], extended(static_cast<std::uint8_t>(0x3b + n)));
+        for (int n = 0; n < 4; ++n)
+            add(oldFunctionKeys[n], extended(static_cast<std::uint8_t>(0x3b + n)));
         for (int n = 0; n < 5; ++n) {
             add(consoleFunctionKeys[n], extended(static_cast<std::uint8_t>(0x3b + n)));
         }

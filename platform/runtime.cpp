@@ -54,7 +54,9 @@ void onInterrupt(int signal) {
     std::raise(signal);
 }
 
-void onResize(int) { detail::resizePending = 1; }
+void onResize(int) {
+    detail::resizePending = 1;
+}
 
 // Termination and crash signals: give the terminal back, then die of the same signal.
 void onFatalSignal(int signal) {
@@ -75,8 +77,8 @@ void installHandler(int signal, void (*handler)(int)) {
 void installSignalHandlers() {
     installHandler(SIGINT, onInterrupt);
     installHandler(SIGWINCH, onResize);
-    for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-                       SIGABRT}) {
+    for (int signal :
+         {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         installHandler(signal, onFatalSignal);
     }
 }
@@ -105,22 +107,22 @@ void start(int argc, char** argv, Presentation presentation) {
     const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
     detail::TerminalStrings strings;
     std::vector<detail::KeyString> keys;
-    const bool described = (outputIsTerminal || inputIsTerminal) &&
-                           detail::readTerminfo(outputIsTerminal ? STDOUT_FILENO : STDIN_FILENO,
-                                                strings, keys);
+    const bool described =
+        (outputIsTerminal || inputIsTerminal) &&
+        detail::readTerminfo(outputIsTerminal ? STDOUT_FILENO : STDIN_FILENO, strings, keys);
     const TerminalSize size = terminalSize();
 
     installSignalHandlers();
     if (!detail::startPresenter(presentation, outputIsTerminal && described, strings, size.rows,
                                 size.columns)) {
-        std::fprintf(stderr, "%s: the terminal has %d columns and %d rows; it needs at least %d "
+        std::fprintf(stderr,
+                     "%s: the terminal has %d columns and %d rows; it needs at least %d "
                      "columns and %d rows.\n",
                      programName(argv).c_str(), size.columns, size.rows, detail::kColumns,
                      detail::kRows);
         endProgram(1);
     }
-    detail::startKeyboard(inputIsTerminal ? detail::KeySource::Terminal
-                                          : detail::KeySource::Stream,
+    detail::startKeyboard(inputIsTerminal ? detail::KeySource::Terminal : detail::KeySource::Stream,
                           std::move(keys));
     terminalTaken = true;
     // A way out that bypasses finish (a return from main, std::exit) still restores it.
@@ -134,7 +136,9 @@ void finish() {
     restoreTerminal();
 }
 
-void endProgram(int status) { throw ProgramEnd{{}, status}; }
+void endProgram(int status) {
+    throw ProgramEnd{{}, status};
+}
 
 namespace detail {
 
@@ -152,7 +156,9 @@ void handleResize() {
     resizeTerminal(size.rows, size.columns);
 }
 
-void presentNow() { present(); }
+void presentNow() {
+    present();
+}
 
 void suspendTerminal() {
     if (!terminalTaken) return;

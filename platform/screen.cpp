@@ -9,7 +9,9 @@ namespace {
 
 detail::VideoBuffer screen;
 
-testing::Cell& cellAt(int row, int column) { return screen.cells[row - 1][column - 1]; }
+testing::Cell& cellAt(int row, int column) {
+    return screen.cells[row - 1][column - 1];
+}
 
 bool onScreen(int row, int column) {
     return row >= 1 && row <= detail::kRows && column >= 1 && column <= detail::kColumns;
@@ -36,7 +38,9 @@ void advanceRow() {
 
 namespace detail {
 
-const VideoBuffer& videoBuffer() { return screen; }
+const VideoBuffer& videoBuffer() {
+    return screen;
+}
 
 void resetVideoBuffer() {
     screen = VideoBuffer{};
@@ -51,19 +55,26 @@ void setCursor(int row, int column) {
     detail::presentChange();
 }
 
-int cursorRow() { return screen.row; }
-int cursorColumn() { return std::min(screen.column, detail::kColumns); }
+int cursorRow() {
+    return screen.row;
+}
+int cursorColumn() {
+    return std::min(screen.column, detail::kColumns);
+}
 
 void setColour(int foreground, int background) {
     screen.foreground = foreground & 31;
     screen.background = background & 7;
-    screen.attribute = static_cast<std::uint8_t>((screen.foreground & 15) |
-                                                 (screen.background << 4) |
-                                                 (screen.foreground >= 16 ? 0x80 : 0));
+    screen.attribute = static_cast<std::uint8_t>(
+        (screen.foreground & 15) | (screen.background << 4) | (screen.foreground >= 16 ? 0x80 : 0));
 }
 
-int foregroundColour() { return screen.foreground; }
-int backgroundColour() { return screen.background; }
+int foregroundColour() {
+    return screen.foreground;
+}
+int backgroundColour() {
+    return screen.background;
+}
 
 void showCursor(bool visible) {
     screen.cursorVisible = visible;

@@ -8,6 +8,8 @@
 //
 // Every character goes out through the code page 437 table, so no byte the program writes can
 // reach the terminal as a control byte.
+#include "platform/terminal.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -16,8 +18,6 @@
 #include <cerrno>
 #include <cstring>
 #include <utility>
-
-#include "platform/terminal.h"
 
 namespace dos::detail {
 namespace {
@@ -165,8 +165,8 @@ std::string restoringBytes() {
             if (p.lineLength > 0) bytes += "\r\n";
             break;
         case Output::Screen:
-            bytes = p.strings.normal + p.strings.marginsOn + p.strings.showCursor +
-                    p.strings.keypadOff;
+            bytes =
+                p.strings.normal + p.strings.marginsOn + p.strings.showCursor + p.strings.keypadOff;
             if (p.alternateScreen) {
                 bytes += p.strings.enterAlternate.empty() ? p.strings.clearScreen
                                                           : p.strings.leaveAlternate;
@@ -192,6 +192,25 @@ void enterScreen() {
     p.pending += p.strings.normal + p.strings.marginsOff;
     forgetScreen();
     prepareEmergency();
+}
+
+// Writes bytes to standard output, ignoring a terminal or pipe that has gone away.
+void writeOut(std::string_view bytes) {
+    if (p.capture) {
+        p.captured += bytes;
+        return;
+    }
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd out{STDOUT_FILENO, POLLOUT, 0};
+            ::poll(&out, 1, 100);
+        } else if (n < 0 && errno != EINTR) {
+            return;
+        }
+    }
 }
 
 void flushPending() {
@@ -252,7 +271,9 @@ std::string takeOutput() {
     return std::exchange(p.captured, {});
 }
 
-Output currentOutput() { return p.output; }
+Output currentOutput() {
+    return p.output;
+}
 
 void presentText(const char* bytes, std::size_t count, std::uint8_t attribute) {
     if (p.output != Output::Lines && p.output != Output::Plain) return;
@@ -350,8 +371,8 @@ void stopPresenter() {
 void suspendPresenter() {
     if (p.output != Output::Lines && p.output != Output::Screen) return;
     present();
-    p.pending += p.strings.normal + p.strings.marginsOn + p.strings.showCursor +
-                 p.strings.keypadOff;
+    p.pending +=
+        p.strings.normal + p.strings.marginsOn + p.strings.showCursor + p.strings.keypadOff;
     flushPending();
 }
 
@@ -374,26 +395,6 @@ void restorePresenterFromSignal() {
         const ssize_t n = ::write(STDOUT_FILENO, emergencyBytes + done, length - done);
         if (n <= 0 && errno != EINTR) return;
         if (n > 0) done += static_cast<std::size_t>(n);
-    }
-}
-
-void writeOut(std::string_view bytes) {
-    if (p.capture) {
-        p.captured += bytes;
-        return;
-    }
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd out{STDOUT_FILENO, POLLOUT, 0};
-            ::poll(&out, 1, 100);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return;  // the terminal or the pipe has gone: nothing more can be shown
-        }
     }
 }
 

@@ -55,23 +55,23 @@ inline void checkBreak() {
 // Terminal capabilities, already expanded (terminfo.cpp reads them; tests give their own).
 
 struct TerminalStrings {
-    std::string clearScreen;   // clear: home and erase
-    std::string normal;        // sgr0
-    std::string blink;         // blink
-    std::string bold;          // bold (brightness on terminals with only 8 colours)
-    std::string reverse;       // rev (background on terminals without colours)
-    std::string hideCursor;    // civis
-    std::string showCursor;    // cnorm
+    std::string clearScreen;     // clear: home and erase
+    std::string normal;          // sgr0
+    std::string blink;           // blink
+    std::string bold;            // bold (brightness on terminals with only 8 colours)
+    std::string reverse;         // rev (background on terminals without colours)
+    std::string hideCursor;      // civis
+    std::string showCursor;      // cnorm
     std::string enterAlternate;  // smcup
     std::string leaveAlternate;  // rmcup
-    std::string keypadOn;      // smkx: cursor keys send the strings in keys below
-    std::string keypadOff;     // rmkx
-    std::string marginsOff;    // rmam: writing the last column never wraps
-    std::string marginsOn;     // smam
-    std::string audibleBell;    // bel
-    bool autoMargin = true;        // am
-    bool newlineGlitch = false;    // xenl: the cursor waits at the last column
-    int colours = 0;               // colors
+    std::string keypadOn;        // smkx: cursor keys send the strings in keys below
+    std::string keypadOff;       // rmkx
+    std::string marginsOff;      // rmam: writing the last column never wraps
+    std::string marginsOn;       // smam
+    std::string audibleBell;     // bel
+    bool autoMargin = true;      // am
+    bool newlineGlitch = false;  // xenl: the cursor waits at the last column
+    int colours = 0;             // colors
     std::function<std::string(int row, int column)> moveTo;  // cup, both from 0
     std::function<std::string(int colour)> foreground;       // setaf, ANSI colour numbers
     std::function<std::string(int colour)> background;       // setab
@@ -131,15 +131,12 @@ void resumePresenter();
 // From a signal handler: writes the prepared bytes that restore the terminal (async-signal-safe).
 void restorePresenterFromSignal();
 
-// Writes bytes to standard output, ignoring a terminal that has gone away.
-void writeOut(std::string_view bytes);
-
 // ---------------------------------------------------------------------------------------------
 // Keyboard (keyboard.cpp).
 
 struct DecodedKeys {
-    Bytes keys;              // DOS key bytes; an extended key is 00h and its scan code
-    std::size_t consumed;    // input bytes used; the rest is the start of an unfinished key
+    Bytes keys;            // DOS key bytes; an extended key is 00h and its scan code
+    std::size_t consumed;  // input bytes used; the rest is the start of an unfinished key
 };
 
 // Turns raw terminal input into DOS keys. An unfinished escape sequence or UTF-8 character at the

@@ -1,10 +1,10 @@
 // The terminal's description from terminfo, expanded once into plain strings. Kept apart
 // because <term.h> defines a macro for every capability name.
-#include "platform/terminal.h"
-
 #include <term.h>
 
 #include <algorithm>
+
+#include "platform/terminal.h"
 
 namespace dos::detail {
 namespace {
@@ -76,14 +76,29 @@ bool readTerminfo(int fd, TerminalStrings& strings, std::vector<KeyString>& keys
         const char* name;
         Bytes key;
     } keyCapabilities[] = {
-        {"kcuu1", Bytes{'\0', 0x48}}, {"kcud1", Bytes{'\0', 0x50}}, {"kcub1", Bytes{'\0', 0x4b}},
-        {"kcuf1", Bytes{'\0', 0x4d}}, {"khome", Bytes{'\0', 0x47}}, {"kend", Bytes{'\0', 0x4f}},
-        {"kpp", Bytes{'\0', 0x49}},   {"knp", Bytes{'\0', 0x51}},   {"kich1", Bytes{'\0', 0x52}},
-        {"kdch1", Bytes{'\0', 0x53}}, {"kf1", Bytes{'\0', 0x3b}},   {"kf2", Bytes{'\0', 0x3c}},
-        {"kf3", Bytes{'\0', 0x3d}},   {"kf4", Bytes{'\0', 0x3e}},   {"kf5", Bytes{'\0', 0x3f}},
-        {"kf6", Bytes{'\0', 0x40}},   {"kf7", Bytes{'\0', 0x41}},   {"kf8", Bytes{'\0', 0x42}},
-        {"kf9", Bytes{'\0', 0x43}},   {"kf10", Bytes{'\0', 0x44}},  {"kf11", Bytes{'\0', static_cast<char>(0x85)}},
-        {"kf12", Bytes{'\0', static_cast<char>(0x86)}}, {"kent", Bytes{'\r'}},
+        {"kcuu1", Bytes{'\0', 0x48}},
+        {"kcud1", Bytes{'\0', 0x50}},
+        {"kcub1", Bytes{'\0', 0x4b}},
+        {"kcuf1", Bytes{'\0', 0x4d}},
+        {"khome", Bytes{'\0', 0x47}},
+        {"kend", Bytes{'\0', 0x4f}},
+        {"kpp", Bytes{'\0', 0x49}},
+        {"knp", Bytes{'\0', 0x51}},
+        {"kich1", Bytes{'\0', 0x52}},
+        {"kdch1", Bytes{'\0', 0x53}},
+        {"kf1", Bytes{'\0', 0x3b}},
+        {"kf2", Bytes{'\0', 0x3c}},
+        {"kf3", Bytes{'\0', 0x3d}},
+        {"kf4", Bytes{'\0', 0x3e}},
+        {"kf5", Bytes{'\0', 0x3f}},
+        {"kf6", Bytes{'\0', 0x40}},
+        {"kf7", Bytes{'\0', 0x41}},
+        {"kf8", Bytes{'\0', 0x42}},
+        {"kf9", Bytes{'\0', 0x43}},
+        {"kf10", Bytes{'\0', 0x44}},
+        {"kf11", Bytes{'\0', static_cast<char>(0x85)}},
+        {"kf12", Bytes{'\0', static_cast<char>(0x86)}},
+        {"kent", Bytes{'\r'}},
     };
     for (const auto& [name, key] : keyCapabilities) {
         // Single bytes (kbs as ^H or DEL) are ordinary keys the decoder knows already.

@@ -10,7 +10,7 @@ E2E_WORK="$(mktemp -d)"
 
 e2e_cleanup() {
     tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
-    rm -rf "$E2E_WORK"
+    rm -rf "$E2E_WORK" 2>/dev/null || true
 }
 trap e2e_cleanup EXIT
 
@@ -19,7 +19,7 @@ trap e2e_cleanup EXIT
 e2e_start() {
     local dir="$1"; shift
     tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-        -c "$dir" "env -i HOME=$E2E_WORK PATH=/usr/bin:/bin TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
+        -c "$dir" "env -i HOME=$E2E_WORK HISTFILE=/dev/null PATH=/usr/bin:/bin TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
     tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" status off >/dev/null
     sleep 0.3
     e2e_keys -l "$*"

@@ -41,6 +41,7 @@ awk 'BEGIN { for (i = 0; i < 400000; i++) printf "%-68s\r\n", sprintf("needle %0
 
 start() {  # COMMAND: a fresh terminal running COMMAND, then the exit status echoed
     tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    sleep 0.3  # the old server lets go of its socket
     rm -f "$c/OUT.TXT"
     e2e_start "$c" "SIFTER_DRIVE_C='$c' $*; echo \"r\"\"c=\$?\""
 }
@@ -91,16 +92,17 @@ restored() {
 # cut line, and it holds the last report line the screen showed before the signal.
 last_shown=""
 note_screen() { last_shown="$(e2e_screen | grep -o 'needle [0-9]\{7\}' | tail -n 1)"; }
+n7='[0-9][0-9][0-9][0-9][0-9][0-9][0-9]'  # awk here may know no {7}
 copy_holds_screen() {
     [ -n "$problem" ] && return
     local copy="$c/OUT.TXT"
     [ -f "$copy" ] || { problem="no copy file"; return; }
     local verdict
-    verdict="$(LC_ALL=C awk -v shown="$last_shown" '
+    verdict="$(LC_ALL=C awk -v shown="$last_shown" -v n7="$n7" '
         { sub(/\r$/, "") }
         NR == 3 && $0 !~ /^FILE: C:\\MANY.TXT$/ { print "bad header: " $0; exit }
         NR > 5 {
-            if ($0 !~ /^--  needle [0-9]{7}/) { print "bad line " NR ": " $0; exit }
+            if ($0 !~ ("^--  needle " n7)) { print "bad line " NR ": " $0; exit }
             n = substr($0, 12, 7) + 0
             if (n != NR - 6) { print "gap at line " NR; exit }
             if (("needle " substr($0, 12, 7)) == shown) seen = 1
@@ -121,8 +123,8 @@ for signal in INT TERM HUP; do
     want="$(status_for "$signal")"
 
     start "$sifter 'C:\\MANY.TXT' '\"needle\"' '/C:\\OUT.TXT'"
-    if wait_for "needle 0000100" 20; then
-        sleep 0.5
+    if wait_for "needle 00" 20; then
+        sleep 1
         send_signal "$signal"
         sleep 0.3
         note_screen
@@ -226,8 +228,8 @@ for signal in INT HUP; do
     fi
     row_result "SIFTERP: SIG$signal at the text-match pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
 
-    if sifterp_search n 'C:\OUT.TXT' && wait_for "needle 0000100" 20; then
-        sleep 0.5
+    if sifterp_search n 'C:\OUT.TXT' && wait_for "needle 00" 20; then
+        sleep 1
         send_signal "$signal"
         sleep 0.3
         note_screen

@@ -14,14 +14,14 @@ namespace {
 
 using sifter::test::TempDrive;
 
-class ListerTest : public ::testing::Test {
+class CompanionListerTest : public ::testing::Test {
   protected:
-    ListerTest() {
+    CompanionListerTest() {
         dos::testing::mapDrive('Z', SIFTER_TOOLS_DIR);
         dos::testing::setEnvironment("PATH", "Z:\\");
         sifter::test::recordConditions();
     }
-    ~ListerTest() override {
+    ~CompanionListerTest() override {
         dos::setErrorHandler(nullptr);
         if (drive.exists("DOCS/RO")) chmod(drive.host("DOCS/RO").c_str(), 0755);
     }
@@ -36,7 +36,7 @@ class ListerTest : public ::testing::Test {
     TempDrive drive;
 };
 
-TEST_F(ListerTest, ListsTheTreeAsTheBuiltInWalkDoes) {
+TEST_F(CompanionListerTest, ListsTheTreeAsTheBuiltInWalkDoes) {
     drive.write("DOCS/a.x", "");
     drive.makeDirectory("DOCS/AB");
     drive.makeDirectory("DOCS/A/B");
@@ -66,7 +66,7 @@ TEST_F(ListerTest, ListsTheTreeAsTheBuiltInWalkDoes) {
               "C:\\DOCS\\A\\B\\*.X\r\n");
 }
 
-TEST_F(ListerTest, KeepsThePlaceAsGivenAndFollowsTheCurrentDirectory) {
+TEST_F(CompanionListerTest, KeepsThePlaceAsGivenAndFollowsTheCurrentDirectory) {
     drive.makeDirectory("Docs/Sub");
     drive.makeDirectory("M\xC3\xBCller/Jahr");  // Müller/Jahr
     dos::changeDirectory("C:\\DOCS");
@@ -74,7 +74,7 @@ TEST_F(ListerTest, KeepsThePlaceAsGivenAndFollowsTheCurrentDirectory) {
     EXPECT_EQ(list("..\\m\x81ller\\*.*"), "\r\n..\\m\x81ller\\*.*\r\n..\\m\x81ller\\Jahr\\*.*\r\n");
 }
 
-TEST_F(ListerTest, HasNoLimitOnDirectories) {
+TEST_F(CompanionListerTest, HasNoLimitOnDirectories) {
     for (int k = 0; k < 520; ++k) drive.makeDirectory("T/D" + std::to_string(k));
     std::string out = list("C:\\T\\*.*");
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 522);
