@@ -13,7 +13,7 @@
 namespace dos {
 
 namespace detail {
-volatile std::sig_atomic_t breakRequested = 0;
+volatile std::sig_atomic_t pendingSignal = 0;
 volatile std::sig_atomic_t resizePending = 0;
 }  // namespace detail
 
@@ -42,28 +42,23 @@ void restoreTerminal() {
     detail::stopKeyboard();
 }
 
-// A second Ctrl+C before the program reached a screen write or a key read ends it at once.
-void onInterrupt(int signal) {
-    if (!detail::breakRequested) {
-        detail::breakRequested = 1;
-        return;
-    }
+// Termination and crash signals: give the terminal back, then die of the same signal.
+void dieOfSignal(int signal) {
     detail::restorePresenterFromSignal();
     detail::restoreKeyboardFromSignal();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+// Ctrl+C, SIGTERM and SIGHUP end the program at its next screen write or key read, where the
+// copy file can still be written out. A second one before that ends it at once.
+void onEndingSignal(int signal) {
+    if (detail::pendingSignal) dieOfSignal(signal);
+    detail::pendingSignal = signal;
 }
 
 void onResize(int) {
     detail::resizePending = 1;
-}
-
-// Termination and crash signals: give the terminal back, then die of the same signal.
-void onFatalSignal(int signal) {
-    detail::restorePresenterFromSignal();
-    detail::restoreKeyboardFromSignal();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
 }
 
 void installHandler(int signal, void (*handler)(int)) {
@@ -75,11 +70,10 @@ void installHandler(int signal, void (*handler)(int)) {
 }
 
 void installSignalHandlers() {
-    installHandler(SIGINT, onInterrupt);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) installHandler(signal, onEndingSignal);
     installHandler(SIGWINCH, onResize);
-    for (int signal :
-         {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-        installHandler(signal, onFatalSignal);
+    for (int signal : {SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        installHandler(signal, dieOfSignal);
     }
 }
 
@@ -95,7 +89,7 @@ void start(int argc, char** argv, Presentation presentation) {
     detail::startFiles(argc, argv);
     detail::resetVideoBuffer();
     detail::startClock(false);
-    detail::breakRequested = 0;
+    detail::pendingSignal = 0;
 
     if (presentation == Presentation::Hidden) {
         detail::startPresenter(presentation, false, {}, detail::kRows, detail::kColumns);
@@ -143,11 +137,23 @@ void endProgram(int status) {
 namespace detail {
 
 void endAsBreak() {
-    breakRequested = 0;
+    pendingSignal = 0;
     flushWriteStreams();
     present();
     restoreTerminal();
     throw ProgramEnd{{}, 130};
+}
+
+void endBySignal() {
+    const int signal = pendingSignal;
+    if (signal == SIGINT) endAsBreak();
+    pendingSignal = 0;
+    flushWriteStreams();
+    present();
+    restoreTerminal();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);  // the signal was blocked
 }
 
 void handleResize() {
@@ -182,9 +188,9 @@ void startForTests() {
     detail::startClock(true);
     detail::startPresenter(Presentation::Hidden, false, {}, detail::kRows, detail::kColumns);
     detail::startKeyboard(detail::KeySource::Queue, {});
-    detail::breakRequested = 0;
+    detail::pendingSignal = 0;
     // A test can raise SIGINT to press Ctrl+Break.
-    installHandler(SIGINT, onInterrupt);
+    installHandler(SIGINT, onEndingSignal);
 }
 
 }  // namespace testing

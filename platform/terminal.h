@@ -40,15 +40,19 @@ void resetVideoBuffer();
 // ---------------------------------------------------------------------------------------------
 // Ctrl+Break and the end of the program (runtime.cpp).
 
-extern volatile std::sig_atomic_t breakRequested;  // set by SIGINT
+// SIGINT (Ctrl+Break), SIGTERM or SIGHUP, received and not yet honoured.
+extern volatile std::sig_atomic_t pendingSignal;
 
-// Flushes the write streams, restores the terminal and ends the program with status 130.
+// Ctrl+Break's end: flushes the write streams, restores the terminal, ends with status 130.
 [[noreturn]] void endAsBreak();
+// Honours the pending signal: Ctrl+Break's end, or for SIGTERM and SIGHUP the same clean-up
+// followed by death by that signal.
+[[noreturn]] void endBySignal();
 
-// Honours a pending Ctrl+Break. Every screen write and key read calls it first.
+// Every screen write and key read calls it first.
 inline void checkBreak() {
-    if (breakRequested) [[unlikely]]
-        endAsBreak();
+    if (pendingSignal) [[unlikely]]
+        endBySignal();
 }
 
 // ---------------------------------------------------------------------------------------------

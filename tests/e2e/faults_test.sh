@@ -313,5 +313,64 @@ for walker in lister walk; do
         "+PATH NOT FOUND - PLEASE CHECK" "gone:$c/DRCT\$\$\$2.DAT" "gone:$c/DRCT\$\$\$\$.DAT"
 done
 
+# ---------------------------------------------------------------------------------------------
+# SIFTERP passes over the failures of its copy file: the search runs to its end.
+
+# sifterp_row NAME ENV TEXT PLACE COPY CHECKS...: one search through the form, answered N at its
+# end; the checks see the screen at "Search another? (Y/N)".
+sifterp_row() {
+    local name="$1" env="$2" text="$3" place="$4" copy="$5"; shift 5
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    sleep 0.3
+    e2e_start "$c" "SIFTER_DRIVE_C='$c' $env $sifterp; echo \"r\"\"c=\$?\""
+    local answer
+    for answer in "$text" n "$place"; do
+        sleep 0.5
+        e2e_keys -l -- "$answer"
+        e2e_keys Enter
+    done
+    sleep 1
+    e2e_keys -l -- "$copy"
+    e2e_keys Enter
+    local i
+    for ((i = 0; i < 300; i++)); do
+        if e2e_screen | grep -qF "Search another? (Y/N)"; then break; fi
+        sleep 0.1
+    done
+    out="$(e2e_screen)"
+    if ! grep -qF "Search another? (Y/N)" <<<"$out"; then
+        status=124
+    else
+        e2e_keys n
+        for ((i = 0; i < 100; i++)); do
+            if e2e_screen | grep -q "rc=[0-9]"; then break; fi
+            sleep 0.1
+        done
+        status="$(e2e_screen | grep -o 'rc=[0-9]*' | tail -n 1 | cut -d= -f2)"
+        status="${status:-124}"
+    fi
+    check "$name" 0 "$@"
+}
+
+fresh
+for ((i = 0; i < 3000; i++)); do printf 'needle %-60s\r\n' "$i"; done >"$c/MANY.TXT"
+sifterp_row "SIFTERP, copy file on /dev/full: passed over, the search ends normally" \
+    "SIFTER_DRIVE_F=/dev" needle 'C:\MANY.TXT' 'F:\FULL' "+needle 2999"
+if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
+    trap 'umount "$full" 2>/dev/null || true; e2e_cleanup' EXIT
+    head -c 60000 /dev/zero >"$full/FILLER" 2>/dev/null || true
+    sifterp_row "SIFTERP, copy file on a full file system: passed over, the search ends normally" \
+        "SIFTER_DRIVE_F='$full'" needle 'C:\MANY.TXT' 'F:\COPY.TXT' "+needle 2999"
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    sleep 0.3
+    umount "$full"
+    trap e2e_cleanup EXIT
+else
+    echo "SKIP  SIFTERP, copy file on a full file system: cannot mount a tmpfs here"
+fi
+
+# The shell of the last terminal writes its history on the way out; let it finish first.
+tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+sleep 0.5
 echo "$passed passed, $failed failed, $known known faults"
 [ "$failed" -eq 0 ]
