@@ -56,8 +56,9 @@ constexpr std::array<std::uint16_t, 256> makeByteFrequency() {
 
 constexpr std::array<std::uint16_t, 256> kByteFrequency = makeByteFrequency();
 
-// The chunk the scan reads at once: whole blocks, just under 64 KiB.
-constexpr std::size_t kChunkSize = 936 * kBlockSize;
+// The chunk the scan reads at once: whole blocks, just under 1 MiB. Fewer, larger reads cost the
+// kernel less per byte; much larger ones only add memory.
+constexpr std::size_t kChunkSize = 14979 * kBlockSize;
 
 struct ScanReader {
     bool active = false;
@@ -370,6 +371,45 @@ void resumeScanStream() {
     reader.bufferSize = 0;
 }
 
+namespace {
+
+// The activity indicator in the status row: it changes with every thirtieth block.
+struct Indicator {
+    bool display = false;
+    bool shown = false;  // only for files of more than 20000 bytes
+    std::uint8_t first = 0xDF;   // upper half block
+    std::uint8_t second = 0xDC;  // lower half block
+    bool touched = false;
+};
+
+// Draws what the blocks after `counter` up to `counter + count` leave in the indicator's cells,
+// as drawing it block by block would.
+void advanceIndicator(Indicator& in, std::int64_t counter, std::int64_t count) {
+    if (!in.display) return;
+    const std::int64_t changes = (counter + count) / 30 - counter / 30;
+    if (changes > 0 && in.shown) {
+        // Only the last change shows; every change swaps the halves.
+        if ((changes - 1) % 2 != 0) std::swap(in.first, in.second);
+        dos::putCell(25, 76, in.first, 4);
+        dos::putCell(25, 77, in.second, 2);
+        std::swap(in.first, in.second);
+        in.touched = true;
+    } else if (!in.touched) {
+        dos::putAttribute(25, 76, 0);
+        dos::putAttribute(25, 77, 0);
+        in.touched = true;
+    }
+}
+
+void showQuitHintIfDue() {
+    const SearchState& s = state;
+    if (s.statusShown == 0 && !(s.frontEnd.quitHintNeedsNoCopy && s.copyFileOn == 1)) {
+        showQuitHint();
+    }
+}
+
+}  // namespace
+
 void scanFile() {
     SearchState& s = state;
     const bool display = s.displayOff == 0;
@@ -382,34 +422,40 @@ void scanFile() {
     reader.bufferSize = 0;
     prepareMatcher(matcher, s.searchText);
 
-    const bool indicatorShown = display && reader.limit > 20000;
-    std::uint8_t indicatorA = 0xDF;  // upper half block
-    std::uint8_t indicatorB = 0xDC;  // lower half block
-    bool indicatorTouched = false;
-    int untilIndicator = 30;  // blocks to go until the block counter is a multiple of 30
+    Indicator indicator;
+    indicator.display = display;
+    indicator.shown = display && reader.limit > 20000;
+    std::int64_t counter = 0;  // blocks begun
 
     std::size_t nextMatch = 0;  // chunk offset of the next block holding the text
     std::size_t offset = 0;
     std::size_t size = 0;
     bool loaded = false;
     for (;;) {
-        const bool thirtieth = --untilIndicator == 0;
-        if (thirtieth) untilIndicator = 30;
-        if (display) {
-            if (thirtieth && indicatorShown) {
-                dos::putCell(25, 76, indicatorA, 4);
-                dos::putCell(25, 77, indicatorB, 2);
-                std::swap(indicatorA, indicatorB);
-                indicatorTouched = true;
-            } else if (!indicatorTouched) {
-                dos::putAttribute(25, 76, 0);
-                dos::putAttribute(25, 77, 0);
-                indicatorTouched = true;
+        // The blocks of this chunk before the next one holding the text, none of them the
+        // file's last, only take their key and move the indicator: as many as the keyboard
+        // allows pass at once.
+        offset = static_cast<std::size_t>(reader.position - reader.bufferStart);
+        if (offset < reader.bufferSize && offset < nextMatch) {
+            std::int64_t quiet = static_cast<std::int64_t>(
+                (std::min(nextMatch, reader.bufferSize) - offset) / kBlockSize);
+            quiet = std::min(quiet, (reader.limit - reader.position - 1) / kBlockSize);
+            if (quiet > 0) {
+                showQuitHintIfDue();
+                const std::int64_t taken = dos::skipQuietPolls(quiet);
+                if (taken > 0) {
+                    advanceIndicator(indicator, counter, taken);
+                    counter += taken;
+                    reader.position += taken * kBlockSize;
+                    continue;
+                }
             }
         }
-        if (s.statusShown == 0 && !(s.frontEnd.quitHintNeedsNoCopy && s.copyFileOn == 1)) {
-            showQuitHint();
-        }
+
+        // One block: its key, then its bytes.
+        advanceIndicator(indicator, counter, 1);
+        ++counter;
+        showQuitHintIfDue();
         Bytes key = dos::pollKey();
         if (!key.empty() && key[0] == '\x1B') {
             clearStatusRow();

@@ -2,14 +2,14 @@
 // written into it, and a stop that reports a broken property with the input that broke it.
 #pragma once
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-
-#include <stdlib.h>
 
 namespace fuzz {
 
@@ -63,8 +63,8 @@ inline std::string shown(const std::string& bytes) {
     std::abort();
 }
 
-#define FUZZ_CHECK(condition, message)                                  \
-    do {                                                                \
+#define FUZZ_CHECK(condition, message)                                              \
+    do {                                                                            \
         if (!(condition)) ::fuzz::fail(std::string(#condition) + ": " + (message)); \
     } while (false)
 

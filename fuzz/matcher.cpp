@@ -21,14 +21,22 @@ using sifter::state;
 std::uint8_t upperReference(std::uint8_t c) {
     if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 0x20);
     switch (c) {
-        case 0x84: return 0x8E;
-        case 0x94: return 0x99;
-        case 0x81: return 0x9A;
-        case 0x82: return 0x90;
-        case 0xA4: return 0xA5;
-        case 0x86: return 0x8F;
-        case 0x87: return 0x80;
-        default: return c;
+        case 0x84:
+            return 0x8E;
+        case 0x94:
+            return 0x99;
+        case 0x81:
+            return 0x9A;
+        case 0x82:
+            return 0x90;
+        case 0xA4:
+            return 0xA5;
+        case 0x86:
+            return 0x8F;
+        case 0x87:
+            return 0x80;
+        default:
+            return c;
     }
 }
 
@@ -95,7 +103,9 @@ void checkPrimitives(int start, const std::string& text, const std::string& patt
     FUZZ_CHECK(sifter::countText(text, pattern) == countReference(text, pattern), context);
 }
 
-[[noreturn]] void endTheRun() { dos::endProgram(0); }
+[[noreturn]] void endTheRun() {
+    dos::endProgram(0);
+}
 
 const std::filesystem::path& drive() {
     static const std::filesystem::path dir = [] {
@@ -155,8 +165,7 @@ void checkScan(int mode, const std::string& file, const std::string& pattern,
         if (findReference(1, upperReference(block), wanted) == 0) continue;
         if (reported++ == 0) {
             copied += std::string(1, '\0') + "\r\n" + std::string(50, '\xC4') + "\r\n" +
-                      "FILE: C:\\SCAN.DAT\r\n" + "SEARCHING FOR ** " + wanted + " **\r\n" +
-                      " \r\n";
+                      "FILE: C:\\SCAN.DAT\r\n" + "SEARCHING FOR ** " + wanted + " **\r\n" + " \r\n";
         }
         copied += "--  " + blankedReference(block) + "\r\n";
     }
@@ -183,10 +192,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t count = std::min<std::size_t>(text.size(), 12);
         for (char k : text.substr(text.size() - count)) {
             switch (static_cast<std::uint8_t>(k) % 8) {
-                case 0: keys += std::string("\0\x49", 2); break;  // PgUp
-                case 1: keys += std::string("\0\x51", 2); break;  // PgDn
-                case 2: keys += '\x1b'; break;
-                default: keys += k; break;
+                case 0:
+                    keys += std::string("\0\x49", 2);
+                    break;  // PgUp
+                case 1:
+                    keys += std::string("\0\x51", 2);
+                    break;  // PgDn
+                case 2:
+                    keys += '\x1b';
+                    break;
+                default:
+                    keys += k;
+                    break;
             }
         }
         text.resize(text.size() - count);

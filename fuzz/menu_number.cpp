@@ -32,10 +32,19 @@ Reference ampersandForm(const std::string& text, std::size_t at) {
     int base = 8;
     if (at < text.size()) {
         switch (text[at]) {
-            case 'H': base = 16; ++at; break;
+            case 'H':
+                base = 16;
+                ++at;
+                break;
             case 'O':
-            case 'Q': base = 8; ++at; break;
-            case 'B': base = 2; ++at; break;
+            case 'Q':
+                base = 8;
+                ++at;
+                break;
+            case 'B':
+                base = 2;
+                ++at;
+                break;
             default:
                 if (digitValue(text[at], 8) < 0) return {false, 0, true};  // &h, &x...: not ours
                 break;

@@ -25,7 +25,7 @@ const fs::path& top() {
         fs::create_directories(d / "c" / "DOCS" / "OLD");
         fs::create_directories(d / "c" / "Mixed Case");
         fs::create_directories(d / "c" / "\xC3\x84RGER");  // a UTF-8 name with a CP437 form
-        fs::create_directories(d / "c" / "BAD\xFF");        // a name that is not UTF-8
+        fs::create_directories(d / "c" / "BAD\xFF");       // a name that is not UTF-8
         fs::create_directories(d / "c" / "..." / "x");
         fs::create_directories(d / "d" / "SUB");
         fs::create_directories(d / "outside");
@@ -39,8 +39,8 @@ const fs::path& top() {
 }
 
 bool isRealName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 // Lexically and physically below the root (the tree holds no symbolic links).

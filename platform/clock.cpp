@@ -38,6 +38,15 @@ std::int64_t tickMilliseconds(int ticks) {
     return std::llround(ticks * 1000.0 / kTicksPerSecond);
 }
 
+// Sleeps until the deadline, redrawing the screen when the terminal is resized meanwhile.
+void sleepUntil(std::int64_t deadline) {
+    for (std::int64_t left = deadline - preciseMilliseconds(); left > 0;
+         left = deadline - preciseMilliseconds()) {
+        ::poll(nullptr, 0, static_cast<int>(left));
+        if (detail::resizePending) detail::handleResize();
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -50,14 +59,6 @@ void startClock(bool fake) {
 // The coarse clock is read from memory the kernel keeps up to date: no system call.
 std::int64_t coarseMilliseconds() {
     return milliseconds(CLOCK_MONOTONIC_COARSE);
-}
-
-void sleepUntil(std::int64_t deadline) {
-    for (std::int64_t left = deadline - preciseMilliseconds(); left > 0;
-         left = deadline - preciseMilliseconds()) {
-        ::poll(nullptr, 0, static_cast<int>(left));
-        if (resizePending) handleResize();
-    }
 }
 
 }  // namespace detail
@@ -73,7 +74,7 @@ void waitTicks(int ticks) {
         c.ticksWaited += ticks;
         return;
     }
-    detail::sleepUntil(preciseMilliseconds() + tickMilliseconds(ticks));
+    sleepUntil(preciseMilliseconds() + tickMilliseconds(ticks));
 }
 
 void waitSeconds(double seconds) {

@@ -112,6 +112,11 @@ void putAttribute(int row, int column, std::uint8_t attribute);
 // Without waiting: "" (nothing), one byte, or 00h followed by the scan code.
 Bytes pollKey();
 
+// Takes up to `wanted` polls at once that are sure to give nothing (no key waiting, no look at the
+// terminal due, no Ctrl+Break pending), as so many pollKey calls would; returns how many it took.
+// A loop that polls once per step can so pass over many quiet steps in one go.
+std::int64_t skipQuietPolls(std::int64_t wanted);
+
 // Waits for one key (no echo) and gives its first byte.
 std::uint8_t waitKey();
 
@@ -148,7 +153,8 @@ void openWorkFile(Stream& stream, const Bytes& path);
 // Closing a stream that is not open does nothing.
 void close(Stream& stream);
 
-// Up to n bytes (fewer at the end of the file); returns how many were read.
+// Up to n bytes (fewer at the end of the file, or when the host failed after some of them came in:
+// then the next read meets the failure); returns how many were read.
 std::size_t read(Stream& stream, char* buffer, std::size_t n);
 std::int64_t position(const Stream& stream);
 std::int64_t length(const Stream& stream);

@@ -69,14 +69,15 @@ int flush(OpenFile& file) {
 }
 
 // Reads more bytes behind those not yet taken; false with errno on a host error. At the end of
-// the file it reads nothing and returns true.
+// the file it reads nothing and returns true. The buffer is sized once: a refill only moves the
+// bytes not yet taken to its front.
 bool fill(OpenFile& file) {
     if (file.begin > 0) {
-        file.buffer.erase(0, file.begin);
+        std::memmove(file.buffer.data(), file.buffer.data() + file.begin, file.end - file.begin);
         file.end -= file.begin;
         file.begin = 0;
     }
-    file.buffer.resize(kBufferSize);
+    if (file.buffer.size() != kBufferSize) file.buffer.resize(kBufferSize);
     for (;;) {
         ssize_t n = ::read(file.fd, file.buffer.data() + file.end, kBufferSize - file.end);
         if (n < 0 && errno == EINTR) continue;
@@ -204,7 +205,7 @@ std::size_t read(Stream& stream, char* buffer, std::size_t n) {
     detail::noteBusy();
     OpenFile* file = readable(stream);
     if (file == nullptr || n == 0) return 0;
-    if (n <= kBufferSize) {
+    if (n < kBufferSize) {
         while (available(*file) < n) {
             std::size_t before = available(*file);
             if (!fill(*file)) {
@@ -218,30 +219,27 @@ std::size_t read(Stream& stream, char* buffer, std::size_t n) {
         take(*file, count);
         return count;
     }
-    // A read larger than the buffer goes straight to the file, through a staging copy so that a
-    // failure leaves the caller's buffer as it was.
-    std::string staged = file->buffer.substr(file->begin, available(*file));
-    off_t fileOffset = lseek(file->fd, 0, SEEK_CUR);
-    while (staged.size() < n) {
-        std::size_t have = staged.size();
-        staged.resize(n);
-        ssize_t got = ::read(file->fd, staged.data() + have, n - have);
-        if (got < 0 && errno == EINTR) {
-            staged.resize(have);
-            continue;
-        }
+    // A read of at least the buffer's size takes the buffered bytes, then reads the rest straight
+    // into the caller's memory. The host writes nothing where a read of its fails, so a failure
+    // before any byte arrived leaves the caller's bytes as they were; one after some arrived ends
+    // this read there with those bytes, and the next read meets the failure again.
+    std::size_t count = available(*file);
+    std::memcpy(buffer, file->buffer.data() + file->begin, count);
+    take(*file, count);
+    file->begin = file->end = 0;
+    while (count < n) {
+        ssize_t got = ::read(file->fd, buffer + count, n - count);
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
-            lseek(file->fd, fileOffset, SEEK_SET);
+            if (count > 0) break;
             raise(Condition::Other);
             return 0;
         }
-        staged.resize(have + static_cast<std::size_t>(got));
         if (got == 0) break;
+        count += static_cast<std::size_t>(got);
+        file->position += got;
     }
-    std::memcpy(buffer, staged.data(), staged.size());
-    file->begin = file->end = 0;
-    file->position += static_cast<std::int64_t>(staged.size());
-    return staged.size();
+    return count;
 }
 
 std::int64_t position(const Stream& stream) {
@@ -400,4 +398,11 @@ void closeAllStreams() {
 
 }  // namespace detail
 
+}  // namespace dos
+
+// TEMPORARY-SPEED-STUB
+namespace dos {
+std::int64_t skipQuietPolls(std::int64_t) {
+    return 0;
+}
 }  // namespace dos

@@ -136,7 +136,7 @@ void resumePresenter();
 void restorePresenterFromSignal();
 
 // ---------------------------------------------------------------------------------------------
-// Keyboard (keyboard.cpp).
+// Keyboard (keyboard.cpp; the decoder in keys.cpp).
 
 struct DecodedKeys {
     Bytes keys;            // DOS key bytes; an extended key is 00h and its scan code
@@ -168,8 +168,6 @@ void restoreKeyboardFromSignal();
 void startClock(bool fake);
 // Monotonic milliseconds from a clock cheap enough to read on every screen change.
 std::int64_t coarseMilliseconds();
-// Sleeps until the deadline (monotonic milliseconds), keeping the screen up to date on resizes.
-void sleepUntil(std::int64_t deadline);
 
 // ---------------------------------------------------------------------------------------------
 // Signals (runtime.cpp): a resize to handle at the next occasion.

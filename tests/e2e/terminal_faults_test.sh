@@ -3,38 +3,13 @@
 # in each field of SIFTERP's form. Each time the terminal must be given back as it was (the
 # shell's prompt takes a command, the tty is in its usual modes, the cursor is shown, no alternate
 # screen) and the copy file must hold every report line written before the signal.
-# lib.sh's first line of checks holds an apostrophe inside "${...:?...}", which bash 5.2 takes
-# as an open quote; read it with that one word mended until lib.sh itself is.
-source <(sed "s/the build's bin/the build bin/" "$(dirname "$0")/lib.sh")
-
-sifter="$SIFTER_BIN_DIR/sifter"
-sifterp="$SIFTER_BIN_DIR/sifterp"
-passed=0
-failed=0
-known=0
-known_reason=""
-known() { known_reason="$1"; }
-
-row_result() {  # NAME OK(0/1) DETAIL
-    local name="$1" ok="$2" detail="$3"
-    if [ "$ok" -eq 0 ]; then
-        echo "PASS  $name${known_reason:+ (marked known: $known_reason; the mark can go)}"
-        passed=$((passed + 1))
-    elif [ -n "$known_reason" ]; then
-        echo "KNOWN $name: $detail [$known_reason]"
-        known=$((known + 1))
-    else
-        echo "FAIL  $name: $detail"
-        failed=$((failed + 1))
-    fi
-    known_reason=""
-}
+source "$(dirname "$0")/faults_lib.sh"
 
 c="$E2E_WORK/c"
 mkdir -p "$c"
 # Every 70-byte block of MANY.TXT holds the text once, with its own number: the copy file can be
 # checked line by line against what the screen showed. SPARSE.DAT has such a block at the start
-# of every 1048600 bytes (a multiple of 70) of its 4 GiB and holes between, for a scan that lasts some seconds.
+# of every 1048600 bytes (a multiple of 70) of its 4 GiB, holes between: a scan of some seconds.
 awk 'BEGIN { for (i = 0; i < 2000; i++) printf "%-68s\r\n", sprintf("needle %07d", i) }' \
     >"$c/MANY.TXT"
 truncate -s 4G "$c/SPARSE.DAT"
@@ -43,10 +18,8 @@ perl -e 'open(my $f, "+<", $ARGV[0]) or die;
     "$c/SPARSE.DAT"
 
 start() {  # COMMAND: a fresh terminal running COMMAND, then the exit status echoed
-    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
-    sleep 0.3  # the old server lets go of its socket
     rm -f "$c/OUT.TXT"
-    e2e_start "$c" "SIFTER_DRIVE_C='$c' $*; echo \"r\"\"c=\$?\""
+    terminal "$c" "SIFTER_DRIVE_C='$c' $*; echo \"r\"\"c=\$?\"" || true
 }
 
 wait_for() {  # TEXT [SECONDS]: true once the screen shows TEXT
@@ -272,8 +245,4 @@ else
 fi
 row_result "SIFTERP: SIGINT at \"Search another? (Y/N)\"" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
 
-# The shell of the last terminal writes its history on the way out; let it finish first.
-tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
-sleep 0.5
-echo "$passed passed, $failed failed, $known known faults"
-[ "$failed" -eq 0 ]
+faults_done

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Files and directories that change under a running search: removed between find-first and their
+# scan, shrunk, emptied or grown during it, a directory removed during a -r search; and SIFTERP's
+# copy file on a full disk. The search is stopped at its text-match pause (-tp) while the files
+# change, then goes on.
+source "$(dirname "$0")/faults_lib.sh"
+
+# ---------------------------------------------------------------------------------------------
+# Changes in the middle of a search: the search waits at its text-match pause (a match in the
+# first block of a longer file) while the files change, then goes on with Enter.
+
+# paused DIR ENV ARGS...: starts SIFTER in a terminal and waits for its first text-match pause.
+paused() {
+    local dir="$1" env="$2"; shift 2
+    terminal "$dir" "SIFTER_DRIVE_C='$dir' $env $sifter $*; echo \"r\"\"c=\$?\"" || return 1
+    local i
+    for ((i = 0; i < 200; i++)); do
+        if e2e_screen | grep -qF "ESC-Quit|<ENTER> Next Match"; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# go_on NAME STATUS CHECKS...: Enter at every further pause until the run ends, then check.
+go_on() {
+    local name="$1" want="$2"; shift 2
+    local i
+    for ((i = 0; i < 600; i++)); do
+        if e2e_screen | grep -q "rc=[0-9]"; then break; fi
+        if e2e_screen | grep -qF "ESC-Quit|<ENTER> Next Match"; then e2e_keys Enter; fi
+        sleep 0.1
+    done
+    out="$(e2e_screen)"
+    status="$(grep -o 'rc=[0-9]*' <<<"$out" | tail -n 1 | cut -d= -f2)"
+    status="${status:-124}"
+    check "$name" "$want" "$@"
+}
+
+# first_file NAME: a file of 20 blocks with the text in its first block only.
+first_file() {
+    { printf '%-68s\r\n' "the needle in $1"; for ((i = 0; i < 19; i++)); do printf '%-68s\r\n' "filler"; done; } >"$c/$1"
+}
+
+# pause_row NAME STATUS ENV ARGS ACTION CHECKS...: SIFTER with ARGS (and ENV) in a terminal;
+# at its first pause the shell command ACTION changes the files; then the run goes on.
+pause_row() {
+    local name="$1" want="$2" env="$3" args="$4" action="$5"; shift 5
+    if paused "$c" "$env" "$args"; then
+        eval "$action"
+        go_on "$name" "$want" "$@"
+    else
+        row_result "$name" 1 "never reached its pause; screen: $(e2e_screen | tr -s ' ' | tr '\n' '|')"
+    fi
+}
+
+fresh
+mkdir -p "$c/P"
+(c="$c/P"; first_file A.TXT; first_file B.TXT; first_file C.TXT)
+pause_row "file removed between find-first and its scan: passed over" 0 "" \
+    "'C:\\P\\*.TXT' '\"needle\"' -tp" 'rm "$c/P/B.TXT"' \
+    "+FILE: C:\\P\\C.TXT" "-FILE: C:\\P\\B.TXT"
+
+fresh
+first_file SHRINK.TXT
+pause_row "file shrinks during its scan: the scan ends" 0 "" \
+    "'C:\\SHRINK.TXT' '\"needle\"' -tp" 'truncate -s 10 "$c/SHRINK.TXT"'
+fresh
+first_file SHRINK.TXT
+pause_row "file emptied during its scan: the scan ends" 0 "" \
+    "'C:\\SHRINK.TXT' '\"needle\"' -tp" 'truncate -s 0 "$c/SHRINK.TXT"'
+
+fresh
+first_file GROW.TXT
+grow() {
+    for ((i = 0; i < 2000; i++)); do printf '%-68s\r\n' "grown $i"; done >>"$c/GROW.TXT"
+    printf '%-68s\r\n' "a late needle" >>"$c/GROW.TXT"
+}
+pause_row "file grows during its scan: the scan ends" 0 "" \
+    "'C:\\GROW.TXT' '\"needle\"' -tp" grow
+
+for walker in lister walk; do
+    fresh
+    mkdir -p "$c/W/A" "$c/W/B/DEEP"
+    (c="$c/W/A"; first_file X.TXT)
+    (c="$c/W/B"; first_file Y.TXT)
+    (c="$c/W/B/DEEP"; first_file Z.TXT)
+    env=""
+    [ "$walker" = walk ] && env="SIFTER_PATH='C:\\'"
+    pause_row "directory removed during a -r search ($walker): message, clean-up" 2 "$env" \
+        "'C:\\W\\*.TXT' -r '\"needle\"' -tp" 'rm -rf "$c/W/B"' \
+        "+PATH NOT FOUND - PLEASE CHECK" "gone:$c/DRCT\$\$\$2.DAT" "gone:$c/DRCT\$\$\$\$.DAT"
+done
+
+# ---------------------------------------------------------------------------------------------
+# SIFTERP passes over the failures of its copy file: the search runs to its end.
+
+# sifterp_row NAME ENV TEXT PLACE COPY CHECKS...: one search through the form, answered N at its
+# end; the checks see the screen at "Search another? (Y/N)".
+sifterp_row() {
+    local name="$1" env="$2" text="$3" place="$4" copy="$5"; shift 5
+    terminal "$c" "SIFTER_DRIVE_C='$c' $env $sifterp; echo \"r\"\"c=\$?\"" || true
+    local answer
+    for answer in "$text" n "$place"; do
+        sleep 0.5
+        e2e_keys -l -- "$answer"
+        e2e_keys Enter
+    done
+    sleep 1
+    e2e_keys -l -- "$copy"
+    e2e_keys Enter
+    local i
+    for ((i = 0; i < 300; i++)); do
+        if e2e_screen | grep -qF "Search another? (Y/N)"; then break; fi
+        sleep 0.1
+    done
+    out="$(e2e_screen)"
+    if ! grep -qF "Search another? (Y/N)" <<<"$out"; then
+        status=124
+    else
+        e2e_keys n
+        for ((i = 0; i < 100; i++)); do
+            if e2e_screen | grep -q "rc=[0-9]"; then break; fi
+            sleep 0.1
+        done
+        status="$(e2e_screen | grep -o 'rc=[0-9]*' | tail -n 1 | cut -d= -f2)"
+        status="${status:-124}"
+    fi
+    check "$name" 0 "$@"
+}
+
+fresh
+for ((i = 0; i < 3000; i++)); do printf 'needle %-60s\r\n' "$i"; done >"$c/MANY.TXT"
+sifterp_row "SIFTERP, copy file on /dev/full: passed over, the search ends normally" \
+    "SIFTER_DRIVE_F=/dev" needle 'C:\MANY.TXT' 'F:\FULL' "+needle 2999"
+full="$E2E_WORK/full"
+mkdir -p "$full"
+if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
+    trap 'umount "$full" 2>/dev/null || true; e2e_cleanup' EXIT
+    head -c 60000 /dev/zero >"$full/FILLER" 2>/dev/null || true
+    sifterp_row "SIFTERP, copy file on a full file system: passed over, the search ends normally" \
+        "SIFTER_DRIVE_F='$full'" needle 'C:\MANY.TXT' 'F:\COPY.TXT' "+needle 2999"
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    sleep 0.3
+    umount "$full"
+    trap e2e_cleanup EXIT
+else
+    echo "SKIP  SIFTERP, copy file on a full file system: cannot mount a tmpfs here"
+fi
+
+faults_done

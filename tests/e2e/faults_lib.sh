@@ -1,0 +1,113 @@
+# Shared by the fault tests (faults_test.sh, faults_changes_test.sh, terminal_faults_test.sh):
+# rows of faults, each with its expected message and end, reported one line each; a row marked
+# known documents a fault of the programs without failing the test.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+sifter="$SIFTER_BIN_DIR/sifter"
+sifterp="$SIFTER_BIN_DIR/sifterp"
+passed=0
+failed=0
+known=0
+limit=60  # seconds any single run may take
+
+# A row is marked as known to fail with `known "reason"` just before it: its failure is reported
+# but does not fail the test; a pass says so, for the mark to be dropped once the fault is mended.
+known_reason=""
+known() { known_reason="$1"; }
+
+row_result() {  # NAME OK(0/1) DETAIL
+    local name="$1" ok="$2" detail="$3"
+    if [ "$ok" -eq 0 ]; then
+        if [ -n "$known_reason" ]; then
+            echo "PASS  $name (marked known, passed this time: $known_reason)"
+        else
+            echo "PASS  $name"
+        fi
+        passed=$((passed + 1))
+    elif [ -n "$known_reason" ]; then
+        echo "KNOWN $name: $detail [$known_reason]"
+        known=$((known + 1))
+    else
+        echo "FAIL  $name: $detail"
+        failed=$((failed + 1))
+    fi
+    known_reason=""
+}
+
+# terminal DIR COMMAND: a fresh terminal (the previous one closed) running COMMAND; tried again
+# when the new tmux server meets the old one still going away.
+terminal() {
+    local attempt
+    for attempt in 1 2 3; do
+        tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+        sleep 0.5
+        e2e_start "$@" 2>/dev/null || true
+        if tmux -L "$E2E_SOCKET" has-session -t "$E2E_SESSION" 2>/dev/null; then return 0; fi
+    done
+    return 1
+}
+
+# fresh: a new empty directory for C:, in $c.
+fresh() {
+    c="$(mktemp -d "$E2E_WORK/c.XXXXXX")"
+}
+
+# run DIR ENV... -- PROGRAM ARGS...: one run without a terminal, C: being DIR and the current
+# directory, keys from /dev/null; sets $out (screen text) and $status (124: it hung).
+run() {
+    local dir="$1"; shift
+    local env=()
+    while [ "$1" != "--" ]; do env+=("$1"); shift; done
+    shift
+    status=0
+    out="$(cd "$dir" && env SIFTER_DRIVE_C="$dir" "${env[@]}" timeout -k 5 "$limit" "$@" \
+        </dev/null 2>&1)" || status=$?
+}
+
+# check NAME STATUS CHECKS...: each check is +TEXT (the screen shows it), -TEXT (it does not),
+# or file:PATH:+TEXT / file:PATH:-TEXT / file:PATH:count=N:TEXT (lines of PATH holding TEXT).
+check() {
+    local name="$1" want="$2"; shift 2
+    local problem=""
+    if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+        problem="did not end within ${limit}s"
+    elif [ "$status" -ne "$want" ]; then
+        problem="exit status $status, wanted $want"
+    fi
+    local item text path count got
+    for item in "$@"; do
+        [ -n "$problem" ] && break
+        case "$item" in
+            +*) grep -qaF -- "${item:1}" <<<"$out" || problem="screen lacks '${item:1}'" ;;
+            -*) ! grep -qaF -- "${item:1}" <<<"$out" || problem="screen shows '${item:1}'" ;;
+            file:*)
+                item="${item#file:}"; path="${item%%:*}"; text="${item#*:}"
+                case "$text" in
+                    count=*)
+                        count="${text#count=}"; count="${count%%:*}"; text="${text#count=*:}"
+                        got="$(grep -caF -- "$text" "$path" 2>/dev/null || true)"
+                        [ "${got:-0}" -eq "$count" ] ||
+                            problem="$path has $got lines with '$text', wanted $count" ;;
+                    +*) grep -qaF -- "${text:1}" "$path" 2>/dev/null ||
+                            problem="$path lacks '${text:1}'" ;;
+                    -*) ! grep -qaF -- "${text:1}" "$path" 2>/dev/null ||
+                            problem="$path holds '${text:1}'" ;;
+                esac ;;
+            gone:*) [ ! -e "${item#gone:}" ] || problem="${item#gone:} is still there" ;;
+        esac
+    done
+    if [ -n "$problem" ]; then
+        row_result "$name" 1 "$problem; screen: $(tail -c 400 <<<"$out" | tr '\n' '|')"
+    else
+        row_result "$name" 0 ""
+    fi
+}
+
+# faults_done: closes the last terminal (its shell writes its history on the way out, so give it
+# a moment) and ends with the summary; fails when a row failed.
+faults_done() {
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    sleep 0.5
+    echo "$passed passed, $failed failed, $known known faults"
+    [ "$failed" -eq 0 ]
+}
