@@ -83,15 +83,7 @@ int countSlashes(const Bytes& text) {
 }
 
 void setUpCommandLineProgram() {
-    FrontEnd& frontEnd = state.frontEnd;
-    frontEnd.searchingFor = "SEARCHING FOR ** ";
-    frontEnd.quitHintNeedsNoCopy = true;
-    frontEnd.waitAtEndOfFile = false;
-    frontEnd.commandLine = true;
-    frontEnd.clearStatusAfterEntry = false;
-    frontEnd.missingEntryMessage = " DOES NOT EXIST OR IS NOT A FILE";
-    frontEnd.endOfSearch = commandLineEndOfSearch;
-    frontEnd.pageQuit = commandLinePageQuit;
+    state.frontEnd = commandLineFrontEnd();
     dos::setErrorHandler(commandLineErrorTrap);
 }
 

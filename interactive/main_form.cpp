@@ -318,15 +318,7 @@ Bytes readFirstItem(int row, int column) {
 }
 
 void setUpInteractive() {
-    FrontEnd& front = state.frontEnd;
-    front.searchingFor = "SEARCHING FOR  ** ";
-    front.quitHintNeedsNoCopy = false;
-    front.waitAtEndOfFile = true;
-    front.commandLine = false;
-    front.clearStatusAfterEntry = true;
-    front.missingEntryMessage = " DOES NOT EXIST OR IS NOT A FILE (OR DIRECTORY IS EMPTY)";
-    front.endOfSearch = interactiveEndOfSearch;
-    front.pageQuit = interactiveEndOfSearch;
+    state.frontEnd = interactiveFrontEnd();
 
     state.startDirectory = dos::currentDirectory();
     state.textColour = 3;

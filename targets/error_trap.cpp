@@ -165,4 +165,30 @@ void endOfSearch() {
     commandLineEndOfSearch();
 }
 
+FrontEnd commandLineFrontEnd() {
+    FrontEnd front;
+    front.searchingFor = "SEARCHING FOR ** ";
+    front.quitHintNeedsNoCopy = true;
+    front.waitAtEndOfFile = false;
+    front.commandLine = true;
+    front.clearStatusAfterEntry = false;
+    front.missingEntryMessage = " DOES NOT EXIST OR IS NOT A FILE";
+    front.endOfSearch = commandLineEndOfSearch;
+    front.pageQuit = commandLinePageQuit;
+    return front;
+}
+
+FrontEnd interactiveFrontEnd() {
+    FrontEnd front;
+    front.searchingFor = "SEARCHING FOR  ** ";
+    front.quitHintNeedsNoCopy = false;
+    front.waitAtEndOfFile = true;
+    front.commandLine = false;
+    front.clearStatusAfterEntry = true;
+    front.missingEntryMessage = " DOES NOT EXIST OR IS NOT A FILE (OR DIRECTORY IS EMPTY)";
+    front.endOfSearch = interactiveEndOfSearch;
+    front.pageQuit = interactiveEndOfSearch;
+    return front;
+}
+
 }  // namespace sifter

@@ -3,9 +3,14 @@
 
 #include <cstdint>
 
+#include "engine/search_state.h"
 #include "platform/dos.h"
 
 namespace sifter {
+
+// The settings of each program: its wording, its pauses, its search-file messages and its ends.
+FrontEnd commandLineFrontEnd();
+FrontEnd interactiveFrontEnd();
 
 void interactiveErrorTrap(dos::Condition condition);
 void commandLineErrorTrap(dos::Condition condition);

@@ -10,6 +10,7 @@
 #include "engine/report.h"
 #include "engine/search_state.h"
 #include "platform/dos.h"
+#include "targets/error_trap.h"
 #include "tests/support/temp_drive.h"
 
 namespace sifter::test {
@@ -27,21 +28,18 @@ inline int pageQuits = 0;
     dos::endProgram(0);
 }
 
-inline FrontEnd commandLineFrontEnd() {
-    FrontEnd front;
+// The programs' own settings, with ends that count instead of prompting or cleaning up.
+inline FrontEnd withTestEnds(FrontEnd front) {
     front.endOfSearch = testEndOfSearch;
     front.pageQuit = testPageQuit;
     return front;
 }
 
+inline FrontEnd commandLineFrontEnd() {
+    return withTestEnds(sifter::commandLineFrontEnd());
+}
 inline FrontEnd interactiveFrontEnd() {
-    FrontEnd front = commandLineFrontEnd();
-    front.searchingFor = "SEARCHING FOR  ** ";
-    front.quitHintNeedsNoCopy = false;
-    front.waitAtEndOfFile = true;
-    front.commandLine = false;
-    front.clearStatusAfterEntry = true;
-    return front;
+    return withTestEnds(sifter::interactiveFrontEnd());
 }
 
 class EngineTest : public ::testing::Test {

@@ -16,28 +16,12 @@
 namespace sifter::test {
 
 inline void useCommandLine() {
-    FrontEnd& f = state.frontEnd;
-    f.searchingFor = "SEARCHING FOR ** ";
-    f.quitHintNeedsNoCopy = true;
-    f.waitAtEndOfFile = false;
-    f.commandLine = true;
-    f.clearStatusAfterEntry = false;
-    f.missingEntryMessage = " DOES NOT EXIST OR IS NOT A FILE";
-    f.endOfSearch = commandLineEndOfSearch;
-    f.pageQuit = commandLinePageQuit;
+    state.frontEnd = commandLineFrontEnd();
     dos::setErrorHandler(commandLineErrorTrap);
 }
 
 inline void useInteractive() {
-    FrontEnd& f = state.frontEnd;
-    f.searchingFor = "SEARCHING FOR  ** ";
-    f.quitHintNeedsNoCopy = false;
-    f.waitAtEndOfFile = true;
-    f.commandLine = false;
-    f.clearStatusAfterEntry = true;
-    f.missingEntryMessage = " DOES NOT EXIST OR IS NOT A FILE (OR DIRECTORY IS EMPTY)";
-    f.endOfSearch = interactiveEndOfSearch;
-    f.pageQuit = interactiveEndOfSearch;
+    state.frontEnd = interactiveFrontEnd();
     dos::setErrorHandler(interactiveErrorTrap);
 }
 
