@@ -9,10 +9,11 @@ c="$E2E_WORK/c"
 mkdir -p "$c"
 # Every 70-byte block of MANY.TXT holds the text once, with its own number: the copy file can be
 # checked line by line against what the screen showed. SPARSE.DAT has such a block at the start
-# of every 1048600 bytes (a multiple of 70) of its 4 GiB, holes between: a scan of some seconds.
+# of every 1048600 bytes (a multiple of 70) of its first 4 GiB, and holes up to 64 GiB: a scan of
+# many seconds, however fast the machine.
 awk 'BEGIN { for (i = 0; i < 2000; i++) printf "%-68s\r\n", sprintf("needle %07d", i) }' \
     >"$c/MANY.TXT"
-truncate -s 4G "$c/SPARSE.DAT"
+truncate -s 64G "$c/SPARSE.DAT"
 perl -e 'open(my $f, "+<", $ARGV[0]) or die;
     for my $i (0 .. 4095) { seek($f, $i * 1048600, 0); printf $f "%-68s\r\n", sprintf("needle %07d", $i) }' \
     "$c/SPARSE.DAT"
@@ -92,10 +93,6 @@ copy_holds_screen() {
     [ "$(tail -c 2 "$copy" | od -An -c | tr -d ' ')" = '\r\n' ] || problem="copy file ends in a cut line"
 }
 
-# SIGTERM and SIGHUP end the program from their handler without writing out the copy file's
-# pending lines; only key waits and Ctrl+C's end flush them.
-lost_lines="SIGTERM/SIGHUP lose the copy file's unflushed lines (platform/runtime.cpp onFatalSignal)"
-mark_if_fatal() { if [ "$1" != INT ]; then known "$lost_lines"; fi; }
 
 status_for() { case "$1" in INT) echo 130 ;; TERM) echo 143 ;; HUP) echo 129 ;; esac; }
 
@@ -116,7 +113,6 @@ for signal in INT TERM HUP; do
     else
         problem="the scan never showed its report lines"
     fi
-    mark_if_fatal "$signal"
     row_result "SIFTER: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
 
     start "$sifter 'C:\\MANY.TXT' '\"needle\"' -p '/C:\\OUT.TXT'"
@@ -141,7 +137,6 @@ for signal in INT TERM HUP; do
     else
         problem="never paused"
     fi
-    mark_if_fatal "$signal"
     row_result "SIFTER: SIG$signal at the text-match pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
 done
 
@@ -212,7 +207,6 @@ for signal in INT HUP; do
     else
         problem="never paused"
     fi
-    mark_if_fatal "$signal"
     row_result "SIFTERP: SIG$signal at the text-match pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
 
     if sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' && wait_for "needle 00" 20; then
@@ -225,7 +219,6 @@ for signal in INT HUP; do
     else
         problem="the scan never showed its report lines"
     fi
-    mark_if_fatal "$signal"
     row_result "SIFTERP: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
 done
 
