@@ -35,7 +35,9 @@ constexpr std::array<char32_t, 256> kCp437 = {
 
 }  // namespace
 
-char32_t cp437ToUnicode(std::uint8_t byte) { return kCp437[byte]; }
+char32_t cp437ToUnicode(std::uint8_t byte) {
+    return kCp437[byte];
+}
 
 int unicodeToCp437(char32_t codePoint) {
     // Plain ASCII (and the control characters, which a name or a typed text keeps as bytes).

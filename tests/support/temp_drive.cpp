@@ -1,10 +1,10 @@
 #include "tests/support/temp_drive.h"
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-
-#include <stdlib.h>
 
 namespace sifter::test {
 

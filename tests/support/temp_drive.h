@@ -9,7 +9,7 @@
 namespace sifter::test {
 
 class TempDrive {
-public:
+  public:
     // Creates a fresh directory and maps it as the given drive (C: by default). Call after
     // dos::testing::startForTests().
     explicit TempDrive(char letter = 'C');
@@ -27,7 +27,7 @@ public:
     std::string read(const std::string& relative) const;
     bool exists(const std::string& relative) const;
 
-private:
+  private:
     std::filesystem::path root_;
 };
 
