@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="$(nproc)"
 
+if command -v clang-format >/dev/null; then scripts/check-format.sh; fi
+
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
