@@ -2,7 +2,8 @@
 # Installs what building and testing need, from Debian's (or Ubuntu's) own packages.
 set -euo pipefail
 packages=(
-    cmake ninja-build g++ clang pkg-config   # the toolchain (clang for the fuzz targets)
+    cmake ninja-build g++ pkg-config         # the toolchain
+    clang libclang-rt-dev                    # libFuzzer and its sanitizers, for the fuzz targets
     libncurses-dev                           # terminfo: terminal capabilities and key strings
     libgtest-dev libbenchmark-dev            # GoogleTest, Google Benchmark
     tmux                                     # end-to-end tests in a real terminal
