@@ -234,8 +234,8 @@ Bytes rowText(int row);  // the 80 character bytes of a row
 
 void pushKeys(const Bytes& keys);
 
-int ticksWaited();                                 // total since startForTests
-std::vector<std::pair<int, int>> tonesQueued();    // (hz, ticks), in order
+int ticksWaited();                               // total since startForTests
+std::vector<std::pair<int, int>> tonesQueued();  // (hz, ticks), in order
 
 // Maps a drive letter to a host directory; the first drive mapped becomes current at its root.
 void mapDrive(char letter, const std::string& hostDirectory);

@@ -399,10 +399,3 @@ void closeAllStreams() {
 }  // namespace detail
 
 }  // namespace dos
-
-// TEMPORARY-SPEED-STUB
-namespace dos {
-std::int64_t skipQuietPolls(std::int64_t) {
-    return 0;
-}
-}  // namespace dos

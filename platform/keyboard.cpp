@@ -171,6 +171,33 @@ Bytes pollKey() {
     return detail::takeKey();
 }
 
+std::int64_t skipQuietPolls(std::int64_t wanted) {
+    using detail::k;
+    if (detail::pendingSignal || !k.queue.empty()) return 0;
+    std::int64_t quiet = std::min<std::int64_t>(wanted, detail::kIdlePolls);
+    if (k.source == detail::KeySource::Queue || k.inputEnded) {
+        // Only the end of a loop that only polls can come.
+        quiet = std::min(quiet, std::int64_t{detail::kIdlePolls} - 1 - k.pollsSinceWork);
+    } else {
+        const std::int64_t beforeClock =
+            std::int64_t{detail::kPollsPerClockReading} - 1 - k.pollsSinceClock;
+        // Polls taken now that read the clock see the same time: they look only if a look is due
+        // now.
+        if (quiet > beforeClock &&
+            detail::coarseMilliseconds() - k.lastLook >= detail::kLookMilliseconds) {
+            quiet = beforeClock;
+        }
+        if (quiet > 0) {
+            k.pollsSinceClock =
+                static_cast<unsigned>((k.pollsSinceClock + static_cast<std::uint64_t>(quiet)) %
+                                      detail::kPollsPerClockReading);
+        }
+    }
+    if (quiet <= 0) return 0;
+    k.pollsSinceWork += static_cast<unsigned>(quiet);
+    return quiet;
+}
+
 std::uint8_t waitKey() {
     detail::checkBreak();
     detail::flushWriteStreams();

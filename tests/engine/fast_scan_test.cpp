@@ -220,6 +220,17 @@ TEST_F(FastScanTest, RandomBytesWithNeedlesAtBlockAndChunkBoundaries) {
     comparison.compare(file, "", 4);
 }
 
+TEST_F(FastScanTest, NeedlesAtTheBoundariesOfLargeReads) {
+    std::mt19937 random(8);
+    const std::size_t chunk = 14979 * kBlockSize;  // what the scan reads at once
+    std::string file = randomFrom(random, "abcdefghij \r\n", 2 * chunk + 100);
+    for (std::size_t at : {chunk - 6, chunk - 3, chunk, 2 * chunk - 3, 2 * chunk + 94}) {
+        file.replace(at, 6, "NeEdLe");
+    }
+    Comparison comparison(*this);
+    comparison.compare(file, "NEEDLE", 9);
+}
+
 TEST_F(FastScanTest, TextWithFrequentMatches) {
     std::mt19937 random(3);
     const std::string file = randomFrom(random, "abcABC \r\n\t.", 30000);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,6 +104,56 @@ TEST_F(FilesTest, RawReadsGiveEveryByteInAnyBlockSize) {
     EXPECT_EQ(dos::read(stream, big.data(), big.size()), big.size());
     EXPECT_EQ(big, contents.substr(70, 200000));
     EXPECT_TRUE(takeConditions().empty());
+}
+
+// The host descriptor behind an open stream, found by the file it reads.
+int hostDescriptorOf(const std::filesystem::path& file) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error) == file) {
+            return std::stoi(entry.path().filename().string());
+        }
+    }
+    return -1;
+}
+
+TEST_F(FilesTest, LargeReadsAndAHostFailureInTheirMiddle) {
+    std::string contents(3 << 20, '\0');
+    std::mt19937 random(8);
+    for (auto& c : contents) c = static_cast<char>(random());
+    drive.write("DATA.BIN", contents);
+    dos::openRead(stream, "C:\\DATA.BIN");
+    std::string target(1 << 20, 'k');
+    // Straight from an empty buffer, then behind buffered bytes.
+    ASSERT_EQ(dos::read(stream, target.data(), target.size()), target.size());
+    EXPECT_EQ(target, contents.substr(0, 1 << 20));
+    char block[70];
+    ASSERT_EQ(dos::read(stream, block, sizeof block), sizeof block);
+    ASSERT_EQ(dos::read(stream, target.data(), target.size()), target.size());
+    EXPECT_EQ(target, contents.substr((1 << 20) + 70, 1 << 20));
+
+    // From here on every host read fails (the descriptor now stands for a directory).
+    ASSERT_EQ(dos::read(stream, block, sizeof block), sizeof block);
+    const std::int64_t at = dos::position(stream);
+    const std::size_t buffered = 64 * 1024 - 70;
+    const int fd = hostDescriptorOf(drive.host("DATA.BIN"));
+    ASSERT_GE(fd, 0);
+    const int directory = ::open(drive.root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::dup2(directory, fd), fd);
+    ::close(directory);
+    // The bytes already buffered arrive; the caller's bytes after them stay as they were.
+    target.assign(1 << 20, 'k');
+    ASSERT_EQ(dos::read(stream, target.data(), target.size()), buffered);
+    EXPECT_EQ(target.substr(0, buffered), contents.substr(static_cast<std::size_t>(at), buffered));
+    EXPECT_EQ(target.substr(buffered), std::string(target.size() - buffered, 'k'));
+    EXPECT_TRUE(takeConditions().empty());
+    // The next read meets the failure and changes nothing.
+    target.assign(1 << 20, 'k');
+    EXPECT_EQ(dos::read(stream, target.data(), target.size()), 0u);
+    EXPECT_EQ(target, std::string(1 << 20, 'k'));
+    EXPECT_EQ(dos::position(stream), at + static_cast<std::int64_t>(buffered));
+    EXPECT_EQ(dos::read(stream, block, sizeof block), 0u);
+    EXPECT_EQ(takeConditions(), std::vector<Condition>(2, Condition::Other));
 }
 
 TEST_F(FilesTest, PositionsPastFourGibibytes) {

@@ -128,6 +128,25 @@ TEST_F(KeyQueueTest, ALoopThatOnlyPollsWithNoKeysLeftEnds) {
     }
 }
 
+TEST_F(KeyQueueTest, OnlyQuietPollsAreSkipped) {
+    dos::testing::pushKeys("a");
+    EXPECT_EQ(dos::skipQuietPolls(10), 0);  // a key waits: it is the next poll's
+    EXPECT_EQ(dos::pollKey(), "a");
+    EXPECT_EQ(dos::skipQuietPolls(1000), 1000);
+    EXPECT_EQ(dos::pollKey(), "");
+    std::raise(SIGINT);
+    EXPECT_EQ(dos::skipQuietPolls(10), 0);  // Ctrl+Break is the next poll's
+    EXPECT_THROW(dos::pollKey(), dos::ProgramEnd);
+    // Skipped polls count towards the end of a loop that only polls.
+    try {
+        for (;;) {
+            if (dos::skipQuietPolls(1 << 20) == 0) dos::pollKey();
+        }
+    } catch (const dos::ProgramEnd& end) {
+        EXPECT_EQ(end.status, 130);
+    }
+}
+
 TEST_F(KeyQueueTest, CtrlBreakEndsAtTheNextKeyReadOrScreenWrite) {
     dos::testing::pushKeys("ab");
     std::raise(SIGINT);
