@@ -12,22 +12,23 @@ using dos::Bytes;
 // Restarts the interactive form from any depth. Caught only by the form loop.
 struct FormRestart : dos::Unwind {};
 
-// What tells the two programs apart inside the shared engine and target expansion. Each program's
-// main fills it once; nothing else writes it.
+// What tells the two programs apart inside the shared engine and target expansion. The two
+// programs' values are commandLineFrontEnd() and interactiveFrontEnd() (targets/error_trap.h);
+// each program installs its own once at start-up.
 struct FrontEnd {
     // Screen header line 3: "SEARCHING FOR  ** " (interactive) or "SEARCHING FOR ** ".
-    const char* searchingFor = "SEARCHING FOR ** ";
+    const char* searchingFor = "";
     // "ESC - Quit" is drawn only while no copy file is open (command line).
-    bool quitHintNeedsNoCopy = true;
+    bool quitHintNeedsNoCopy = false;
     // At the end of the file the text-match pause waits for a key (interactive).
     bool waitAtEndOfFile = false;
     // The command-line program's own handling of search files (dash dropped, existence test,
     // messages); see runSearchFile.
-    bool commandLine = true;
+    bool commandLine = false;
     // Row 25 is cleared after each single-file entry of a search file (interactive).
     bool clearStatusAfterEntry = false;
     // Appended to a missing search-file entry.
-    const char* missingEntryMessage = " DOES NOT EXIST OR IS NOT A FILE";
+    const char* missingEntryMessage = "";
     // The one end of every search; does not return.
     void (*endOfSearch)() = nullptr;
     // ESC at the page prompt; does not return.

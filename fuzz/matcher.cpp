@@ -13,6 +13,7 @@
 #include "engine/search_state.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
+#include "targets/error_trap.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ void checkScan(int mode, const std::string& file, const std::string& pattern,
     std::filesystem::remove(drive() / "COPY.TXT");
 
     state = sifter::SearchState{};
+    state.frontEnd = sifter::commandLineFrontEnd();
     state.frontEnd.endOfSearch = endTheRun;
     state.frontEnd.pageQuit = endTheRun;
     state.searchText = sifter::upperCase(pattern);
