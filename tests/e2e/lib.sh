@@ -59,4 +59,22 @@ e2e_expect_row() {
     fi
 }
 
+# e2e_fail MESSAGE: reports the failure with the screen as it stands, and ends the test.
+e2e_fail() {
+    echo "FAIL: $*" >&2
+    e2e_screen >&2
+    exit 1
+}
+
+# e2e_leave_shell: ends the shell in the terminal and waits until it is gone.
+e2e_leave_shell() {
+    local i
+    e2e_keys -l "exit"
+    e2e_keys Enter
+    for ((i = 0; i < 50; i++)); do
+        tmux -L "$E2E_SOCKET" has-session -t "$E2E_SESSION" 2>/dev/null || return 0
+        sleep 0.1
+    done
+}
+
 e2e_pass() { echo "1 passed, 0 failed"; }

@@ -8,10 +8,9 @@ demo="$SIFTER_BIN_DIR/screen_demo"
 ln -s "$demo" "$E2E_WORK/demo"  # a short command line: it must fit on the prompt's row
 ESC=$'\e'
 
-fail() { echo "FAIL: $*" >&2; e2e_screen >&2; exit 1; }
 tmux_value() { tmux -L "$E2E_SOCKET" display -p -t "$E2E_SESSION" "$1"; }
 expect_colours() {  # expect_colours ROW TEXT: the row, with its escape sequences, contains TEXT
-    e2e_screen_colours | sed -n "${1}p" | grep -qF -- "$2" || fail "row $1 lacks '$2'"
+    e2e_screen_colours | sed -n "${1}p" | grep -qF -- "$2" || e2e_fail "row $1 lacks '$2'"
 }
 
 # --- Line mode, then the screen (as sifter) -------------------------------------------------
@@ -19,7 +18,7 @@ e2e_start "$E2E_WORK" "stty -g >before; ./demo line; echo status=\$?; stty -g >a
 e2e_wait_for "PRESS A KEY"
 e2e_expect_row 2 "LINE ONE"
 expect_colours 3 "${ESC}[93m${ESC}[44mYELLOW ON BLUE"
-[[ "$(e2e_row 25)" != *X* ]] || fail "a row-25 cell was drawn in line mode"
+[[ "$(e2e_row 25)" != *X* ]] || e2e_fail "a row-25 cell was drawn in line mode"
 
 e2e_keys x
 e2e_wait_for "SCREEN DEMO"
@@ -31,7 +30,7 @@ expect_colours 2 "${ESC}[5m${ESC}[93m${ESC}[44m BLINK"  # 30 on 1: blinking yell
 # Escape sequences and control bytes in the program's text are glyphs, not commands.
 e2e_expect_row 4 "RAW:←[2J←]0;owned•♪◙⌂ |"
 e2e_expect_row 24 "$(printf '=%.0s' {1..80})"
-[[ "$(e2e_row 25)" == S*Z ]] || fail "row 25 is not S ... Z"
+[[ "$(e2e_row 25)" == S*Z ]] || e2e_fail "row 25 is not S ... Z"
 expect_colours 25 "${ESC}[93m${ESC}[41mZ"            # the bottom-right cell, yellow on red
 e2e_expect_row 1 "SCREEN DEMO"                       # ... and writing it did not scroll
 
@@ -45,8 +44,8 @@ e2e_wait_for "KEY 84" 3
 
 e2e_keys q
 e2e_wait_for "status=0"
-cmp -s "$E2E_WORK/before" "$E2E_WORK/after" || fail "terminal modes not restored"
-[ "$(tmux_value '#{cursor_flag}')" = 1 ] || fail "cursor hidden after the end"
+cmp -s "$E2E_WORK/before" "$E2E_WORK/after" || e2e_fail "terminal modes not restored"
+[ "$(tmux_value '#{cursor_flag}')" = 1 ] || e2e_fail "cursor hidden after the end"
 e2e_expect_row 1 "SCREEN DEMO"                       # the screen keeps its contents
 e2e_keys -l "echo prompt-works"
 e2e_keys Enter
@@ -56,13 +55,13 @@ e2e_wait_for "prompt-works"
 e2e_keys -l "clear; echo first screen; ./demo full; echo status=\$?; stty -g >after"
 e2e_keys Enter
 e2e_wait_for "SCREEN DEMO"
-[ "$(tmux_value '#{alternate_on}')" = 1 ] || fail "full screen not on the alternate screen"
+[ "$(tmux_value '#{alternate_on}')" = 1 ] || e2e_fail "full screen not on the alternate screen"
 e2e_keys C-c
 e2e_wait_for "status=130"
-[ "$(tmux_value '#{alternate_on}')" = 0 ] || fail "alternate screen not left after Ctrl+C"
-[ "$(tmux_value '#{cursor_flag}')" = 1 ] || fail "cursor hidden after Ctrl+C"
+[ "$(tmux_value '#{alternate_on}')" = 0 ] || e2e_fail "alternate screen not left after Ctrl+C"
+[ "$(tmux_value '#{cursor_flag}')" = 1 ] || e2e_fail "cursor hidden after Ctrl+C"
 e2e_expect_row 1 "first screen"
-cmp -s "$E2E_WORK/before" "$E2E_WORK/after" || fail "terminal modes not restored after Ctrl+C"
+cmp -s "$E2E_WORK/before" "$E2E_WORK/after" || e2e_fail "terminal modes not restored after Ctrl+C"
 
 # --- SIGTERM -----------------------------------------------------------------------------------
 e2e_keys -l "clear; ./demo full; echo status=\$?; stty -g >after"
@@ -71,16 +70,16 @@ e2e_wait_for "SCREEN DEMO"
 shell="$(tmux_value '#{pane_pid}')"
 kill -TERM "$(pgrep -P "$shell" -x demo)"
 e2e_wait_for "status=143"
-[ "$(tmux_value '#{alternate_on}')" = 0 ] || fail "alternate screen not left after SIGTERM"
-[ "$(tmux_value '#{cursor_flag}')" = 1 ] || fail "cursor hidden after SIGTERM"
-cmp -s "$E2E_WORK/before" "$E2E_WORK/after" || fail "terminal modes not restored after SIGTERM"
+[ "$(tmux_value '#{alternate_on}')" = 0 ] || e2e_fail "alternate screen not left after SIGTERM"
+[ "$(tmux_value '#{cursor_flag}')" = 1 ] || e2e_fail "cursor hidden after SIGTERM"
+cmp -s "$E2E_WORK/before" "$E2E_WORK/after" || e2e_fail "terminal modes not restored after SIGTERM"
 
 # --- No terminal: keys from a pipe, plain text out ---------------------------------------------
-printf 'xq' | "$demo" line >"$E2E_WORK/plain.txt" 2>&1 || fail "demo with piped keys failed"
-! grep -q "$ESC" "$E2E_WORK/plain.txt" || fail "escape sequences in plain output"
-grep -qx "LINE ONE" "$E2E_WORK/plain.txt" || fail "plain output lacks its lines"
+printf 'xq' | "$demo" line >"$E2E_WORK/plain.txt" 2>&1 || e2e_fail "demo with piped keys failed"
+! grep -q "$ESC" "$E2E_WORK/plain.txt" || e2e_fail "escape sequences in plain output"
+grep -qx "LINE ONE" "$E2E_WORK/plain.txt" || e2e_fail "plain output lacks its lines"
 status=0
 printf '' | "$demo" line >/dev/null 2>&1 || status=$?
-[ "$status" = 130 ] || fail "exhausted input at a key wait gave status $status, not 130"
+[ "$status" = 130 ] || e2e_fail "exhausted input at a key wait gave status $status, not 130"
 
 e2e_pass

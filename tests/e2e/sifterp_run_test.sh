@@ -7,18 +7,7 @@ source "$(dirname "$0")/lib.sh"
 dir="$E2E_WORK/c"
 cp -r "$SIFTER_SOURCE_DIR/examples" "$dir"
 
-# Ends the shell in the terminal and waits for it to go: a shell hung up by the clean-up would
-# still be writing its history into the work directory while it is removed.
-leave_shell() {
-    e2e_keys -l "exit"; e2e_keys Enter
-    for ((i = 0; i < 50; i++)); do
-        tmux -L "$E2E_SOCKET" has-session -t "$E2E_SESSION" 2>/dev/null || return 0
-        sleep 0.1
-    done
-}
-
-fail() { echo "FAIL: $1" >&2; e2e_screen >&2; exit 1; }
-expect_screen() { e2e_screen | grep -qF -- "$1" || fail "screen lacks: $1"; }
+expect_screen() { e2e_screen | grep -qF -- "$1" || e2e_fail "screen lacks: $1"; }
 
 # field TEXT: types one entry of the form and Enter.
 field() { e2e_keys -l -- "$1"; e2e_keys Enter; }
@@ -44,8 +33,8 @@ e2e_expect_row 16 "ENTER PLACE TO SEARCH:"
 e2e_expect_row 19 "COPY FILE:"
 e2e_expect_row 21 "Enter Data,  Press <ENTER>"
 # The blue outer frame and the cyan inner one.
-[[ "$(e2e_row 3)" == *"╔══"*"╗"* ]] || fail "outer frame missing"
-[[ "$(e2e_row 4)" == *"║ ╔"*"╗ ║"* ]] || fail "inner frame missing"
+[[ "$(e2e_row 3)" == *"╔══"*"╗"* ]] || e2e_fail "outer frame missing"
+[[ "$(e2e_row 4)" == *"║ ╔"*"╗ ║"* ]] || e2e_fail "inner frame missing"
 
 # A single file.
 search budget n 'C:\DOCS\REPORT.TXT' n
@@ -57,7 +46,7 @@ another y
 search budget n 'C:\DOCS\*.TXT' n
 e2e_wait_for "Search another? (Y/N)" 20
 expect_screen "C:\\DOCS\\MINUTES.TXT"
-if e2e_screen | grep -qF "NOTES\\IDEAS"; then fail "pattern went below its directory"; fi
+if e2e_screen | grep -qF "NOTES\\IDEAS"; then e2e_fail "pattern went below its directory"; fi
 another y
 # A search file.
 search budget n '-C:\LISTS\WORK.DAT' n
@@ -71,12 +60,12 @@ e2e_wait_for "FINISHED - PROCEED" 20
 field 'C:\OUT.TXT'
 e2e_wait_for "Search another? (Y/N)" 20
 expect_screen "IDEAS.TXT"
-[[ -f "$dir/DRCT\$\$\$2.DAT" ]] || fail "the recursive list is gone before the answer"
+[[ -f "$dir/DRCT\$\$\$2.DAT" ]] || e2e_fail "the recursive list is gone before the answer"
 another n
 e2e_wait_for "rc=0" 10
 
-grep -qi "budget" "$dir/OUT.TXT" || fail "copy file lacks the report"
-grep -qF "IDEAS.TXT" "$dir/OUT.TXT" || fail "copy file lacks the tree's files"
-if compgen -G "$dir/DRCT*" >/dev/null; then fail "work files left: $(ls "$dir")"; fi
-leave_shell
+grep -qi "budget" "$dir/OUT.TXT" || e2e_fail "copy file lacks the report"
+grep -qF "IDEAS.TXT" "$dir/OUT.TXT" || e2e_fail "copy file lacks the tree's files"
+if compgen -G "$dir/DRCT*" >/dev/null; then e2e_fail "work files left: $(ls "$dir")"; fi
+e2e_leave_shell
 e2e_pass

@@ -5,17 +5,6 @@ source "$(dirname "$0")/lib.sh"
 dir="$E2E_WORK/c"
 mkdir -p "$dir"
 
-# Ends the shell in the terminal and waits for it to go: a shell hung up by the clean-up would
-# still be writing its history into the work directory while it is removed.
-leave_shell() {
-    e2e_keys -l "exit"; e2e_keys Enter
-    for ((i = 0; i < 50; i++)); do
-        tmux -L "$E2E_SOCKET" has-session -t "$E2E_SESSION" 2>/dev/null || return 0
-        sleep 0.1
-    done
-}
-
-fail() { echo "FAIL: $1" >&2; e2e_screen >&2; exit 1; }
 field() { e2e_keys -l -- "$1"; e2e_keys Enter; }
 
 e2e_start "$dir" "$SIFTER_BIN_DIR/sifterp; echo \"r\"\"c=\$?\""
@@ -46,5 +35,5 @@ e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
 
 field "q"
 e2e_wait_for "rc=0" 10
-leave_shell
+e2e_leave_shell
 e2e_pass
