@@ -48,9 +48,14 @@ bool inside(const fs::path& root, const std::string& host) {
     const std::string r = root.lexically_normal().string();
     const std::string h = fs::path(host).lexically_normal().string();
     if (h != r && h.rfind(r + "/", 0) != 0) return false;
-    std::error_code ignored;
-    const fs::path real = fs::weakly_canonical(host, ignored);
-    const std::string rr = fs::weakly_canonical(root, ignored).string();
+    std::error_code error;
+    fs::path real = fs::weakly_canonical(host, error);
+    if (error) {
+        // A last name too long for the host (ENAMETOOLONG) cannot be canonicalised; the
+        // directory it would stand in can, and the name itself holds no "/".
+        real = fs::weakly_canonical(fs::path(host).lexically_normal().parent_path(), error);
+    }
+    const std::string rr = fs::weakly_canonical(root, error).string();
     const std::string hh = real.string();
     return hh == rr || hh.rfind(rr + "/", 0) == 0;
 }
