@@ -5,6 +5,8 @@
 # is kept in build-fuzz/fuzz/findings/<target>/ and shown.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]
+#
+# SIFTER_FUZZ_SEED fixes libFuzzer's random seed (CI does, so that a run can be repeated).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
@@ -42,7 +44,8 @@ for target in "${targets[@]}"; do
     if ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
         "$build/fuzz/fuzz_$target" "$work/$target" -max_total_time="$seconds" -timeout=20 \
         -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
-        -artifact_prefix="$findings/" >"$work/$target.log" 2>&1; then
+        -artifact_prefix="$findings/" ${SIFTER_FUZZ_SEED:+-seed="$SIFTER_FUZZ_SEED"} \
+        >"$work/$target.log" 2>&1; then
         grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units)' "$work/$target.log" || true
     else
         failed+=("$target")
