@@ -49,14 +49,29 @@ e2e_wait_for() {
 e2e_row() { e2e_screen | sed -n "${1}p"; }
 
 # e2e_expect_row N TEXT: row N contains TEXT.
+# A program draws its screen in more than one write, so a row is given a few seconds to reach
+# what is expected before the test fails.
 e2e_expect_row() {
-    local row
-    row="$(e2e_row "$1")"
-    if [[ "$row" != *"$2"* ]]; then
-        echo "FAIL: row $1 is '$row', expected it to contain '$2'" >&2
-        e2e_screen >&2
-        exit 1
-    fi
+    local row i
+    for ((i = 0; i < 50; i++)); do
+        row="$(e2e_row "$1")"
+        [[ "$row" == *"$2"* ]] && return 0
+        sleep 0.1
+    done
+    echo "FAIL: row $1 is '$row', expected it to contain '$2'" >&2
+    e2e_screen >&2
+    exit 1
+}
+
+# e2e_expect_colours N TEXT: row N, with its escape sequences, contains TEXT (within a few
+# seconds, as e2e_expect_row).
+e2e_expect_colours() {
+    local i
+    for ((i = 0; i < 50; i++)); do
+        e2e_screen_colours | sed -n "${1}p" | grep -qF -- "$2" && return 0
+        sleep 0.1
+    done
+    e2e_fail "row $1 lacks '$2'"
 }
 
 # e2e_fail MESSAGE: reports the failure with the screen as it stands, and ends the test.

@@ -9,29 +9,27 @@ ln -s "$demo" "$E2E_WORK/demo"  # a short command line: it must fit on the promp
 ESC=$'\e'
 
 tmux_value() { tmux -L "$E2E_SOCKET" display -p -t "$E2E_SESSION" "$1"; }
-expect_colours() {  # expect_colours ROW TEXT: the row, with its escape sequences, contains TEXT
-    e2e_screen_colours | sed -n "${1}p" | grep -qF -- "$2" || e2e_fail "row $1 lacks '$2'"
-}
 
 # --- Line mode, then the screen (as sifter) -------------------------------------------------
 e2e_start "$E2E_WORK" "stty -g >before; ./demo line; echo status=\$?; stty -g >after"
 e2e_wait_for "PRESS A KEY"
 e2e_expect_row 2 "LINE ONE"
-expect_colours 3 "${ESC}[93m${ESC}[44mYELLOW ON BLUE"
+e2e_expect_colours 3 "${ESC}[93m${ESC}[44mYELLOW ON BLUE"
 [[ "$(e2e_row 25)" != *X* ]] || e2e_fail "a row-25 cell was drawn in line mode"
 
 e2e_keys x
 e2e_wait_for "SCREEN DEMO"
 e2e_expect_row 1 "SCREEN DEMO"
 e2e_expect_row 2 "COLOURS ABCDEFGHIJKLMNOP BLINK"
-expect_colours 2 "${ESC}[94mJ"                     # DOS 9, light blue: terminal colour 12
-expect_colours 2 "${ESC}[91mM"                     # DOS 12, light red: terminal colour 9
-expect_colours 2 "${ESC}[5m${ESC}[93m${ESC}[44m BLINK"  # 30 on 1: blinking yellow on blue
+e2e_expect_colours 2 "${ESC}[94mJ"                     # DOS 9, light blue: terminal colour 12
+e2e_expect_colours 2 "${ESC}[91mM"                     # DOS 12, light red: terminal colour 9
+e2e_expect_colours 2 "${ESC}[5m${ESC}[93m${ESC}[44m BLINK"  # 30 on 1: blinking yellow on blue
 # Escape sequences and control bytes in the program's text are glyphs, not commands.
 e2e_expect_row 4 "RAW:←[2J←]0;owned•♪◙⌂ |"
 e2e_expect_row 24 "$(printf '=%.0s' {1..80})"
+e2e_expect_colours 25 "Z"
 [[ "$(e2e_row 25)" == S*Z ]] || e2e_fail "row 25 is not S ... Z"
-expect_colours 25 "${ESC}[93m${ESC}[41mZ"            # the bottom-right cell, yellow on red
+e2e_expect_colours 25 "${ESC}[93m${ESC}[41mZ"            # the bottom-right cell, yellow on red
 e2e_expect_row 1 "SCREEN DEMO"                       # ... and writing it did not scroll
 
 for key in "Up:KEY 00 48" "PPage:KEY 00 49" "F1:KEY 00 3B" "F10:KEY 00 44" "Escape:KEY 1B" \
