@@ -10,23 +10,17 @@ namespace sifter {
 
 namespace {
 
-constexpr std::array<bool, 256> makeBlanked() {
-    std::array<bool, 256> blanked{};
-    for (int b = 0x01; b <= 0x0E; ++b) blanked[b] = true;
-    blanked[0x1A] = true;
-    return blanked;
-}
-
-constexpr std::array<bool, 256> kBlanked = makeBlanked();
-
 // Reused for every line, so that reporting allocates nothing once warmed up.
 Bytes scratch;
 
 }  // namespace
 
 void blankControlBytes(Bytes& text) {
+    // 01h-0Eh and 1Ah; a select rather than a branch, so that the loop runs in vector steps.
     for (char& c : text) {
-        if (kBlanked[static_cast<std::uint8_t>(c)]) c = ' ';
+        const auto byte = static_cast<std::uint8_t>(c);
+        const bool blanked = static_cast<std::uint8_t>(byte - 1) < 0x0E || byte == 0x1A;
+        c = blanked ? ' ' : c;
     }
 }
 
@@ -56,6 +50,35 @@ void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int m
     // character by character; only one that wraps must go character by character.
     const bool inRuns = dos::cursorColumn() + size - 1 <= 80;
     int colour = dos::foregroundColour();
+    if (inRuns && matchCount <= 1) {
+        // One match: the colour changes only where it starts and where it ends.
+        const int changeAt[2] = {matchPos, matchPos + length};
+        const int changeTo[2] = {14, s.textColour};
+        int runStart = 0;
+        int runColour = colour;
+        for (int e = 0; e < 2; ++e) {
+            const int at = changeAt[e];
+            if (at < 1 || at > size) continue;
+            colour = changeTo[e];
+            if (colour == runColour) continue;
+            if (at - 1 > runStart) {
+                dos::setColour(runColour);
+                scratch.assign(text, static_cast<std::size_t>(runStart),
+                               static_cast<std::size_t>(at - 1 - runStart));
+                dos::print(scratch);
+            }
+            runStart = at - 1;
+            runColour = colour;
+        }
+        if (size > runStart) {
+            dos::setColour(runColour);
+            scratch.assign(text, static_cast<std::size_t>(runStart),
+                           static_cast<std::size_t>(size - runStart));
+            dos::print(scratch);
+        }
+        dos::setColour(colour);
+        return;
+    }
     int runStart = 0;
     int runColour = colour;
     for (int i = 1; i <= size; ++i) {

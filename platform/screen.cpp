@@ -10,7 +10,7 @@ namespace {
 detail::VideoBuffer screen;
 
 testing::Cell& cellAt(int row, int column) {
-    return screen.cells[row - 1][column - 1];
+    return detail::rowCells(screen, row - 1)[static_cast<std::size_t>(column - 1)];
 }
 
 bool onScreen(int row, int column) {
@@ -18,14 +18,15 @@ bool onScreen(int row, int column) {
 }
 
 void blankRow(int row) {
-    screen.cells[row - 1].fill(testing::Cell{' ', screen.attribute});
+    detail::rowCells(screen, row - 1).fill(testing::Cell{' ', screen.attribute});
 }
 
 // Column 1 of the next row. Rows 1-24 scroll up from row 24 or 25; row 25 never moves.
 void advanceRow() {
     if (screen.row >= detail::kRows - 1) {
-        std::copy(screen.cells.begin() + 1, screen.cells.begin() + (detail::kRows - 1),
-                  screen.cells.begin());
+        // The top row's storage becomes the new row 24.
+        std::rotate(screen.rowIndex.begin(), screen.rowIndex.begin() + 1,
+                    screen.rowIndex.begin() + (detail::kRows - 1));
         blankRow(detail::kRows - 1);
         screen.row = detail::kRows - 1;
     } else {
@@ -98,10 +99,14 @@ void print(const Bytes& text) {
         }
         const std::size_t count = std::min(
             text.size() - next, static_cast<std::size_t>(detail::kColumns + 1 - screen.column));
+        // Locals, so that the stores of character cells need not reload them.
+        testing::Cell* cells = &cellAt(screen.row, screen.column);
+        const char* from = text.data() + next;
+        const std::uint8_t attribute = screen.attribute;
         for (std::size_t i = 0; i < count; ++i) {
-            cellAt(screen.row, screen.column++) =
-                testing::Cell{static_cast<std::uint8_t>(text[next + i]), screen.attribute};
+            cells[i] = testing::Cell{static_cast<std::uint8_t>(from[i]), attribute};
         }
+        screen.column += static_cast<int>(count);
         detail::presentText(text.data() + next, count, screen.attribute);
         next += count;
     }
@@ -152,7 +157,8 @@ Cell cell(int row, int column) {
 Bytes rowText(int row) {
     Bytes text;
     if (row < 1 || row > detail::kRows) return text;
-    for (const Cell& c : screen.cells[row - 1]) text.push_back(static_cast<char>(c.character));
+    for (const Cell& c : detail::rowCells(screen, row - 1))
+        text.push_back(static_cast<char>(c.character));
     return text;
 }
 

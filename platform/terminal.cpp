@@ -23,6 +23,9 @@ namespace dos::detail {
 namespace {
 
 constexpr std::int64_t kFrameMilliseconds = 16;
+// Output that streams makes many changes a frame: after the first change since a frame, the clock
+// is read only every so many. Every key look and every wait still presents what is due.
+constexpr unsigned kChangesPerClockReading = 8;
 constexpr int kUnknown = -1;
 
 struct Presenter {
@@ -43,6 +46,7 @@ struct Presenter {
     int cursorVisible = kUnknown;
 
     bool changed = false;  // the buffer changed since the last frame
+    unsigned changesSinceClock = 0;
     std::int64_t lastFrame = 0;
 
     // Lines: characters written on the current terminal line.
@@ -129,8 +133,9 @@ void drawFrame() {
     const int visibleRows = std::min(kRows, p.rows);
     const int visibleColumns = std::min(kColumns, p.columns);
     for (int row = 0; row < visibleRows; ++row) {
+        const ScreenRow& cells = rowCells(screen, row);
         for (int column = 0; column < visibleColumns; ++column) {
-            const testing::Cell cell = screen.cells[row][column];
+            const testing::Cell cell = cells[static_cast<std::size_t>(column)];
             const int value = cell.character | cell.attribute << 8;
             if (p.shown[row][column] == value) continue;
             if (row == p.rows - 1 && column == p.columns - 1 && lastCellScrolls()) continue;
@@ -313,13 +318,17 @@ void presentClear() {
 
 void presentChange() {
     if (p.output == Output::None) return;
+    // The first change since a frame always looks at the clock: a lone change shows at once.
+    const bool first = !p.changed;
     p.changed = true;
     if (resizePending) handleResize();
+    if (!first && ++p.changesSinceClock < kChangesPerClockReading) return;
     presentIfDue();
 }
 
 void presentIfDue() {
     if (!p.changed || p.capture) return;
+    p.changesSinceClock = 0;
     if (coarseMilliseconds() - p.lastFrame >= kFrameMilliseconds) present();
 }
 
