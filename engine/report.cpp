@@ -13,6 +13,14 @@ namespace {
 // Reused for every line, so that reporting allocates nothing once warmed up.
 Bytes scratch;
 
+// Writes characters [from, to) of text (0-based) in one colour; nothing when the run is empty.
+void writeRun(const Bytes& text, int from, int to, int colour) {
+    if (to <= from) return;
+    dos::setColour(colour);
+    scratch.assign(text, static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    dos::print(scratch);
+}
+
 }  // namespace
 
 void blankControlBytes(Bytes& text) {
@@ -61,21 +69,11 @@ void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int m
             if (at < 1 || at > size) continue;
             colour = changeTo[e];
             if (colour == runColour) continue;
-            if (at - 1 > runStart) {
-                dos::setColour(runColour);
-                scratch.assign(text, static_cast<std::size_t>(runStart),
-                               static_cast<std::size_t>(at - 1 - runStart));
-                dos::print(scratch);
-            }
+            writeRun(text, runStart, at - 1, runColour);
             runStart = at - 1;
             runColour = colour;
         }
-        if (size > runStart) {
-            dos::setColour(runColour);
-            scratch.assign(text, static_cast<std::size_t>(runStart),
-                           static_cast<std::size_t>(size - runStart));
-            dos::print(scratch);
-        }
+        writeRun(text, runStart, size, runColour);
         dos::setColour(colour);
         return;
     }
@@ -87,22 +85,12 @@ void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int m
         if (matchCount > 1 && matchPos + length < i)
             matchPos = findText(matchPos + 1, upper, s.searchText);
         if (!inRuns || colour != runColour) {
-            if (i - 1 > runStart) {
-                dos::setColour(runColour);
-                scratch.assign(text, static_cast<std::size_t>(runStart),
-                               static_cast<std::size_t>(i - 1 - runStart));
-                dos::print(scratch);
-            }
+            writeRun(text, runStart, i - 1, runColour);
             runStart = i - 1;
             runColour = colour;
         }
     }
-    if (size > runStart) {
-        dos::setColour(runColour);
-        scratch.assign(text, static_cast<std::size_t>(runStart),
-                       static_cast<std::size_t>(size - runStart));
-        dos::print(scratch);
-    }
+    writeRun(text, runStart, size, runColour);
     dos::setColour(colour);
 }
 

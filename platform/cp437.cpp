@@ -1,8 +1,10 @@
 // Code page 437 and Unicode, both ways.
 #include <array>
+#include <string>
 #include <unordered_map>
 
 #include "platform/dos.h"
+#include "platform/internal.h"
 
 namespace dos {
 namespace {
@@ -38,6 +40,32 @@ constexpr std::array<char32_t, 256> kCp437 = {
 char32_t cp437ToUnicode(std::uint8_t byte) {
     return kCp437[byte];
 }
+
+namespace detail {
+
+const std::string& cp437Utf8(std::uint8_t byte) {
+    static const std::array<std::string, 256> table = [] {
+        std::array<std::string, 256> utf8;
+        for (int b = 0; b < 256; ++b) {
+            const char32_t c = kCp437[b];  // every glyph lies below U+10000
+            std::string& s = utf8[b];
+            if (c < 0x80) {
+                s.push_back(static_cast<char>(c));
+            } else if (c < 0x800) {
+                s.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            } else {
+                s.push_back(static_cast<char>(0xE0 | (c >> 12)));
+                s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+                s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            }
+        }
+        return utf8;
+    }();
+    return table[byte];
+}
+
+}  // namespace detail
 
 int unicodeToCp437(char32_t codePoint) {
     // Plain ASCII (and the control characters, which a name or a typed text keeps as bytes).

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "platform/internal.h"
+
 namespace dos::detail {
 namespace {
 
@@ -49,24 +51,6 @@ std::size_t decodeUtf8(const std::string& text, std::size_t i, char32_t* codePoi
     if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
     *codePoint = value;
     return length;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 unsigned char foldByte(unsigned char c) {
@@ -222,7 +206,7 @@ std::string hostSpelling(const Bytes& name) {
         if (byte < 0x80) {
             out += c;
         } else {
-            appendUtf8(out, cp437ToUnicode(byte));
+            out += cp437Utf8(byte);
         }
     }
     return out;

@@ -2,9 +2,14 @@
 // Nothing outside platform/ includes this header.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace dos::detail {
+
+// The UTF-8 form of the character a CP437 byte shows (00h as a blank), for the terminal and for
+// host names.
+const std::string& cp437Utf8(std::uint8_t byte);
 
 // Files and process half: read the environment, the drive mappings, the command tail and the
 // current directory.

@@ -19,6 +19,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/internal.h"
+
 namespace dos::detail {
 namespace {
 
@@ -58,28 +60,6 @@ Presenter p;
 // The restoring bytes for a signal handler, prepared whenever the mode changes.
 char emergencyBytes[512];
 volatile std::size_t emergencyLength = 0;
-
-const std::string& glyph(std::uint8_t byte) {
-    static const std::array<std::string, 256> table = [] {
-        std::array<std::string, 256> utf8;
-        for (int b = 0; b < 256; ++b) {
-            const char32_t c = cp437ToUnicode(static_cast<std::uint8_t>(b));
-            std::string& s = utf8[b];
-            if (c < 0x80) {
-                s.push_back(static_cast<char>(c));
-            } else if (c < 0x800) {
-                s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-                s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            } else {
-                s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-                s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-                s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-            }
-        }
-        return utf8;
-    }();
-    return table[byte];
-}
 
 // DOS colour numbers (blue is 1, red 4) to ANSI ones (red is 1, blue 4).
 int ansiColour(int dosColour) {
@@ -141,7 +121,7 @@ void drawFrame() {
             if (row == p.rows - 1 && column == p.columns - 1 && lastCellScrolls()) continue;
             moveCursor(row, column);
             emitAttribute(cell.attribute, false);
-            p.pending += glyph(cell.character);
+            p.pending += cp437Utf8(cell.character);
             p.shown[row][column] = value;
             // At the last column the cursor stays or wraps, depending on the terminal.
             p.cursorColumn = column + 1 < p.columns ? column + 1 : kUnknown;
@@ -284,7 +264,7 @@ void presentText(const char* bytes, std::size_t count, std::uint8_t attribute) {
     if (p.output != Output::Lines && p.output != Output::Plain) return;
     if (p.output == Output::Lines) emitAttribute(attribute, true);
     for (std::size_t i = 0; i < count; ++i) {
-        p.pending += glyph(static_cast<std::uint8_t>(bytes[i]));
+        p.pending += cp437Utf8(static_cast<std::uint8_t>(bytes[i]));
     }
     p.lineLength += static_cast<int>(count);
 }
