@@ -11,17 +11,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
-build="${SIFTER_FUZZ_BUILD:-build-fuzz}"
+build=build-fuzz
 
 if ! command -v clang++ >/dev/null; then
     echo "fuzz/run.sh: clang++ is needed for the fuzz targets" >&2
     exit 1
 fi
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DSIFTER_FUZZ=ON \
-        -DSIFTER_TESTS=OFF -DSIFTER_BENCH=OFF >/dev/null
-fi
-ninja -C "$build" fuzz_all
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 if [ "$#" -gt 0 ]; then
     targets=("$@")

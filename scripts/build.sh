@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or the directory given), leaving build/bin/sifter,
-# build/bin/sifterp and build/libexec/sifter/LSX$.COM.
+# Configures and builds one of the builds in CMakePresets.json (default: dev, into build/),
+# leaving <dir>/bin/sifter, <dir>/bin/sifterp and <dir>/libexec/sifter/LSX$.COM.
+#
+#   scripts/build.sh [PRESET] [-DVAR=VALUE...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-dir="${1:-build}"; shift || true
-cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-ninja -C "$dir"
+preset="${1:-dev}"; shift || true
+cmake --preset "$preset" "$@" >/dev/null
+cmake --build --preset "$preset"

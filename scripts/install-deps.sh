@@ -8,6 +8,8 @@ packages=(
     libgtest-dev libbenchmark-dev            # GoogleTest, Google Benchmark
     tmux                                     # end-to-end tests in a real terminal
     clang-format
+    dpkg-dev file                            # the Debian package: dependencies, stripping
+    mandoc                                   # checking the manual pages
 )
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 "${sudo[@]}" apt-get update

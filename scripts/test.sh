@@ -7,11 +7,11 @@ jobs="$(nproc)"
 
 if command -v clang-format >/dev/null; then scripts/check-format.sh; fi
 
-scripts/build.sh build
-ctest --test-dir build --output-on-failure -j "$jobs"
+scripts/build.sh dev
+ctest --preset dev -j "$jobs"
 
-scripts/build.sh build-sanitize -DSIFTER_SANITIZE=ON -DSIFTER_BENCH=OFF
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+scripts/build.sh sanitize
+ctest --preset sanitize -j "$jobs"
 
 if [ -x fuzz/run.sh ] && command -v clang++ >/dev/null; then
     fuzz/run.sh "${SIFTER_FUZZ_SECONDS:-60}"

@@ -14,7 +14,7 @@ paused() {
     local dir="$1" env="$2"; shift 2
     terminal "$dir" "SIFTER_DRIVE_C='$dir' $env $sifter $*; echo \"r\"\"c=\$?\"" || return 1
     local i
-    for ((i = 0; i < 200; i++)); do
+    for ((i = 0; i < 200 * ${E2E_TIME_SCALE:-1}; i++)); do
         if e2e_screen | grep -qF "ESC-Quit|<ENTER> Next Match"; then return 0; fi
         sleep 0.1
     done
@@ -25,7 +25,7 @@ paused() {
 go_on() {
     local name="$1" want="$2"; shift 2
     local i
-    for ((i = 0; i < 600; i++)); do
+    for ((i = 0; i < 600 * ${E2E_TIME_SCALE:-1}; i++)); do
         if e2e_screen | grep -q "rc=[0-9]"; then break; fi
         if e2e_screen | grep -qF "ESC-Quit|<ENTER> Next Match"; then e2e_keys Enter; fi
         sleep 0.1
@@ -109,7 +109,7 @@ sifterp_row() {
     e2e_keys -l -- "$copy"
     e2e_keys Enter
     local i
-    for ((i = 0; i < 300; i++)); do
+    for ((i = 0; i < 300 * ${E2E_TIME_SCALE:-1}; i++)); do
         if e2e_screen | grep -qF "Search another? (Y/N)"; then break; fi
         sleep 0.1
     done
@@ -118,7 +118,7 @@ sifterp_row() {
         status=124
     else
         e2e_keys n
-        for ((i = 0; i < 100; i++)); do
+        for ((i = 0; i < 100 * ${E2E_TIME_SCALE:-1}; i++)); do
             if e2e_screen | grep -q "rc=[0-9]"; then break; fi
             sleep 0.1
         done

@@ -8,7 +8,9 @@ sifterp="$SIFTER_BIN_DIR/sifterp"
 passed=0
 failed=0
 known=0
-limit=60  # seconds any single run may take
+# Seconds any single run may take: enough for a sanitizer build on two busy cores, short enough
+# to catch a hang.
+limit=$((60 * ${E2E_TIME_SCALE:-1}))
 
 # A row is marked as known to fail with `known "reason"` just before it: its failure is reported
 # but does not fail the test; a pass says so, for the mark to be dropped once the fault is mended.

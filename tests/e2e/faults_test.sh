@@ -97,10 +97,14 @@ done
 fresh
 printf 'no such word\r\n' >"$c/A.TXT"
 printf 'the needle\r\n' >"$c/B.TXT"
-awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "C:\\A.TXT\r\n"; printf "C:\\B.TXT\r\n" }' \
+# A sanitizer build takes a tenth of the entries: the row is about working through a long list,
+# not about how fast a slowed-down build does it.
+entries=1000000
+[ "${E2E_TIME_SCALE:-1}" -gt 1 ] && entries=100000
+awk -v n="$entries" 'BEGIN { for (i = 0; i < n; i++) printf "C:\\A.TXT\r\n"; printf "C:\\B.TXT\r\n" }' \
     >"$c/MILLION.DAT"
 run "$c" -- "$sifter" '-C:\MILLION.DAT' '"needle"' '//C:\OUT.TXT'
-check "search file of a million entries: all worked through" 0 \
+check "search file of $entries entries: all worked through" 0 \
     "file:$c/OUT.TXT:count=1:FILE: C:\\B.TXT" "file:$c/OUT.TXT:+--  the needle"
 
 { printf 'C:\\'; head -c 1048576 /dev/zero | tr '\0' 'A'; printf '\r\nC:\\B.TXT\r\n'; } >"$c/LONG.DAT"

@@ -36,7 +36,7 @@ e2e_screen_colours() { tmux -L "$E2E_SOCKET" capture-pane -p -e -t "$E2E_SESSION
 # e2e_wait_for TEXT [SECONDS]: waits until the screen shows TEXT.
 e2e_wait_for() {
     local text="$1" limit="${2:-10}" i
-    for ((i = 0; i < limit * 10; i++)); do
+    for ((i = 0; i < limit * 10 * ${E2E_TIME_SCALE:-1}; i++)); do
         if e2e_screen | grep -qF -- "$text"; then return 0; fi
         sleep 0.1
     done
@@ -53,7 +53,7 @@ e2e_row() { e2e_screen | sed -n "${1}p"; }
 # what is expected before the test fails.
 e2e_expect_row() {
     local row i
-    for ((i = 0; i < 50; i++)); do
+    for ((i = 0; i < 50 * ${E2E_TIME_SCALE:-1}; i++)); do
         row="$(e2e_row "$1")"
         [[ "$row" == *"$2"* ]] && return 0
         sleep 0.1
@@ -67,7 +67,7 @@ e2e_expect_row() {
 # seconds, as e2e_expect_row).
 e2e_expect_colours() {
     local i
-    for ((i = 0; i < 50; i++)); do
+    for ((i = 0; i < 50 * ${E2E_TIME_SCALE:-1}; i++)); do
         e2e_screen_colours | sed -n "${1}p" | grep -qF -- "$2" && return 0
         sleep 0.1
     done

@@ -25,7 +25,7 @@ start() {  # COMMAND: a fresh terminal running COMMAND, then the exit status ech
 
 wait_for() {  # TEXT [SECONDS]: true once the screen shows TEXT
     local i
-    for ((i = 0; i < ${2:-20} * 10; i++)); do
+    for ((i = 0; i < ${2:-20} * 10 * ${E2E_TIME_SCALE:-1}; i++)); do
         if e2e_screen | grep -qF -- "$1"; then return 0; fi
         sleep 0.1
     done

@@ -15,7 +15,11 @@ const std::string kPrompt = "Press any key to continue      ESC to Quit         
 // n blocks, each holding the text K.
 std::string matchingBlocks(int n) {
     std::string bytes;
-    for (int i = 0; i < n; ++i) bytes += "K" + std::to_string(100 + i) + std::string(66, '.');
+    for (int i = 0; i < n; ++i) {
+        bytes += 'K';
+        bytes += std::to_string(100 + i);
+        bytes.append(66, '.');
+    }
     return bytes;
 }
 

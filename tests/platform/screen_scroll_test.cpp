@@ -81,7 +81,12 @@ TEST(ScreenScrollTest, TheTerminalShowsTheBufferAfterEveryFrameOfAScroll) {
     t.marginsOff = "<rmam>";
     t.newlineGlitch = true;
     t.moveTo = [](int row, int column) {
-        return "<" + std::to_string(row) + "," + std::to_string(column) + ">";
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) on "literal" + std::string.
+        std::string sequence = "<";
+        sequence += std::to_string(row);
+        sequence += ',';
+        sequence += std::to_string(column);
+        return sequence + '>';
     };
     dos::detail::startPresenterForTests(dos::detail::Output::Screen, t, 25, 80);
     Terminal terminal;
