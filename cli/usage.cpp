@@ -29,7 +29,7 @@ constexpr UsageLine kUsageLines[] = {
     {2, " MARKS.  This program is CASE INSENSITIVE.  SIFTER.EXE will "},
     {2, " search ANY file, ANY format, for text.  SIFTER.EXE will display"},
     {2, " the text, even if it is part of a larger phrase.  FILENAME (FULL"},
-    {2, " PATH of file to be searched) MUST come after WINNOW. Output"},
+    {2, " PATH of file to be searched) MUST come after SIFTER. Output"},
     {2, " may be directed to a file by specifying /(full path): /d:\\xx.  You"},
     {2, " may turn off the screen display while directing output to a file by"},
     {2, " using two //'s: //d:\\xx. -(t)p pauses display every page/text match."},

@@ -23,7 +23,7 @@ const BoxText kBoxTexts[] = {
     {9, 3, "MARKS.  This program is CASE INSENSITIVE.  SIFTER.EXE will"},
     {10, 3, "search ANY file, ANY format, for text.  SIFTER.EXE will display"},
     {11, 3, "the text, even if it is part of a larger phrase.  FILENAME (FULL"},
-    {12, 3, "PATH of file to be searched) MUST come after WINNOW. Output"},
+    {12, 3, "PATH of file to be searched) MUST come after SIFTER. Output"},
     {13, 3, "may be directed to a file by specifying /(full path): /d:\\xx.  You"},
     {14, 3, "may turn off the screen display while directing output to a file by"},
     {15, 3, "using two //'s: //d:\\xx. -(t)p pauses display every page/text match."},
