@@ -6,7 +6,9 @@
 #include <random>
 #include <string>
 
+#include "engine/block_matcher.h"
 #include "engine/file_scan.h"
+#include "engine/named_scan.h"
 #include "engine/report.h"
 #include "engine/search_state.h"
 #include "platform/dos.h"
@@ -93,12 +95,12 @@ void BM_ReportLine(benchmark::State& bench) {
     sifter::state = sifter::SearchState{};
     sifter::state.searchText = "AB";
     const Bytes block = "xxABxx" + randomText(58, 6) + "xxabxx";
+    Bytes text;
     for (auto _ : bench) {
-        sifter::state.blockText = block;
-        sifter::state.blockUpper = sifter::upperCase(block);
-        sifter::state.matchPos = sifter::findText(1, sifter::state.blockUpper, "AB");
-        sifter::state.matchCount = sifter::countText(sifter::state.blockUpper, "AB");
-        sifter::reportBlock();
+        text = block;
+        const Bytes upper = sifter::upperCase(block);
+        sifter::reportBlock(text, upper, sifter::findText(1, upper, "AB"),
+                            sifter::countText(upper, "AB"));
     }
 }
 BENCHMARK(BM_ReportLine);
@@ -118,18 +120,12 @@ void BM_ScanFile(benchmark::State& bench) {
     dos::testing::mapDrive('C', directory.string());
     sifter::state = sifter::SearchState{};
     sifter::state.searchText = "NEEDLE";
-    sifter::state.displayOff = 1;
-    sifter::state.copyFileOn = 1;
+    sifter::state.displayOff = true;
+    sifter::state.copyFileOn = true;
     for (auto _ : bench) {
         dos::openWrite(sifter::state.copyStream, "C:\\OUT.TXT");
-        sifter::state.place = "C:\\BIG.TXT";
-        dos::openRead(sifter::state.scanStream, sifter::state.place);
-        sifter::state.lastCopiedEnd = 0;
-        sifter::scanFile();
-        dos::close(sifter::state.scanStream);
+        sifter::scanNamedFile("C:\\BIG.TXT");
         dos::close(sifter::state.copyStream);
-        sifter::state.foundInFile = 0;
-        sifter::state.copyHeaderDone = 0;
     }
     bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * size));
     std::filesystem::remove_all(directory);

@@ -5,15 +5,14 @@
 
 #include <algorithm>
 
+#include "cli/front_end.h"
 #include "cli/routes.h"
 #include "cli/usage.h"
 #include "engine/file_scan.h"
+#include "engine/named_scan.h"
 #include "engine/search_state.h"
-#include "targets/error_trap.h"
 
 namespace sifter {
-
-Bytes commandTail;
 
 namespace {
 
@@ -25,9 +24,20 @@ bool endsWithPathEnd(const Bytes& text) {
     return !text.empty() && (text.back() == '\\' || text.back() == ':');
 }
 
-[[noreturn]] void refuse(const char* message) {
+[[noreturn]] void refuse(const char* message, const std::string& diagnostic) {
     dos::printLine(message);
+    dos::setExitDiagnostic(diagnostic);
     dos::endProgram(kExitArgumentError);
+}
+
+// A Linux path, a bare name or the text first: say how a place is written and where C: is.
+std::string noDriveDiagnostic(const Bytes& place) {
+    std::string lines = dos::diagnosticText(place) + " is not a DOS place: it names no drive\n" +
+                        "places are written C:\\DIR\\FILE.TXT; C: is the current directory "
+                        "unless SIFTER_DRIVE_C says otherwise (now " +
+                        dos::diagnosticHostPath("C:\\") + ")";
+    if (place.find('/') != Bytes::npos) lines += "\n" + std::string(kSlashHint);
+    return lines;
 }
 
 // Colour options: the first of " -1" to " -5" found, tested in this order, decides.
@@ -57,21 +67,18 @@ void takeCopyFile(const Bytes& tail, int extraSlash) {
     const auto start = slash + 1 + static_cast<std::size_t>(extraSlash);
     if (blank != Bytes::npos && blank < start) {
         // "/ /NAME": the name would have a negative length.
-        dos::raise(dos::Condition::Other);
+        dos::raise(dos::Condition::Other, "no copy file", "", "a blank follows the first \"/\"");
         return;
     }
     state.copyFileName = blank == Bytes::npos ? tail.substr(std::min(start, tail.size()))
                                               : tail.substr(start, blank - start);
     if (endsWithPathEnd(state.copyFileName)) {
-        dos::raise(dos::Condition::PathNotFound);
+        dos::raise(dos::Condition::PathNotFound, "cannot write", state.copyFileName,
+                   "a copy file's name cannot end with \"\\\" or \":\"");
         return;
     }
-    state.copyFileOn = 1;
+    state.copyFileOn = true;
     dos::openAppend(state.copyStream, state.copyFileName);
-}
-
-int exitStatusOfSearch() {
-    return state.blocksReported > 0 ? kExitReported : kExitNothingReported;
 }
 
 }  // namespace
@@ -82,50 +89,50 @@ int countSlashes(const Bytes& text) {
     return count;
 }
 
-void setUpCommandLineProgram() {
-    state.frontEnd = commandLineFrontEnd();
-    dos::setErrorHandler(commandLineErrorTrap);
-}
-
 void parseCommandTail(const Bytes& tail) {
     const auto first = tail.find_first_not_of(' ');
-    commandTail = first == Bytes::npos ? Bytes() : tail.substr(first);
-    const Bytes& line = commandTail;
+    const Bytes line = first == Bytes::npos ? Bytes() : tail.substr(first);
     if (line.empty()) showUsage();
+    // Two slashes keep the screen silent, the recursive expansion's notices included; more are
+    // refused, but only after the place and the text have been tested.
+    const int slashes = countSlashes(line);
 
     state.startDirectory = dos::currentDirectory();
     state.place = line.substr(0, line.find(' '));
-    if (!holds(state.place, ":")) refuse("YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\..");
+    if (!holds(state.place, ":")) {
+        refuse("YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\..", noDriveDiagnostic(state.place));
+    }
 
     const bool searchFilePlace = state.place.front() == '-';
     if ((holds(line, " -R") || holds(line, " -r")) && !searchFilePlace && holds(state.place, "*")) {
-        expandRecursivePlace();
+        expandRecursivePlace(slashes < 2);
     }
-    if (state.place.front() == '-') state.searchFileMode = 1;
-    if (holds(state.place, "*")) state.wildcardMode = state.recursive == 1 ? 0 : 1;
+    if (state.place.front() == '-') state.searchFileMode = true;
+    if (holds(state.place, "*")) state.wildcardMode = !state.recursive;
 
-    if (state.searchFileMode == 0 && dos::findFirst(state.place, dos::attr::kHidden).empty()) {
+    if (!state.searchFileMode && dos::findFirst(state.place, dos::attr::kHidden).empty()) {
         reportNotAFile();
     }
     if (endsWithPathEnd(state.place)) reportNotAFile();
 
     takeSearchText(line);
 
-    if (holds(line, " -p") || holds(line, " -P")) state.pagePause = 1;
+    if (holds(line, " -p") || holds(line, " -P")) state.pagePause = true;
     if (holds(line, " -tp") || holds(line, " -TP") || holds(line, " -tP") || holds(line, " -Tp")) {
-        state.textPause = 1;
-        state.pagePause = 0;
+        state.textPause = true;
+        state.pagePause = false;
     }
 
-    const int slashes = countSlashes(line);
     int extraSlash = 0;
     if (slashes == 2) {
-        state.displayOff = 1;
-        state.textPause = 0;
-        state.pagePause = 0;
+        state.displayOff = true;
+        state.textPause = false;
+        state.pagePause = false;
         extraSlash = 1;
     } else if (slashes > 2) {
-        refuse("TOO MANY /'S (TWO MAXIMUM)");
+        refuse("TOO MANY /'S (TWO MAXIMUM)",
+               "more than two \"/\" in the command tail: \"/NAME\" appends to a copy file, "
+               "\"//NAME\" also turns the screen off");
     }
     takeCopyFile(line, extraSlash);
 
@@ -137,18 +144,12 @@ void runCommandTail(const Bytes& tail) {
     setUpCommandLineProgram();
     parseCommandTail(tail);
 
-    if (state.displayOff == 0) dos::clearScreen();
-    if (state.searchFileMode == 1 || state.wildcardMode == 1) runPlaceRoute();
+    if (!state.displayOff) dos::clearScreen();
+    if (state.searchFileMode || state.wildcardMode) runPlaceRoute();
 
-    dos::openRead(state.scanStream, state.place);
-    state.lastCopiedEnd = 0;
-    // A file that vanished since the place was tested is passed over as the other routes do.
-    if (dos::isOpen(state.scanStream)) scanFile();
-    dos::close(state.scanStream);
-    state.foundInFile = 0;
-    state.copyHeaderDone = 0;
+    scanNamedFile(state.place);
     clearStatusRow();
-    dos::endProgram(exitStatusOfSearch());
+    dos::endProgram(exitStatusOfSearch(state.blocksReported));
 }
 
 void runCommandLine() {

@@ -1,9 +1,7 @@
 // SIFTER's routes for a recursive place, a search file and a pattern.
 #include "cli/routes.h"
 
-#include "cli/arguments.h"
 #include "engine/search_state.h"
-#include "targets/error_trap.h"
 #include "targets/find_lister.h"
 #include "targets/lister.h"
 #include "targets/pattern_place.h"
@@ -11,13 +9,12 @@
 
 namespace sifter {
 
-void expandRecursivePlace() {
-    state.recursive = 1;
+void expandRecursivePlace(bool notices) {
+    state.recursive = true;
     splitRecursivePlace(state.place);
     findLister();
-    // With two slashes the screen stays silent, notices and their wait included.
-    const bool notices = countSlashes(commandTail) < 2;
-    if (state.listerFound == 1) {
+    // A silent screen has no notices, nor their wait.
+    if (state.listerFound) {
         if (notices) dos::printLine("READING DISK...ONE MOMENT PLEASE");
         runLister(state.place);
     } else {
@@ -28,13 +25,13 @@ void expandRecursivePlace() {
         }
         buildRecursiveList();
     }
-    state.searchFileMode = 1;
+    state.searchFileMode = true;
     state.place = kRecursiveList;
 }
 
 void runPlaceRoute() {
-    if (state.searchFileMode == 1) runSearchFile();
-    searchPattern();
+    if (state.searchFileMode) runSearchFile();
+    searchPattern(state.place);
     // Only reached when the pattern matched nothing after all (its files went away).
     endOfSearch();
 }

@@ -2,7 +2,8 @@
 
 namespace sifter {
 
-void expandRecursivePlace();
+// Turns a recursive place into the recursive list; notices says whether its messages are shown.
+void expandRecursivePlace(bool notices);
 [[noreturn]] void runPlaceRoute();
 
 }  // namespace sifter

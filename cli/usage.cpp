@@ -1,10 +1,10 @@
 // SIFTER's usage box and the argument errors that end the program.
 #include "cli/usage.h"
 
-#include "cli/arguments.h"
+#include "engine/exit_status.h"
 #include "engine/file_scan.h"
 #include "engine/search_state.h"
-#include "targets/error_trap.h"
+#include "targets/trap_support.h"
 
 namespace sifter {
 
@@ -64,17 +64,28 @@ void showUsage() {
     dos::printLine(ruleLine('\xDA', '\xBF'));
     for (const auto& line : kUsageLines) dos::printLine(boxLine(line));
     dos::printLine(ruleLine('\xC0', '\xD9'));
+    dos::setExitDiagnostic("nothing to search for; try 'sifter --help'");
     dos::endProgram(kExitArgumentError);
 }
 
 void reportNotAFile() {
     dos::printLine(upperCase(state.place) + " DOES NOT EXIST OR IS NOT A FILE");
+    // The host path belongs to the search file's own name, without its dash.
+    const bool searchFile = !state.place.empty() && state.place.front() == '-';
+    const Bytes name = searchFile ? state.place.substr(1) : state.place;
+    std::string lines = (searchFile ? "search file " : "") + dos::diagnosticName(name) +
+                        " does not exist or is not a file";
+    if (name.find('/') != Bytes::npos) lines += "\n" + std::string(kSlashHint);
+    dos::setExitDiagnostic(lines);
     dos::endProgram(kExitArgumentError);
 }
 
 void reportNoText() {
     dos::printLine("YOU MUST ENTER A TEXT PHRASE FOR THE PROGRAM TO SEARCH FOR AND/OR");
     dos::printLine("THE PHRASE MUST BE IN QUOTATION MARKS.");
+    dos::setExitDiagnostic(
+        "no search text: put it between quotation marks, and quote those from the shell: "
+        "sifter 'C:\\FILE.TXT \"text\"'");
     cleanUpTempFiles();
     dos::endProgram(kExitArgumentError);
 }

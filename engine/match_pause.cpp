@@ -2,7 +2,6 @@
 
 #include "engine/file_scan.h"
 #include "engine/report.h"
-#include "targets/error_trap.h"
 
 namespace sifter {
 
@@ -20,17 +19,17 @@ void showKeyLine() {
     const Bytes keys = "ESC-Quit|<ENTER> Next Match|<SPACE> +5 Lines|<BACKSPACE> -5 Lines|";
     for (std::size_t i = 0; i < keys.size(); ++i) {
         auto character = static_cast<std::uint8_t>(keys[i]);
-        dos::putCell(25, 2 + static_cast<int>(i), character, character == '|' ? 9 : 14);
+        dos::putCell(dos::kStatusRow, 2 + static_cast<int>(i), character,
+                     character == '|' ? dos::colour::kLightBlue : dos::colour::kYellow);
     }
-    Bytes name = upperCase(state.place);
-    std::size_t slash = name.rfind('\\');
-    if (slash != Bytes::npos) name.erase(0, slash + 1);
+    const Bytes name = upperCase(dos::splitPath(state.fileName).name);
     for (int column = 68; column <= 79; ++column) {
         auto i = static_cast<std::size_t>(column - 68);
         if (i < name.size()) {
-            dos::putCell(25, column, static_cast<std::uint8_t>(name[i]), 12);
+            dos::putCell(dos::kStatusRow, column, static_cast<std::uint8_t>(name[i]),
+                         dos::colour::kLightRed);
         } else {
-            dos::putAttribute(25, column, 12);
+            dos::putAttribute(dos::kStatusRow, column, dos::colour::kLightRed);
         }
     }
 }
@@ -46,11 +45,11 @@ void showWindow() {
         pieceUpper = upperCase(piece);
         int position = findText(1, pieceUpper, s.searchText);
         if (position > 0) {
-            dos::setColour(14);
+            dos::setColour(dos::colour::kYellow);
             dos::print("--  ");
             dos::setColour(s.textColour);
             writeHighlighted(piece, pieceUpper, position, countText(pieceUpper, s.searchText));
-            if (s.copyFileOn == 1) copyBlockLine(piece, dos::position(s.scanStream));
+            if (s.copyFileOn) copyBlockLine(piece, dos::position(s.scanStream));
             dos::setColour(s.textColour);
             dos::print(Bytes(1, '\0'));
             dos::newLine();
@@ -64,6 +63,8 @@ void showWindow() {
 }
 
 void textMatchPause() {
+    // Nobody sees the key line in plain output (a pipe, a file): no pause, as with "//".
+    if (dos::plainOutput()) return;
     SearchState& s = state;
     clearStatusRow();
     showKeyLine();
@@ -76,7 +77,7 @@ void textMatchPause() {
             endOfSearch();
         } else if (key == "\r") {
             clearStatusRow();
-            s.statusShown = 0;
+            s.statusShown = false;
             return;
         } else if (key == "\b") {
             std::int64_t back =
@@ -98,7 +99,7 @@ void textMatchPause() {
             dos::setColour(s.textColour);
             if (s.frontEnd.waitAtEndOfFile) dos::waitKey();
             clearStatusRow();
-            s.statusShown = 0;
+            s.statusShown = false;
             return;
         }
     }

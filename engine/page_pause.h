@@ -2,7 +2,8 @@
 
 namespace sifter {
 
-// Pauses with the row-25 prompt when the cursor reaches row 24 and pagePause is 1. May not return.
+// Pauses with the row-25 prompt when the cursor reaches row 24 and pagePause is set. May not
+// return.
 void pageCheck();
 
 }  // namespace sifter

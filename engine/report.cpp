@@ -36,7 +36,7 @@ void writeCopyHeader() {
     SearchState& s = state;
     dos::writeLine(s.copyStream, Bytes(1, '\0'));
     dos::writeLine(s.copyStream, Bytes(50, '\xC4'));
-    dos::writeLine(s.copyStream, "FILE: " + upperCase(s.place));
+    dos::writeLine(s.copyStream, "FILE: " + upperCase(s.fileName));
     dos::writeLine(s.copyStream, "SEARCHING FOR ** " + s.searchText + " **");
     dos::writeLine(s.copyStream, " ");
 }
@@ -56,12 +56,12 @@ void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int m
     const int size = static_cast<int>(text.size());
     // A line that fits into the rest of the row looks the same written in runs of one colour as
     // character by character; only one that wraps must go character by character.
-    const bool inRuns = dos::cursorColumn() + size - 1 <= 80;
+    const bool inRuns = dos::cursorColumn() + size - 1 <= dos::kScreenColumns;
     int colour = dos::foregroundColour();
     if (inRuns && matchCount <= 1) {
         // One match: the colour changes only where it starts and where it ends.
         const int changeAt[2] = {matchPos, matchPos + length};
-        const int changeTo[2] = {14, s.textColour};
+        const int changeTo[2] = {dos::colour::kYellow, s.textColour};
         int runStart = 0;
         int runColour = colour;
         for (int e = 0; e < 2; ++e) {
@@ -80,7 +80,7 @@ void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int m
     int runStart = 0;
     int runColour = colour;
     for (int i = 1; i <= size; ++i) {
-        if (i == matchPos) colour = 14;
+        if (i == matchPos) colour = dos::colour::kYellow;
         if (i == matchPos + length) colour = s.textColour;
         if (matchCount > 1 && matchPos + length < i)
             matchPos = findText(matchPos + 1, upper, s.searchText);
@@ -94,27 +94,27 @@ void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int m
     dos::setColour(colour);
 }
 
-void reportBlock() {
+void reportBlock(Bytes& text, const Bytes& upper, int matchPos, int matchCount) {
     SearchState& s = state;
     ++s.blocksReported;
-    blankControlBytes(s.blockText);
-    if (s.displayOff == 0) {
-        dos::setColour(14);
+    blankControlBytes(text);
+    if (!s.displayOff) {
+        dos::setColour(dos::colour::kYellow);
         dos::print("--  ");
         dos::setColour(s.textColour);
-        writeHighlighted(s.blockText, s.blockUpper, s.matchPos, s.matchCount);
+        writeHighlighted(text, upper, matchPos, matchCount);
         dos::print(Bytes(1, '\0'));
         dos::newLine();
-        if (s.textPause == 1) {
+        if (s.textPause) {
             releaseScanStream();
             textMatchPause();
             resumeScanStream();
         }
         pageCheck();
     }
-    if (s.copyFileOn == 1) copyBlockLine(s.blockText, scanPosition());
-    s.foundInFile = 1;
-    s.copyHeaderDone = 1;
+    if (s.copyFileOn) copyBlockLine(text, scanPosition());
+    s.foundInFile = true;
+    s.copyHeaderDone = true;
 }
 
 }  // namespace sifter

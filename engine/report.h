@@ -9,8 +9,9 @@ namespace sifter {
 
 void blankControlBytes(Bytes& text);
 void writeCopyHeader();
-// Reports state.blockText (matchPos > 0). May not return (ESC in a pause).
-void reportBlock();
+// Reports one block holding the text: its bytes (blanked here), their upper-cased copy, and the
+// first match (1-based, > 0) and the number of matches in it. May not return (ESC in a pause).
+void reportBlock(Bytes& text, const Bytes& upper, int matchPos, int matchCount);
 // Writes text in the current colour with the report-line highlight, starting from matchPos and
 // matchCount (positions in upper, 1-based); leaves the colour as the highlight left it.
 void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int matchCount);

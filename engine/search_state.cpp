@@ -1,23 +1,34 @@
 #include "engine/search_state.h"
 
+#include "engine/exit_status.h"
+
 namespace sifter {
 
 SearchState state;
 
 void putStatusText(int column, const Bytes& text, std::uint8_t attribute) {
     for (std::size_t i = 0; i < text.size(); ++i) {
-        dos::putCell(25, column + static_cast<int>(i), static_cast<std::uint8_t>(text[i]),
-                     attribute);
+        dos::putCell(dos::kStatusRow, column + static_cast<int>(i),
+                     static_cast<std::uint8_t>(text[i]), attribute);
     }
 }
 
 void clearStatusRow() {
-    for (int column = 1; column <= 80; ++column) dos::putCell(25, column, ' ', 0);
+    for (int column = 1; column <= dos::kScreenColumns; ++column) {
+        dos::putCell(dos::kStatusRow, column, ' ', dos::colour::kBlack);
+    }
 }
 
 void showQuitHint() {
-    putStatusText(36, "ESC - Quit", 14);
-    state.statusShown = 1;
+    putStatusText(36, "ESC - Quit", dos::colour::kYellow);
+    state.statusShown = true;
+}
+
+void endOfSearch() {
+    if (state.frontEnd.endOfSearch != nullptr) state.frontEnd.endOfSearch();
+    // A front end's end of search never returns.
+    clearStatusRow();
+    dos::endProgram(exitStatusOfSearch(state.blocksReported));
 }
 
 }  // namespace sifter

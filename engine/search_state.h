@@ -1,4 +1,5 @@
-// The one record of a search run, the streams beside it, and the status-row operations.
+// The one record of a search run, the streams beside it, the status-row operations and the one
+// end of every search.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,9 @@ namespace sifter {
 
 using dos::Bytes;
 
-// Restarts the interactive form from any depth. Caught only by the form loop.
-struct FormRestart : dos::Unwind {};
-
 // What tells the two programs apart inside the shared engine and target expansion. The two
-// programs' values are commandLineFrontEnd() and interactiveFrontEnd() (targets/error_trap.h);
-// each program installs its own once at start-up.
+// programs' values are commandLineFrontEnd() (cli/front_end.h) and interactiveFrontEnd()
+// (interactive/front_end.h); each program installs its own once at start-up.
 struct FrontEnd {
     // Screen header line 3: "SEARCHING FOR  ** " (interactive) or "SEARCHING FOR ** ".
     const char* searchingFor = "";
@@ -35,50 +33,82 @@ struct FrontEnd {
     void (*pageQuit)() = nullptr;
 };
 
+// The one record of a run, grouped by the code that writes it. Each field says what it means and
+// who puts it back.
 struct SearchState {
+    // --- Settings: written by a front end before the search (SIFTER once; SIFTERP on each pass
+    // of its form, which resets them first), then only read.
+
+    // The program's behaviour; installed once at start-up, never reset.
     FrontEnd frontEnd;
-
-    // Settings, written by the front ends.
-    Bytes searchText;  // upper-cased
+    // The text looked for, upper-cased.
+    Bytes searchText;
+    // The place as given: a file, a pattern or a search file; after a recursive expansion, the
+    // recursive list. Only a front end writes it.
     Bytes place;
+    // The colour of report lines. SIFTERP's colour menu changes it between passes; not reset.
     int textColour = 7;
-    int pagePause = 0;
-    int textPause = 0;
-    int copyFileOn = 0;
+    // Pause when the screen is full / after each report line.
+    bool pagePause = false;
+    bool textPause = false;
+    // Nothing on the screen (SIFTER's two slashes).
+    bool displayOff = false;
+    // Report lines also go to copyStream, opened on copyFileName.
+    bool copyFileOn = false;
     Bytes copyFileName;
-    int displayOff = 0;
-    int recursive = 0;
-
-    // Per-file fields.
-    int foundInFile = 0;
-    int copyHeaderDone = 0;
-    std::int64_t lastCopiedEnd = 0;
-
-    // Engine working fields.
-    Bytes blockText;
-    Bytes blockUpper;
-    int matchPos = 0;
-    int matchCount = 0;
-    int statusShown = 0;
-    int scrollStep = 1;
-
-    // Front-end and target-expansion fields.
-    int searchFileMode = 0;
-    int wildcardMode = 0;
+    // The place was a recursive one: place is the recursive list, a work file to delete at the end.
+    bool recursive = false;
+    // place names a search file (or the recursive list) / a pattern.
+    bool searchFileMode = false;
+    bool wildcardMode = false;
+    // The current directory at start-up, set once; a pattern's route goes back to it (and turns
+    // a root such as C:\ into a lone backslash for good).
     Bytes startDirectory;
-    int quietPathErrors = 0;
+
+    // --- Target expansion: written by targets/ while a place is turned into files.
+
+    // A path failure is passed over without a message: set by the search-file route; SIFTERP's
+    // form resets it on each pass.
+    bool quietPathErrors = false;
+    // A recursive place split by splitRecursivePlace: its directory (without a final backslash)
+    // and its mask. Rewritten by each split, never reset.
     Bytes recursiveDirectory;
     Bytes recursivePattern;
-    int listerFound = 0;
-    int recursiveListMade = 0;  // interactive only
-    Bytes lastRecursivePlace;   // interactive only
+    // findLister found LSX$.COM on the DOS PATH. Set once found, never reset.
+    bool listerFound = false;
 
-    // Blocks reported in this run; decides the command-line program's exit status.
+    // --- The current file: written by the engine while one file is scanned; scanNamedFile puts
+    // the flags and lastCopiedEnd back after the file.
+
+    // The file being scanned, as it was opened; its header and the pause's key line name it.
+    // scanNamedFile sets it for each file.
+    Bytes fileName;
+    // A block of this file was reported / the copy file has this file's header.
+    bool foundInFile = false;
+    bool copyHeaderDone = false;
+    // The scan position after the last block written to the copy file.
+    std::int64_t lastCopiedEnd = 0;
+
+    // --- The screen and the run: written by the engine.
+
+    // "ESC - Quit" stands on row 25. Cleared by whatever clears the row; SIFTERP's form resets it.
+    bool statusShown = false;
+    // The text-match pause's window: how many steps of five lines the next one moves.
+    int scrollStep = 1;
+    // Blocks reported in this run; decides SIFTER's exit status. Never reset.
     std::int64_t blocksReported = 0;
 
-    dos::Stream copyStream;
-    dos::Stream scanStream;
-    dos::Stream listStream;
+    // --- The form: SIFTERP only, kept from one pass of the form to the next.
+
+    // The recursive list was built on an earlier pass, for lastRecursivePlace.
+    bool recursiveListMade = false;
+    Bytes lastRecursivePlace;
+
+    // --- The streams. Each is closed by whoever opened it, and by the ends of search and the
+    // traps.
+    dos::Stream copyStream;  // the copy file, open for appending
+    dos::Stream scanStream;  // the file being scanned
+    dos::Stream listStream;  // the search file or the recursive list being worked through
 };
 
 // The one instance of the run.
@@ -91,5 +121,9 @@ void showQuitHint();
 
 // Writes text at row 25 from the given column, one cell per byte, with one attribute.
 void putStatusText(int column, const Bytes& text, std::uint8_t attribute);
+
+// The one end of every search: the installed front end's. Without one (a benchmark, a fuzz run)
+// the row-25 hint goes and the program ends with the status of what was reported.
+[[noreturn]] void endOfSearch();
 
 }  // namespace sifter

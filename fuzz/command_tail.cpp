@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/arguments.h"
+#include "cli/front_end.h"
 #include "engine/file_scan.h"
 #include "engine/search_state.h"
 #include "fuzz/fuzz_support.h"
@@ -113,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(end.status == 2 || end.status == 1 || end.status == 0,
                    "tail '" + fuzz::shown(tail) + "' ended with " + std::to_string(end.status));
     }
-    if (!ended) checkRecord(sifter::commandTail);
+    // The program reads the tail without its leading blanks.
+    const auto first = tail.find_first_not_of(' ');
+    if (!ended) checkRecord(first == std::string::npos ? std::string() : tail.substr(first));
     dos::close(state.copyStream);
     dos::close(state.scanStream);
     dos::close(state.listStream);

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string>
 
+#include "cli/front_end.h"
 #include "engine/file_scan.h"
 #include "engine/search_state.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
-#include "targets/error_trap.h"
 
 namespace {
 
@@ -132,13 +132,13 @@ void checkScan(int mode, const std::string& file, const std::string& pattern,
     state.frontEnd.endOfSearch = endTheRun;
     state.frontEnd.pageQuit = endTheRun;
     state.searchText = sifter::upperCase(pattern);
-    state.place = "C:\\SCAN.DAT";
+    state.fileName = "C:\\SCAN.DAT";
     state.displayOff = screen ? 0 : 1;
     state.textPause = paused ? 1 : 0;
     state.copyFileOn = 1;
     state.copyFileName = "C:\\COPY.TXT";
     dos::openAppend(state.copyStream, state.copyFileName);
-    dos::openRead(state.scanStream, state.place);
+    dos::openRead(state.scanStream, state.fileName);
     FUZZ_CHECK(dos::isOpen(state.scanStream) && dos::isOpen(state.copyStream), "opening");
     dos::testing::pushKeys(keys);
 

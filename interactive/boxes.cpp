@@ -16,7 +16,7 @@ constexpr FramePieces kDouble{'\xC9', '\xBB', '\xC8', '\xBC', '\xCD', '\xBA'};
 constexpr char kShades[] = {'\xB0', '\xB1', '\xB2', '\xDB'};
 
 bool onScreen(int row, int column) {
-    return row >= 1 && row <= 25 && column >= 1 && column <= 80;
+    return row >= 1 && row <= dos::kScreenRows && column >= 1 && column <= dos::kScreenColumns;
 }
 
 // Every piece is followed by a move to the next row, as the frames have always been drawn.
@@ -64,7 +64,7 @@ void drawShadowBox(int top, int left, int bottom, int right, ShadeStyle shade, i
         pieceAt(row, left - 2, dos::Bytes(2, shadeChar));
     pieceAt(bottom + 1, left - 2, dos::Bytes(width + 1, shadeChar));
 
-    dos::setColour(0, panelColour);
+    dos::setColour(dos::colour::kBlack, panelColour);
     drawBox(top, left, bottom, right, 1);
 }
 

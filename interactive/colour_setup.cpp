@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "interactive/main_form.h"
+#include "interactive/field_editor.h"
+#include "interactive/front_end.h"
 #include "platform/dos.h"
-#include "targets/error_trap.h"
 
 namespace sifter {
 
@@ -20,16 +20,17 @@ constexpr ScreenPiece kMenu[] = {
     {9, 23, 1, 7, "LIGHTED TEXT ARE PREDETERMINED. YOU"},
     {10, 23, 1, 7, "MAY SPECIFY THE REPORTING LINE FRAG-"},
     {11, 23, 1, 7, "MENTS IN THE FOLLOWING COLORS:"},
-    {13, 30, 9, 0, " 1.)   BLUE          "},
-    {14, 30, 2, 0, " 2.)   GREEN         "},
-    {15, 30, 3, 0, " 3.)   CYAN (DEFAULT)"},
-    {16, 30, 12, 0, " 4.)   RED           "},
-    {17, 30, 7, 0, " 5.)   DOS WHITE     "},
+    {13, 30, dos::colour::kLightBlue, dos::colour::kBlack, " 1.)   BLUE          "},
+    {14, 30, dos::colour::kGreen, dos::colour::kBlack, " 2.)   GREEN         "},
+    {15, 30, dos::colour::kCyan, dos::colour::kBlack, " 3.)   CYAN (DEFAULT)"},
+    {16, 30, dos::colour::kLightRed, dos::colour::kBlack, " 4.)   RED           "},
+    {17, 30, dos::colour::kLightGrey, dos::colour::kBlack, " 5.)   DOS WHITE     "},
     {20, 23, 1, 7, "Press <ENTER> after selection"},
 };
 
-constexpr int kColours[] = {9, 2, 3, 12, 7};
-constexpr int kDefaultColour = 3;
+constexpr int kColours[] = {dos::colour::kLightBlue, dos::colour::kGreen, dos::colour::kCyan,
+                            dos::colour::kLightRed, dos::colour::kLightGrey};
+constexpr int kDefaultColour = dos::colour::kCyan;
 
 bool isDigitIn(char c, int base) {
     int value = -1;
@@ -129,7 +130,7 @@ void runColourMenu() {
     drawPieces(kMenu);
     dos::setCursor(19, 23);
     dos::showCursor(true);
-    dos::setColour(0, 7);
+    dos::setColour(dos::colour::kBlack, dos::colour::kLightGrey);
     dos::print("ENTER SELECTION NUMBER: ");
     const Bytes answer = readFieldLine(19, 47);
     state.textColour = colourForChoice(readMenuNumber(answer));
@@ -139,18 +140,18 @@ void showBadPlace() {
     dos::setCursor(16, 38);
     dos::printLine(Bytes(34, ' '));
     dos::setCursor(16, 38);
-    dos::setColour(30, 0);
+    dos::setColour(dos::colour::kYellow + dos::colour::kBlink, dos::colour::kBlack);
     playWarningTones();
     dos::print(state.place);
-    dos::print(state.searchFileMode == 1 && state.wildcardMode == 1 ? " IS NOT A SEARCH FILE"
-                                                                    : " IS NOT A FILE");
+    dos::print(state.searchFileMode && state.wildcardMode ? " IS NOT A SEARCH FILE"
+                                                          : " IS NOT A FILE");
     dos::newLine();
     dos::waitSeconds(4);
 }
 
 void showListerMissing() {
     dos::setCursor(21, 29);
-    dos::setColour(30, 0);
+    dos::setColour(dos::colour::kYellow + dos::colour::kBlink, dos::colour::kBlack);
     dos::printLine("LSX$.COM NOT FOUND IN \"PATH\"   ");
     dos::waitSeconds(2);
     dos::setCursor(21, 29);

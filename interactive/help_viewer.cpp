@@ -1,7 +1,7 @@
 // The four help pages: PgDn and PgUp turn them, Esc leaves.
 #include "interactive/help_viewer.h"
 
-#include "interactive/main_form.h"
+#include "interactive/field_editor.h"
 #include "platform/dos.h"
 
 namespace sifter {
@@ -11,10 +11,10 @@ namespace {
 constexpr int kPages = 4;
 
 // Colours of the pages, foreground on light grey.
-constexpr int B = 1;  // blue: running text
-constexpr int R = 4;  // red: headings
-constexpr int K = 0;  // black: names and keys
-constexpr int G = 7;  // the panel
+constexpr int B = dos::colour::kBlue;       // running text
+constexpr int R = dos::colour::kRed;        // headings
+constexpr int K = dos::colour::kBlack;      // names and keys
+constexpr int G = dos::colour::kLightGrey;  // the panel
 
 constexpr ScreenPiece kPage1[] = {
     {3, 27, B, G, "** HELP MENU - SIFTERP **"},
@@ -137,7 +137,7 @@ const std::span<const ScreenPiece> kPageText[kPages] = {kPage1, kPage2, kPage3, 
 const dos::Bytes kRule(69, '\xC4');
 
 void drawFooter(int page) {
-    dos::setColour(0, 7);
+    dos::setColour(K, G);
     dos::setCursor(20, 6);
     dos::print(kRule);
     if (page > 1) {

@@ -1,27 +1,28 @@
 // The SIFTERP form: four entries, their tests, the recursive list, and the hand-over to a route.
 #include "interactive/main_form.h"
 
-#include <utility>
-#include <vector>
-
+#include "engine/exit_status.h"
 #include "engine/file_scan.h"
+#include "engine/named_scan.h"
 #include "interactive/boxes.h"
 #include "interactive/colour_setup.h"
+#include "interactive/field_editor.h"
+#include "interactive/front_end.h"
 #include "interactive/help_viewer.h"
 #include "platform/dos.h"
-#include "targets/error_trap.h"
 #include "targets/find_lister.h"
 #include "targets/lister.h"
 #include "targets/pattern_place.h"
 #include "targets/search_file.h"
+#include "targets/trap_support.h"
 
 namespace sifter {
 
 namespace {
 
-constexpr int kGreen = 2;
-constexpr int kPrompt = 12;
-constexpr int kHint = 13;
+constexpr int kGreen = dos::colour::kGreen;
+constexpr int kPrompt = dos::colour::kLightRed;
+constexpr int kHint = dos::colour::kLightMagenta;
 
 constexpr ScreenPiece kFormText[] = {
     {6, 23, kGreen, 0, "** SIFTERP - TEXT SEARCH PROGRAM **"},
@@ -41,7 +42,6 @@ constexpr ScreenPiece kFormText[] = {
 constexpr int kPlaceRow = 16;
 constexpr int kPlaceColumn = 38;
 constexpr std::size_t kPlaceWidth = 34;
-constexpr std::size_t kMaxLine = 255;
 
 [[noreturn]] void restartForm() {
     throw FormRestart{};
@@ -51,7 +51,7 @@ constexpr std::size_t kMaxLine = 255;
     if (clearFirst) dos::clearScreen();
     cleanUpTempFiles();
     if (!clearFirst) dos::clearScreen();
-    dos::endProgram(0);
+    dos::endProgram(kExitInteractiveEnd);
 }
 
 Bytes withoutLeadingBlanks(const Bytes& text) {
@@ -68,24 +68,25 @@ bool endsWith(const Bytes& text, char c) {
     return !text.empty() && text.back() == c;
 }
 
+// The settings of the last pass, and what a search abandoned mid-file left of its current file.
 void resetPerSearchFields() {
-    state.copyFileOn = 0;
-    state.wildcardMode = 0;
-    state.searchFileMode = 0;
-    state.pagePause = 0;
-    state.textPause = 0;
-    state.quietPathErrors = 0;
-    state.recursive = 0;
-    state.foundInFile = 0;
-    state.copyHeaderDone = 0;
-    state.statusShown = 0;
+    state.copyFileOn = false;
+    state.wildcardMode = false;
+    state.searchFileMode = false;
+    state.pagePause = false;
+    state.textPause = false;
+    state.quietPathErrors = false;
+    state.recursive = false;
+    state.foundInFile = false;
+    state.copyHeaderDone = false;
+    state.statusShown = false;
     state.lastCopiedEnd = 0;
 }
 
 void drawForm() {
-    dos::setColour(1, 0);
+    dos::setColour(dos::colour::kBlue, dos::colour::kBlack);
     drawBox(3, 5, 23, 76, 2);
-    dos::setColour(3, 0);
+    dos::setColour(dos::colour::kCyan, dos::colour::kBlack);
     drawBox(4, 7, 22, 74, 2);
     drawPieces(kFormText);
     dos::setColour(kGreen, 0);
@@ -123,11 +124,11 @@ void readPauseField() {
     switch (answer) {
         case 'P':
         case 'p':
-            state.pagePause = 1;
+            state.pagePause = true;
             break;
         case 'T':
         case 't':
-            state.textPause = 1;
+            state.textPause = true;
             break;
         case 'Q':
         case 'q':
@@ -140,39 +141,39 @@ void readPauseField() {
 // A " /r" entry becomes the recursive list, built anew unless the same entry built it before.
 void expandRecursiveEntry() {
     state.place = state.place.substr(0, state.place.find(' '));
-    if (state.recursiveListMade == 1 && state.place == state.lastRecursivePlace &&
+    if (state.recursiveListMade && state.place == state.lastRecursivePlace &&
         !dos::findFirst(kRecursiveList, 0).empty()) {
-        state.recursive = 1;
-        state.searchFileMode = 1;
+        state.recursive = true;
+        state.searchFileMode = true;
         state.place = kRecursiveList;
         return;
     }
     state.lastRecursivePlace = state.place;
-    state.recursive = 1;
+    state.recursive = true;
     splitRecursivePlace(state.place);
 
     eraseEntryLine();
     dos::showCursor(false);
-    dos::setColour(19, 0);
+    dos::setColour(dos::colour::kCyan + dos::colour::kBlink, dos::colour::kBlack);
     findLister();
-    if (state.listerFound == 1) {
+    if (state.listerFound) {
         dos::setCursor(kPlaceRow, kPlaceColumn);
         dos::print("READING DISK...ONE MOMENT PLEASE");
         runLister(state.place);
     } else {
         showListerMissing();
         dos::setCursor(kPlaceRow, kPlaceColumn);
-        dos::setColour(19, 0);
+        dos::setColour(dos::colour::kCyan + dos::colour::kBlink, dos::colour::kBlack);
         dos::print("READING DISK...ONE MOMENT PLEASE");
         buildRecursiveList();
     }
     eraseEntryLine();
-    dos::setColour(3, 0);
+    dos::setColour(dos::colour::kCyan, dos::colour::kBlack);
     dos::print("FINISHED - PROCEED");
     dos::setColour(kGreen, 0);
 
-    state.searchFileMode = 1;
-    state.recursiveListMade = 1;
+    state.searchFileMode = true;
+    state.recursiveListMade = true;
     state.place = kRecursiveList;
 }
 
@@ -185,7 +186,7 @@ bool placeIsAcceptable() {
     if (endsWith(place, '\\') || endsWith(place, ':')) return false;
     if (place.find(':') == Bytes::npos) return false;
     if (place.size() <= 3) return false;
-    return !(state.searchFileMode == 1 && state.wildcardMode == 1);
+    return !(state.searchFileMode && state.wildcardMode);
 }
 
 void readPlaceField() {
@@ -198,12 +199,12 @@ void readPlaceField() {
         expandRecursiveEntry();
     } else {
         if (state.place.starts_with("-")) {
-            state.searchFileMode = 1;
+            state.searchFileMode = true;
             state.place.erase(0, 1);
         }
-        if (state.place.find('*') != Bytes::npos) state.wildcardMode = 1;
+        if (state.place.find('*') != Bytes::npos) state.wildcardMode = true;
     }
-    if (state.recursive == 1) state.wildcardMode = 0;
+    if (state.recursive) state.wildcardMode = false;
 
     if (!placeIsAcceptable()) {
         showBadPlace();
@@ -222,111 +223,35 @@ void readCopyField() {
     if (name.find(":\\") == Bytes::npos || endsWith(name, '\\') || name.size() <= 3) {
         pathNotFoundReaction();
     }
-    state.copyFileOn = 1;
+    state.copyFileOn = true;
     dos::openAppend(state.copyStream, name);
 }
 
 [[noreturn]] void runSearch() {
     dos::clearScreen();
     dos::setColour(state.textColour, 0);
-    if (state.searchFileMode == 1) runSearchFile();
-    if (state.wildcardMode == 1) {
-        searchPattern();
+    if (state.searchFileMode) runSearchFile();
+    if (state.wildcardMode) {
+        searchPattern(state.place);
         // Only when the files vanished after the place test: the search simply has no result.
         endOfSearch();
     }
-    dos::openRead(state.scanStream, state.place);
-    state.lastCopiedEnd = 0;
-    scanFile();
-    dos::close(state.scanStream);
-    state.foundInFile = 0;
-    state.copyHeaderDone = 0;
+    scanNamedFile(state.place);
     endOfSearch();
 }
 
-void closeStreams() {
-    dos::close(state.copyStream);
-    dos::close(state.scanStream);
-    dos::close(state.listStream);
-}
-
 }  // namespace
-
-Bytes waitForKey() {
-    // Polling, not waitKey: a wait gives only the first byte, and PgUp, PgDn and Left need both.
-    // The platform lets a loop that only polls sleep between its looks.
-    for (;;) {
-        Bytes key = dos::pollKey();
-        if (!key.empty()) return key;
-    }
-}
-
-Bytes readFieldLine(int row, int column) {
-    dos::setCursor(row, column);
-    Bytes text;
-    std::vector<std::pair<int, int>> cells;  // where each typed character stands
-    const auto eraseLast = [&] {
-        const auto [r, c] = cells.back();
-        dos::setCursor(r, c);
-        dos::print(" ");
-        dos::setCursor(r, c);
-        cells.pop_back();
-        text.pop_back();
-    };
-    for (;;) {
-        const Bytes key = waitForKey();
-        if (key.empty()) continue;
-        if (key[0] == '\0') {
-            if (key.size() == 2 && key[1] == '\x4B' && !text.empty()) eraseLast();  // Left
-            continue;
-        }
-        const char c = key[0];
-        if (c == '\r') break;
-        if (c == '\b') {
-            if (!text.empty()) eraseLast();
-            continue;
-        }
-        if (c == '\x1B') {
-            while (!text.empty()) eraseLast();
-            continue;
-        }
-        if (text.size() >= kMaxLine) continue;
-        int r = dos::cursorRow();
-        int col = dos::cursorColumn();
-        if (col > 80) {
-            r = r < 24 ? r + 1 : 24;
-            col = 1;
-        }
-        dos::print(Bytes(1, c));
-        cells.emplace_back(r, col);
-        text += c;
-    }
-    dos::newLine();
-    return text;
-}
-
-Bytes readFirstItem(int row, int column) {
-    const Bytes line = readFieldLine(row, column);
-    const auto start = line.find_first_not_of(" \t\n");
-    if (start == Bytes::npos) return {};
-    if (line[start] == '"') {
-        const auto close = line.find('"', start + 1);
-        return line.substr(start + 1, close == Bytes::npos ? Bytes::npos : close - start - 1);
-    }
-    const auto comma = line.find(',', start);
-    return line.substr(start, comma == Bytes::npos ? Bytes::npos : comma - start);
-}
 
 void setUpInteractive() {
     state.frontEnd = interactiveFrontEnd();
 
     state.startDirectory = dos::currentDirectory();
     state.textColour = 3;
-    state.recursiveListMade = 0;
+    state.recursiveListMade = false;
 }
 
 void runSearchForm() {
-    dos::setColour(1, 0);
+    dos::setColour(dos::colour::kBlue, dos::colour::kBlack);
     dos::clearScreen();
     resetPerSearchFields();
     dos::setErrorHandler(interactiveErrorTrap);
@@ -346,7 +271,7 @@ void runInteractive() {
             runSearchForm();
         } catch (const FormRestart&) {
             // Nothing of the abandoned pass goes on; its files are let go before the next one.
-            closeStreams();
+            closeAllStreams();
         }
     }
 }

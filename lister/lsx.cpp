@@ -4,10 +4,7 @@
 // and to every directory below it, in unsigned byte order), without the walk's limit on the
 // number of directories. Only a directory whose attribute byte is exactly 16 is entered, so
 // hidden, read-only and system directories and symbolic links to directories never are.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -15,23 +12,11 @@
 
 namespace {
 
-void writeAll(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
-
 std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
-    std::size_t slash = place.rfind('\\');
-    if (slash == dos::Bytes::npos) return {};
-    dos::Bytes directory = place.substr(0, slash);
-    dos::Bytes mask = place.substr(slash + 1);
-    while (!directory.empty() && directory.back() == '\\') directory.pop_back();
-    directory += '\\';
+    const dos::PathParts parts = dos::splitPath(place);
+    if (!parts.split) return {};
+    const dos::Bytes directory = dos::directoryPrefix(parts.directory);
+    const dos::Bytes& mask = parts.name;
 
     std::vector<dos::Bytes> lines = {"", directory + mask};
     // Directories still to be read, each with its trailing backslash.
@@ -67,7 +52,7 @@ int main(int argc, char** argv) {
         if (lines.empty()) status = 1;
         std::string out;
         for (const auto& line : lines) out += line + "\r\n";
-        writeAll(out);
+        dos::writeStandardOutput(out);
         dos::finish();
     } catch (const dos::ProgramEnd& end) {
         dos::finish();

@@ -1,13 +1,16 @@
 // The BIOS clock and the PC speaker. Waits count whole ticks of 1/18.2065 s; tones go into a
 // queue that plays in the background. A terminal has no speaker: each burst of tones rings its
 // bell once. Tests replace both with counters.
+#include "platform/clock.h"
+
 #include <poll.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/terminal.h"
+#include "platform/presenter.h"
+#include "platform/runtime.h"
 
 namespace dos {
 namespace {

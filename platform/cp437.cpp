@@ -1,10 +1,11 @@
-// Code page 437 and Unicode, both ways.
+// Code page 437: its upper-casing rule, and its characters in Unicode and UTF-8, both ways.
+#include "platform/cp437.h"
+
 #include <array>
 #include <string>
 #include <unordered_map>
 
 #include "platform/dos.h"
-#include "platform/internal.h"
 
 namespace dos {
 namespace {
@@ -35,7 +36,31 @@ constexpr std::array<char32_t, 256> kCp437 = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+constexpr std::array<std::uint8_t, 256> makeUpperTable() {
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(b);
+    for (int b = 'a'; b <= 'z'; ++b) table[b] = static_cast<std::uint8_t>(b - 32);
+    table[0x84] = 0x8E;  // a diaeresis
+    table[0x94] = 0x99;  // o diaeresis
+    table[0x81] = 0x9A;  // u diaeresis
+    table[0x82] = 0x90;  // e acute
+    table[0xA4] = 0xA5;  // n tilde
+    table[0x86] = 0x8F;  // a ring
+    table[0x87] = 0x80;  // c cedilla
+    return table;
+}
+
 }  // namespace
+
+const std::array<std::uint8_t, 256> kUpperTable = makeUpperTable();
+
+Bytes upperCase(const Bytes& text) {
+    Bytes result(text.size(), '\0');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        result[i] = static_cast<char>(kUpperTable[static_cast<std::uint8_t>(text[i])]);
+    }
+    return result;
+}
 
 char32_t cp437ToUnicode(std::uint8_t byte) {
     return kCp437[byte];
@@ -63,6 +88,34 @@ const std::string& cp437Utf8(std::uint8_t byte) {
         return utf8;
     }();
     return table[byte];
+}
+
+std::size_t utf8SequenceLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+std::size_t decodeUtf8(std::string_view text, char32_t* codePoint) {
+    if (text.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = utf8SequenceLength(lead);
+    if (length == 0 || text.size() < length) return 0;
+    char32_t value = length == 1 ? lead : lead & (0x7Fu >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        value = (value << 6) | (next & 0x3Fu);
+    }
+    // The shortest form only: the lead bytes above already rule out overlong two-byte forms.
+    static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+        return 0;
+    }
+    *codePoint = value;
+    return length;
 }
 
 }  // namespace detail

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/dos_names.h"
 #include "platform/drives.h"
+#include "platform/failures.h"
+#include "platform/process.h"
 
 namespace dos {
 namespace {
@@ -30,6 +33,7 @@ void resetSearch() {
 }  // namespace detail
 
 Bytes findFirst(const Bytes& spec, int attributes) {
+    detail::FailureScope scope("cannot search", spec);
     detail::resetSearch();
     detail::Location location = detail::locate(spec);
     if (location.failure) {
@@ -51,10 +55,11 @@ Bytes findFirst(const Bytes& spec, int attributes) {
         int error = 0;
         auto entries = detail::readHostDirectory(directory, &error);
         if (error != 0) {
+            detail::noteHostError(error);
             raise(detail::conditionFor(error, false));
             return {};
         }
-        Bytes folded = detail::foldName(pattern);
+        Bytes folded = upperCase(pattern);
         std::vector<detail::HostEntry*> matches;
         for (auto& entry : entries) {
             if (!detail::wildcardMatch(folded, entry.folded)) continue;
@@ -82,6 +87,7 @@ Bytes findNext() {
 }
 
 int attributesOf(const Bytes& path) {
+    detail::FailureScope scope("cannot look up", path);
     detail::Location location = detail::locate(path);
     if (location.failure) {
         raise(*location.failure);
@@ -117,6 +123,7 @@ Bytes currentDirectory() {
 }
 
 void changeDirectory(const Bytes& path) {
+    detail::FailureScope scope("cannot change to", path);
     detail::Location location = detail::locate(path);
     if (location.failure) return raise(*location.failure);
     std::vector<std::string> target = location.dirs;

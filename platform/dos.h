@@ -11,6 +11,7 @@
 // an exception derived from `dos::Unwind`.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,43 @@ void setErrorHandler(ErrorHandler handler);
 // Reports a failure detected above the platform (an illegal argument, say) the same way a failed
 // platform operation reports its own.
 void raise(Condition condition);
+// The same, with what failed for the line on standard error (see FailureDetails).
+void raise(Condition condition, const Bytes& action, const Bytes& name, const Bytes& reason);
+
+// ---------------------------------------------------------------------------------------------
+// Diagnostics on standard error. The DOS messages stay on the screen as they are; a program that
+// ends on a failure or an argument error also says there, in the Linux way, what failed. The
+// texts below are UTF-8, ready for standard error: DOS names go through the code page 437 glyphs
+// (control bytes too), host paths keep their UTF-8 and show other bytes the same way.
+
+// The last failure raised: what was being done ("cannot read"), the DOS name it concerned, the
+// host path that name stands for and the reason (the host's strerror, or the platform's own).
+// action is "" when the failure came with no details.
+struct FailureDetails {
+    Condition condition = Condition::Other;
+    std::string action;
+    std::string name;
+    std::string hostPath;
+    std::string reason;
+};
+FailureDetails lastFailure();
+// "cannot read C:\SECRET.TXT (/home/u/secret.txt): Permission denied"
+std::string describeFailure(const FailureDetails& failure);
+
+// A DOS text as standard error shows it.
+std::string diagnosticText(const Bytes& text);
+// A DOS path as standard error shows it, with the host path it stands for in brackets where there
+// is one: "C:\DOCS\A.TXT (/home/u/docs/a.txt)".
+std::string diagnosticName(const Bytes& path);
+// Only the host path ("" when the path stands for none: its drive is not mapped).
+std::string diagnosticHostPath(const Bytes& path);
+
+// The lines standard error gets at the end of the program, after the terminal has been given
+// back, each behind the program's name ("sifter: "); lines are separated by '\n'. A later call
+// replaces an earlier one.
+void setExitDiagnostic(const std::string& lines);
+// The lines set and not yet written ("" when none).
+std::string exitDiagnostic();
 
 // ---------------------------------------------------------------------------------------------
 // Start and end of a program.
@@ -73,8 +111,39 @@ void start(int argc, char** argv, Presentation presentation);
 // more than once.
 void finish();
 
+// True when the screen goes out as plain text: standard output is a pipe or a file (or a
+// terminal that cannot place its cursor). Nobody sees a prompt there, so no pause waits for a key.
+bool plainOutput();
+
 // ---------------------------------------------------------------------------------------------
 // Text screen: 25 rows by 80 columns, both counted from 1.
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+// The last row, which never scrolls: the programs' status row.
+inline constexpr int kStatusRow = kScreenRows;
+
+// The text-mode colour numbers. A foreground kBlink higher is the same colour blinking; an
+// attribute byte is foreground (0-15) + 16 x background, plus 128 for blinking.
+namespace colour {
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kGreen = 2;
+constexpr int kCyan = 3;
+constexpr int kRed = 4;
+constexpr int kMagenta = 5;
+constexpr int kBrown = 6;
+constexpr int kLightGrey = 7;
+constexpr int kDarkGrey = 8;
+constexpr int kLightBlue = 9;
+constexpr int kLightGreen = 10;
+constexpr int kLightCyan = 11;
+constexpr int kLightRed = 12;
+constexpr int kLightMagenta = 13;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+constexpr int kBlink = 16;
+}  // namespace colour
 
 void setCursor(int row, int column);
 int cursorRow();
@@ -188,6 +257,19 @@ Bytes findNext();
 // The attribute byte of one named entry; does not disturb a search in progress.
 int attributesOf(const Bytes& path);
 
+// A path taken apart at its last backslash: what stands before it and the name after it
+// (C:\DOCS\*.TXT gives C:\DOCS and *.TXT, C:\*.TXT gives C: and *.TXT). `split` is false when the
+// path holds no backslash; directory is then empty and name the whole path.
+struct PathParts {
+    Bytes directory;
+    Bytes name;
+    bool split = false;
+};
+PathParts splitPath(const Bytes& path);
+// A directory as the start of the paths below it: its final backslashes dropped and one added
+// (C:\DOCS and C:\DOCS\\ give C:\DOCS\, C: gives C:\).
+Bytes directoryPrefix(const Bytes& directory);
+
 // The current directory of the current drive, as drive letter, ":\" and path (C:\ or C:\WORK).
 Bytes currentDirectory();
 // Changes the current directory of the path's drive; the current drive stays.
@@ -207,8 +289,19 @@ Bytes environment(const Bytes& name);
 // or NAME.EXE in the current directory or on PATH.
 void runCommand(const Bytes& commandLine);
 
+// Writes bytes as they are to standard output (handle 1), for a program that shows no screen
+// (Presentation::Hidden): the companion lister's list, which the shell's "> FILE" sends to a file.
+void writeStandardOutput(const Bytes& bytes);
+
 // ---------------------------------------------------------------------------------------------
 // Code page 437.
+
+// The one upper-casing rule of the system, as a table over the bytes: a-z become A-Z, and the
+// seven code page 437 letters with a capital in the code page (84h, 94h, 81h, 82h, A4h, 86h, 87h)
+// become it; every other byte stays. Matching ignores case through it, and so do file names.
+extern const std::array<std::uint8_t, 256> kUpperTable;
+// A copy of text with the rule applied.
+Bytes upperCase(const Bytes& text);
 
 // The Unicode code point shown for a CP437 byte (00h shows as a blank).
 char32_t cp437ToUnicode(std::uint8_t byte);

@@ -1,8 +1,7 @@
-// Drive letters over host directories, DOS paths, and host names seen in code page 437.
+// Drive letters over host directories, DOS paths and the attribute bytes of host entries.
 #include "platform/drives.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,90 +10,21 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <unordered_map>
 
-#include "platform/internal.h"
+#include "platform/dos_names.h"
+
+// The build says where the tools directory (drive Z:) lies, relative to the programs' directory.
+#ifndef SIFTER_TOOLS_FROM_BIN
+#error "SIFTER_TOOLS_FROM_BIN must name the tools directory relative to the programs' directory"
+#endif
 
 namespace dos::detail {
 namespace {
 
+// Only "\\" divides a DOS path: "/" starts an option or the copy file in a command tail, and
+// inside a name it is a character like any other (one no host name holds).
 bool isSeparator(char c) {
     return c == '\\' || c == '/';
-}
-
-// Decodes one UTF-8 character at text[i]; returns its length, or 0 when the bytes there are not
-// a well-formed character.
-std::size_t decodeUtf8(const std::string& text, std::size_t i, char32_t* codePoint) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char first = byte(i);
-    if (first < 0x80) {
-        *codePoint = first;
-        return 1;
-    }
-    std::size_t length;
-    char32_t value;
-    char32_t minimum;
-    if ((first & 0xE0) == 0xC0) {
-        length = 2, value = first & 0x1Fu, minimum = 0x80;
-    } else if ((first & 0xF0) == 0xE0) {
-        length = 3, value = first & 0x0Fu, minimum = 0x800;
-    } else if ((first & 0xF8) == 0xF0) {
-        length = 4, value = first & 0x07u, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (byte(i + k) & 0x3Fu);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *codePoint = value;
-    return length;
-}
-
-unsigned char foldByte(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 0x20);
-    switch (c) {
-        case 0x84:
-            return 0x8E;
-        case 0x94:
-            return 0x99;
-        case 0x81:
-            return 0x9A;
-        case 0x82:
-            return 0x90;
-        case 0xA4:
-            return 0xA5;
-        case 0x86:
-            return 0x8F;
-        case 0x87:
-            return 0x80;
-        default:
-            return c;
-    }
-}
-
-bool globMatch(const Bytes& pattern, const Bytes& name) {
-    std::size_t p = 0;
-    std::size_t n = 0;
-    std::size_t starAt = Bytes::npos;
-    std::size_t resumeAt = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p, ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starAt = p++;
-            resumeAt = n;
-        } else if (starAt != Bytes::npos) {
-            p = starAt + 1;
-            n = ++resumeAt;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
 }
 
 std::string joinHost(const std::string& root, const std::vector<std::string>& names) {
@@ -119,7 +49,7 @@ std::string hostCurrentDirectory() {
     return buffer;
 }
 
-// The tools directory: <directory of the executable>/../libexec/sifter.
+// The tools directory: SIFTER_TOOLS_FROM_BIN from the directory of the executable.
 std::string toolsDirectory(const char* argv0) {
     std::string executable;
     char buffer[PATH_MAX];
@@ -131,47 +61,8 @@ std::string toolsDirectory(const char* argv0) {
     }
     if (executable.empty()) return {};
     std::filesystem::path tools =
-        std::filesystem::path(executable).parent_path() / ".." / "libexec" / "sifter";
+        std::filesystem::path(executable).parent_path() / SIFTER_TOOLS_FROM_BIN;
     return tools.lexically_normal().string();
-}
-
-// Positive results of case-insensitive look-ups: (host directory, folded name) to host name.
-// An entry is always checked again before it is used, so a stale one costs one look-up.
-std::unordered_map<std::string, std::string>& foldCache() {
-    static std::unordered_map<std::string, std::string> cache;
-    return cache;
-}
-
-bool entryExists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-// The host name of an entry of a directory for a typed name: the exact spelling first (as its
-// host form, then as the bytes given), then any entry whose name matches with case ignored.
-std::optional<std::string> findEntry(const std::string& directory, const Bytes& name) {
-    std::string spelled = hostSpelling(name);
-    std::string prefix = directory.back() == '/' ? directory : directory + '/';
-    if (entryExists(prefix + spelled)) return spelled;
-    if (spelled != name && entryExists(prefix + name)) return name;
-
-    Bytes folded = foldName(name);
-    std::string key = directory + '\0' + folded;
-    auto& cache = foldCache();
-    if (auto hit = cache.find(key); hit != cache.end()) {
-        if (entryExists(prefix + hit->second)) return hit->second;
-        cache.erase(hit);
-    }
-    int error = 0;
-    std::optional<std::string> best;
-    for (const auto& entry : readHostDirectory(directory, &error)) {
-        if (entry.folded == folded && (!best || entry.host < *best)) best = entry.host;
-    }
-    if (best) {
-        if (cache.size() > 4096) cache.clear();
-        cache.emplace(std::move(key), *best);
-    }
-    return best;
 }
 
 bool isDirectory(const std::string& path) {
@@ -182,96 +73,6 @@ bool isDirectory(const std::string& path) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-
-Bytes dosName(const std::string& hostName) {
-    Bytes out;
-    out.reserve(hostName.size());
-    for (std::size_t i = 0; i < hostName.size();) {
-        char32_t c;
-        std::size_t length = decodeUtf8(hostName, i, &c);
-        if (length == 0) return hostName;
-        int byte = unicodeToCp437(c);
-        if (byte < 0) return hostName;
-        out += static_cast<char>(byte);
-        i += length;
-    }
-    return out;
-}
-
-std::string hostSpelling(const Bytes& name) {
-    std::string out;
-    out.reserve(name.size());
-    for (char c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            out += cp437Utf8(byte);
-        }
-    }
-    return out;
-}
-
-Bytes utf8ToCp437(const std::string& text) {
-    Bytes out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t c;
-        std::size_t length = decodeUtf8(text, i, &c);
-        if (length == 0) {
-            out += text[i++];
-            continue;
-        }
-        int byte = unicodeToCp437(c);
-        if (byte >= 0) {
-            out += static_cast<char>(byte);
-        } else {
-            out.append(text, i, length);
-        }
-        i += length;
-    }
-    return out;
-}
-
-Bytes foldName(const Bytes& name) {
-    Bytes out(name);
-    for (auto& c : out) c = static_cast<char>(foldByte(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool hasWildcards(const Bytes& name) {
-    return name.find_first_of("*?") != Bytes::npos;
-}
-
-bool wildcardMatch(const Bytes& foldedPattern, const Bytes& foldedName) {
-    if (globMatch(foldedPattern, foldedName)) return true;
-    // "NAME.*" also takes NAME without an extension, as "*.*" takes every name.
-    std::size_t size = foldedPattern.size();
-    return size >= 2 && foldedPattern.compare(size - 2, 2, ".*") == 0 &&
-           foldedName.find('.') == Bytes::npos &&
-           globMatch(foldedPattern.substr(0, size - 2), foldedName);
-}
-
-std::vector<HostEntry> readHostDirectory(const std::string& directory, int* error) {
-    std::vector<HostEntry> entries;
-    *error = 0;
-    int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
-    if (dir == nullptr) {
-        *error = errno;
-        if (fd >= 0) ::close(fd);
-        return entries;
-    }
-    while (dirent* entry = readdir(dir)) {
-        std::string host = entry->d_name;
-        if (host == "." || host == "..") continue;
-        Bytes name = dosName(host);
-        Bytes folded = foldName(name);
-        entries.push_back({std::move(host), std::move(name), std::move(folded), entry->d_type});
-    }
-    closedir(dir);
-    return entries;
-}
 
 int hostAttributes(const std::string& path, const std::string& name) {
     struct stat info;
@@ -321,7 +122,7 @@ DriveTable& driveTable() {
 
 void resetDrives() {
     driveTable() = DriveTable{};
-    foldCache().clear();
+    clearNameCache();
 }
 
 void mapDriveRoot(char letter, const std::string& hostDirectory) {
@@ -346,8 +147,9 @@ void startDrives(const char* argv0) {
     std::string here = hostCurrentDirectory();
     if (drives[2].root.empty()) mapDriveRoot('C', here);
     if (drives[25].root.empty()) {
+        // A program copied without its tools directory has no drive Z:.
         std::string tools = toolsDirectory(argv0);
-        if (!tools.empty()) mapDriveRoot('Z', tools);
+        if (!tools.empty() && isDirectory(tools)) mapDriveRoot('Z', tools);
     }
 
     // The drive whose directory holds the host's current directory most closely is current;
@@ -500,3 +302,20 @@ Condition conditionFor(int error, bool lastName) {
 }
 
 }  // namespace dos::detail
+
+namespace dos {
+
+PathParts splitPath(const Bytes& path) {
+    const std::size_t backslash = path.rfind('\\');
+    if (backslash == Bytes::npos) return {Bytes(), path, false};
+    return {path.substr(0, backslash), path.substr(backslash + 1), true};
+}
+
+Bytes directoryPrefix(const Bytes& directory) {
+    Bytes prefix = directory;
+    while (!prefix.empty() && prefix.back() == '\\') prefix.pop_back();
+    prefix += '\\';
+    return prefix;
+}
+
+}  // namespace dos

@@ -1,5 +1,6 @@
-// Drives, DOS paths and host names: the private half of the file world shared by files.cpp,
-// directory_search.cpp, process.cpp and shell.cpp. Nothing outside platform/ includes it.
+// Drives, DOS paths and the attribute bytes of host entries (drives.cpp): the private half of the
+// file world shared by files.cpp, directory_search.cpp, process.cpp and shell.cpp. Nothing
+// outside platform/ (and its fuzz target) includes it.
 #pragma once
 
 #include <array>
@@ -12,38 +13,7 @@
 namespace dos::detail {
 
 // ---------------------------------------------------------------------------------------------
-// Names.
-
-// The name the programs see for a host name: its CP437 form when it is UTF-8 and every character
-// has one, otherwise the host bytes unchanged.
-Bytes dosName(const std::string& hostName);
-// The host spelling of a typed CP437 name: ASCII kept, every other byte as its UTF-8 character.
-std::string hostSpelling(const Bytes& name);
-// UTF-8 text to CP437 character by character; characters without a CP437 form and bytes that are
-// not UTF-8 are kept as they are.
-Bytes utf8ToCp437(const std::string& text);
-
-// The upper-casing used to compare names: ASCII letters and the seven CP437 letters with a
-// capital form (84h, 94h, 81h, 82h, A4h, 86h, 87h).
-Bytes foldName(const Bytes& name);
-// Windows-style wildcards on folded names: "*" any run, "?" one character; a final ".*" also
-// matches a name without an extension, so "*.*" matches every name.
-bool wildcardMatch(const Bytes& foldedPattern, const Bytes& foldedName);
-bool hasWildcards(const Bytes& name);
-
-// ---------------------------------------------------------------------------------------------
-// Host entries and their DOS attribute bytes.
-
-struct HostEntry {
-    std::string host;    // the name on the host
-    Bytes name;          // as the programs see it
-    Bytes folded;        // foldName(name)
-    unsigned char type;  // DT_* from the directory read (DT_UNKNOWN when not known)
-};
-
-// Every entry of a host directory except "." and "..". errno-style failure in *error (0 when
-// the directory was read).
-std::vector<HostEntry> readHostDirectory(const std::string& directory, int* error);
+// The DOS attribute bytes of host entries.
 
 // The attribute byte of a host entry (path to the entry itself); -1 with errno set when it
 // cannot be looked up.
@@ -77,8 +47,8 @@ DriveTable& driveTable();
 void resetDrives();
 void mapDriveRoot(char letter, const std::string& hostDirectory);
 // Reads SIFTER_DRIVE_<L>, C: defaulting to the host's current directory and Z: to the tools
-// directory next to the executable, and picks the current drive and directory from the host's
-// current directory.
+// directory beside the executable's directory (no Z: when there is none), and picks the current
+// drive and directory from the host's current directory.
 void startDrives(const char* argv0);
 
 // A DOS path taken apart and looked up on the host.
@@ -105,14 +75,5 @@ Bytes directoryText(int drive);
 
 // The condition for a host error number: missing last name or missing directory on the way.
 Condition conditionFor(int error, bool lastName);
-
-// ---------------------------------------------------------------------------------------------
-// Streams and environment, shared with the shell.
-
-void closeAllStreams();
-// The host environment for a child program: the host's own with the drive mapping, the DOS PATH
-// and the COMSPEC written into the SIFTER_ variables.
-std::vector<std::string> childEnvironment();
-void resetSearch();
 
 }  // namespace dos::detail

@@ -1,5 +1,8 @@
 // Streams: raw and line input through a buffer, line output with CR LF, and deletion.
+#include "platform/files.h"
+
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,8 +11,10 @@
 #include <cstring>
 #include <map>
 
+#include "platform/dos_names.h"
 #include "platform/drives.h"
-#include "platform/internal.h"
+#include "platform/failures.h"
+#include "platform/keyboard.h"
 
 namespace dos {
 namespace {
@@ -27,6 +32,7 @@ struct OpenFile {
     std::int64_t position = 0;  // read: offset of the next byte taken; write: bytes written so far
     bool endMark = false;       // line input met 1Ah: nothing after it is read
     bool lostWrite = false;     // a flush outside a write failed: the stream's next use says so
+    Bytes name;                 // the DOS name it was opened with, for a failure's details
 };
 
 std::map<int, OpenFile>& openFiles() {
@@ -44,6 +50,10 @@ OpenFile* find(const Stream& stream) {
 OpenFile* readable(const Stream& stream) {
     OpenFile* file = find(stream);
     if (file == nullptr || file->kind == Kind::Write) {
+        static const Bytes kNoName;
+        detail::FailureScope scope("cannot read", file == nullptr ? kNoName : file->name, false);
+        detail::noteReason(file == nullptr ? "the file is not open"
+                                           : "the file is open for writing");
         raise(Condition::Other);
         return nullptr;
     }
@@ -53,17 +63,10 @@ OpenFile* readable(const Stream& stream) {
 // Writes the pending bytes; 0 or the host's error, the pending bytes gone either way.
 int flush(OpenFile& file) {
     int error = 0;
-    std::size_t done = 0;
-    while (done < file.buffer.size()) {
-        ssize_t n = ::write(file.fd, file.buffer.data() + done, file.buffer.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-        file.position += n;
-    }
+    const std::size_t done =
+        detail::writeAll(file.fd, file.buffer.data(), file.buffer.size(), &error);
+    file.position += static_cast<std::int64_t>(done);
+    if (done < file.buffer.size() && error == 0) error = EIO;
     file.buffer.clear();
     return error;
 }
@@ -113,9 +116,10 @@ bool lineEnded(OpenFile& file, bool* failed) {
     return next < 0 || next == 0x1A;
 }
 
-void registerFile(Stream& stream, int fd, Kind kind, std::int64_t position) {
+void registerFile(Stream& stream, int fd, Kind kind, std::int64_t position, const Bytes& name) {
     OpenFile file;
     file.fd = fd;
+    file.name = name;
     file.kind = kind;
     file.position = position;
     stream.id = nextStreamId++;
@@ -126,44 +130,54 @@ enum class Mode { Read, Write, Append, WorkFile };
 
 void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     close(stream);
+    detail::FailureScope scope(mode == Mode::Read ? "cannot read" : "cannot write", path);
     // A file written by this program reads back with everything written so far.
     if (mode == Mode::Read) detail::flushWriteStreams();
     detail::Location location = detail::locate(path);
     if (location.failure) return raise(*location.failure);
     if (location.last.empty()) return raise(Condition::PathNotFound);
-    if (detail::hasWildcards(location.last)) return raise(Condition::Other);
+    if (detail::hasWildcards(location.last)) {
+        detail::noteReason("a pattern names no single file");
+        return raise(Condition::Other);
+    }
     std::string host = location.hostPath();
 
-    int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if (mode == Mode::Read) {
-        if (!location.lastExists) return raise(Condition::FileNotFound);
-        flags |= O_RDONLY;
-    } else {
-        // Only ordinary files are written, and never one marked read-only (for root as well).
-        struct stat info;
-        int looked =
-            mode == Mode::WorkFile ? lstat(host.c_str(), &info) : stat(host.c_str(), &info);
-        if (looked == 0 && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
+    if (mode != Mode::Read) {
+        if (location.last.find('/') != Bytes::npos) {
+            // "/" divides host paths: such a name would be made somewhere else.
+            detail::noteReason("a DOS name cannot hold \"/\"");
             return raise(Condition::Other);
         }
-        flags |= O_WRONLY | O_CREAT;
-        flags |= mode == Mode::Append ? O_APPEND : O_TRUNC;
-        if (mode == Mode::WorkFile) flags |= O_NOFOLLOW;
+        int error = 0;
+        const int fd =
+            detail::openForWriting(host, mode == Mode::Append, mode != Mode::WorkFile, &error);
+        if (fd < 0) {
+            detail::noteHostError(error);
+            return raise(error == ENOENT ? Condition::PathNotFound
+                                         : detail::conditionFor(error, true));
+        }
+        const off_t end = mode == Mode::Append ? lseek(fd, 0, SEEK_END) : 0;
+        registerFile(stream, fd, kind, end > 0 ? end : 0, path);
+        return;
     }
-    int fd = ::open(host.c_str(), flags, 0666);
+
+    if (!location.lastExists) return raise(Condition::FileNotFound);
+    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        int error = errno;
-        if (mode != Mode::Read && error == ENOENT) return raise(Condition::PathNotFound);
-        return raise(detail::conditionFor(error, true));
+        detail::noteHostError(errno);
+        return raise(detail::conditionFor(errno, true));
     }
-    // FIFOs, sockets and devices are never read or written: they could block or never end.
+    // FIFOs, sockets and devices are never read: they could block or never end.
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool looked = fstat(fd, &info) == 0;
+    if (!looked || !S_ISREG(info.st_mode)) {
         ::close(fd);
+        detail::noteReason(looked && S_ISDIR(info.st_mode) ? std::strerror(EISDIR)
+                                                           : "not an ordinary file");
         return raise(Condition::Other);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    registerFile(stream, fd, kind, mode == Mode::Append ? info.st_size : 0);
+    registerFile(stream, fd, kind, 0, path);
 }
 
 }  // namespace
@@ -195,20 +209,26 @@ void close(Stream& stream) {
     if (found == files.end()) return;
     OpenFile file = std::move(found->second);
     files.erase(found);
+    detail::FailureScope scope("cannot write", file.name);
     int error = file.kind == Kind::Write ? flush(file) : 0;
     if (file.lostWrite) error = EIO;
     if (::close(file.fd) != 0 && error == 0 && errno != EINTR) error = errno;
-    if (error != 0) raise(Condition::Other);
+    if (error != 0) {
+        detail::noteHostError(error);
+        raise(Condition::Other);
+    }
 }
 
 std::size_t read(Stream& stream, char* buffer, std::size_t n) {
     detail::noteBusy();
     OpenFile* file = readable(stream);
     if (file == nullptr || n == 0) return 0;
+    detail::FailureScope scope("cannot read", file->name);
     if (n < kBufferSize) {
         while (available(*file) < n) {
             std::size_t before = available(*file);
             if (!fill(*file)) {
+                detail::noteHostError(errno);
                 raise(Condition::Other);
                 return 0;
             }
@@ -232,6 +252,7 @@ std::size_t read(Stream& stream, char* buffer, std::size_t n) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             if (count > 0) break;
+            detail::noteHostError(errno);
             raise(Condition::Other);
             return 0;
         }
@@ -286,14 +307,21 @@ void seek(Stream& stream, std::int64_t target) {
 bool atEnd(const Stream& stream) {
     OpenFile* file = readable(stream);
     if (file == nullptr) return true;
+    detail::FailureScope scope("cannot read", file->name);
     if (file->kind == Kind::Lines) {
         bool failed = false;
         bool ended = lineEnded(*file, &failed);
-        if (failed) raise(Condition::Other);
+        if (failed) {
+            detail::noteHostError(errno);
+            raise(Condition::Other);
+        }
         return ended;
     }
     int next = peek(*file);
-    if (next == -2) raise(Condition::Other);
+    if (next == -2) {
+        detail::noteHostError(errno);
+        raise(Condition::Other);
+    }
     return next < 0;
 }
 
@@ -301,14 +329,17 @@ Bytes readLine(Stream& stream) {
     detail::noteBusy();
     OpenFile* file = readable(stream);
     if (file == nullptr) return {};
+    detail::FailureScope scope("cannot read", file->name);
     bool failed = false;
     if (lineEnded(*file, &failed)) {
+        if (!failed) detail::noteReason("read past the end of the file");
         raise(Condition::Other);
         return {};
     }
     Bytes line;
     for (;;) {
         if (available(*file) == 0 && !fill(*file)) {
+            detail::noteHostError(errno);
             raise(Condition::Other);
             return {};
         }
@@ -334,16 +365,30 @@ Bytes readLine(Stream& stream) {
 
 void writeLine(Stream& stream, const Bytes& text) {
     OpenFile* file = find(stream);
+    static const Bytes kNoName;
+    detail::FailureScope scope("cannot write", file == nullptr ? kNoName : file->name,
+                               file != nullptr);
     if (file == nullptr || file->kind != Kind::Write || file->lostWrite) {
-        if (file != nullptr) file->lostWrite = false;
+        if (file == nullptr || file->kind != Kind::Write) {
+            detail::noteReason("the file is not open for writing");
+        } else {
+            detail::noteHostError(EIO);
+            file->lostWrite = false;
+        }
         return raise(Condition::Other);
     }
     file->buffer += text;
     file->buffer += "\r\n";
-    if (file->buffer.size() >= kBufferSize && flush(*file) != 0) raise(Condition::Other);
+    if (file->buffer.size() >= kBufferSize) {
+        if (const int error = flush(*file); error != 0) {
+            detail::noteHostError(error);
+            raise(Condition::Other);
+        }
+    }
 }
 
 void deleteFiles(const Bytes& spec) {
+    detail::FailureScope scope("cannot delete", spec);
     detail::Location location = detail::locate(spec);
     if (location.failure) return raise(*location.failure);
     // A bare directory would mean every file in it; nothing here deletes that much.
@@ -361,8 +406,11 @@ void deleteFiles(const Bytes& spec) {
     if (detail::hasWildcards(location.last)) {
         int error = 0;
         auto entries = detail::readHostDirectory(directory, &error);
-        if (error != 0) return raise(detail::conditionFor(error, false));
-        Bytes pattern = detail::foldName(location.last);
+        if (error != 0) {
+            detail::noteHostError(error);
+            return raise(detail::conditionFor(error, false));
+        }
+        Bytes pattern = upperCase(location.last);
         for (const auto& entry : entries) {
             if (detail::wildcardMatch(pattern, entry.folded)) consider(entry.host);
         }
@@ -370,13 +418,70 @@ void deleteFiles(const Bytes& spec) {
         consider(location.lastHost);
     }
     if (doomed.empty()) return raise(Condition::FileNotFound);
-    if (readOnly) return raise(Condition::Other);
+    if (readOnly) {
+        detail::noteReason("the file is read-only");
+        return raise(Condition::Other);
+    }
     for (const auto& host : doomed) {
-        if (unlink((directory + "/" + host).c_str()) != 0) return raise(Condition::Other);
+        if (unlink((directory + "/" + host).c_str()) != 0) {
+            detail::noteHostError(errno);
+            return raise(Condition::Other);
+        }
+    }
+}
+
+void writeStandardOutput(const Bytes& bytes) {
+    if (detail::writeAll(STDOUT_FILENO, bytes.data(), bytes.size()) < bytes.size()) {
+        raise(Condition::Other);
     }
 }
 
 namespace detail {
+
+std::size_t writeAll(int fd, const char* bytes, std::size_t size, int* error) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            // A terminal or pipe left non-blocking by another program: wait until it takes more.
+            pollfd out{fd, POLLOUT, 0};
+            ::poll(&out, 1, 100);
+        } else {
+            if (error != nullptr) *error = n < 0 ? errno : 0;
+            break;
+        }
+    }
+    return done;
+}
+
+int openForWriting(const std::string& hostPath, bool append, bool followLinks, int* error) {
+    struct stat info;
+    const int looked = followLinks ? stat(hostPath.c_str(), &info) : lstat(hostPath.c_str(), &info);
+    if (looked == 0 && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
+        *error = S_ISDIR(info.st_mode) ? EISDIR : S_ISREG(info.st_mode) ? EACCES : EPERM;
+        return -1;
+    }
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    flags |= append ? O_APPEND : O_TRUNC;
+    if (!followLinks) flags |= O_NOFOLLOW;
+    const int fd = ::open(hostPath.c_str(), flags, 0666);
+    if (fd < 0) {
+        *error = errno;
+        return -1;
+    }
+    // A FIFO, socket or device (put there since the look) is never written: it could block.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *error = EPERM;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 // Raises nothing itself (it runs at key waits and at the end of the program): a failure is
 // reported by the stream's next write or its close.

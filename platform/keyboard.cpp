@@ -3,6 +3,8 @@
 //
 // A scan polls once per 70-byte block, so pollKey must be nearly free: it looks at the terminal
 // only every few milliseconds, and keeps what came in a queue.
+#include "platform/keyboard.h"
+
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,8 +12,10 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/internal.h"
-#include "platform/terminal.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/presenter.h"
+#include "platform/runtime.h"
 
 namespace dos {
 namespace detail {
@@ -38,7 +42,6 @@ struct Keyboard {
     unsigned pollsSinceClock = kPollsPerClockReading - 1;  // the first poll looks at once
     std::int64_t lastLook = -kLookMilliseconds;
     unsigned pollsSinceWork = 0;
-    unsigned busyCalls = 0;
 
     bool modesChanged = false;
     termios savedModes{};
@@ -121,11 +124,10 @@ void lookIfDue() {
 
 void setRawModes() {
     termios modes = k.savedModes;
-    // No line editing and no echo; Enter gives CR; Ctrl+S, Ctrl+Q, Ctrl+Z and Ctrl+\ are keys.
-    // Ctrl+C still raises SIGINT: it is the PC's Ctrl+Break.
+    // No line editing and no echo; Enter gives CR; Ctrl+S, Ctrl+Q and Ctrl+\ are keys.
+    // Ctrl+C still raises SIGINT: it is the PC's Ctrl+Break; Ctrl+Z still stops the program.
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
     modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
     modes.c_cc[VQUIT] = _POSIX_VDISABLE;
     modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;

@@ -1,6 +1,8 @@
 // Raw terminal input to the PC's keys: escape sequences to extended keys (00h and the scan code),
-// UTF-8 letters to their code page 437 bytes, DEL to Backspace.
-#include "platform/terminal.h"
+// Esc and a key together to Alt and that key, UTF-8 letters to their code page 437 bytes, DEL to
+// Backspace.
+#include "platform/cp437.h"
+#include "platform/keyboard.h"
 
 namespace dos::detail {
 namespace {
@@ -42,12 +44,30 @@ int controlSequenceLength(std::string_view input) {
     return -1;
 }
 
-// The length of the UTF-8 sequence a lead byte starts; 0 for a byte that starts none.
-int utf8Length(unsigned char lead) {
-    if (lead >= 0xc2 && lead <= 0xdf) return 2;
-    if (lead >= 0xe0 && lead <= 0xef) return 3;
-    if (lead >= 0xf0 && lead <= 0xf4) return 4;
-    return 0;
+// Alt and a printable key: 00h and the PC's scan code of that key (Alt+X is 00h 2Dh), whether
+// shifted or not.
+Bytes altKey(char key) {
+    // The PC keyboard's rows, with the scan code of each row's first key.
+    struct Row {
+        std::string_view keys;
+        std::string_view shifted;
+        std::uint8_t firstCode;
+    };
+    static constexpr Row kRows[] = {
+        {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
+        {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1e},
+        {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2b},
+        {"1234567890-=", "!@#$%^&*()_+", 0x78},
+    };
+    if (key == ' ') return " ";  // Alt+Space gives the blank
+    for (const Row& row : kRows) {
+        std::size_t at = row.keys.find(key);
+        if (at == std::string_view::npos) at = row.shifted.find(key);
+        if (at != std::string_view::npos) {
+            return extended(static_cast<std::uint8_t>(row.firstCode + at));
+        }
+    }
+    return {};
 }
 
 }  // namespace
@@ -66,8 +86,13 @@ DecodedKeys decodeKeys(std::string_view input, const std::vector<KeyString>& key
             }
             const int length = controlSequenceLength(rest);
             if (!final && (length < 0 || isPrefixOfKey(rest, keys))) break;
+            const bool printableNext = rest.size() >= 2 && rest[1] >= 0x20 && rest[1] < 0x7f;
             if (length > 0) {
                 i += static_cast<std::size_t>(length);  // a key this system has no use for
+            } else if (printableNext) {
+                // Esc and a key in one burst: what a terminal sends for Alt and that key.
+                result.keys += altKey(rest[1]);
+                i += 2;
             } else {
                 result.keys += kEsc;
                 ++i;
@@ -79,25 +104,20 @@ DecodedKeys decodeKeys(std::string_view input, const std::vector<KeyString>& key
             result.keys += static_cast<char>(byte);
             ++i;
         } else {
-            const int length = utf8Length(byte);
+            const std::size_t length = utf8SequenceLength(byte);
             if (length == 0) {
                 ++i;  // not UTF-8: no key
                 continue;
             }
-            if (rest.size() < static_cast<std::size_t>(length)) {
+            if (rest.size() < length) {
                 if (!final) break;
                 i = input.size();
                 continue;
             }
-            char32_t codePoint = byte & (0x7f >> length);
-            bool valid = true;
-            for (int n = 1; n < length; ++n) {
-                const auto next = static_cast<unsigned char>(rest[n]);
-                valid = valid && (next & 0xc0) == 0x80;
-                codePoint = codePoint << 6 | (next & 0x3f);
-            }
-            i += valid ? static_cast<std::size_t>(length) : 1;
-            const int cp437 = valid ? unicodeToCp437(codePoint) : -1;
+            char32_t codePoint = 0;
+            const std::size_t decoded = decodeUtf8(rest, &codePoint);
+            i += decoded > 0 ? decoded : 1;
+            const int cp437 = decoded > 0 ? unicodeToCp437(codePoint) : -1;
             if (cp437 >= 0x80) result.keys += static_cast<char>(cp437);
         }
     }

@@ -1,11 +1,14 @@
 // The command tail, the DOS environment and the start of the files-and-process half.
+#include "platform/process.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
 #include <map>
 
+#include "platform/dos_names.h"
 #include "platform/drives.h"
-#include "platform/internal.h"
+#include "platform/files.h"
 
 extern char** environ;
 
@@ -25,14 +28,6 @@ Process& process() {
     return state;
 }
 
-Bytes upperName(const Bytes& name) {
-    Bytes upper(name);
-    for (auto& c : upper) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    }
-    return upper;
-}
-
 }  // namespace
 
 Bytes commandTail() {
@@ -41,7 +36,7 @@ Bytes commandTail() {
 
 Bytes environment(const Bytes& name) {
     auto& values = process().environment;
-    auto found = values.find(upperName(name));
+    auto found = values.find(upperCase(name));
     return found == values.end() ? Bytes() : found->second;
 }
 
@@ -54,9 +49,14 @@ void startFiles(int argc, char** argv) {
 
     Process& state = process();
     state = Process{};
-    // The host's own PATH is never a DOS PATH.
+    // The host's own PATH is never a DOS PATH. Without one the PATH is the tools directory, and
+    // unset when there is none (a program copied alone): no companion is then looked for there.
     const char* path = std::getenv("SIFTER_PATH");
-    state.environment["PATH"] = path != nullptr ? utf8ToCp437(path) : Bytes("Z:\\");
+    if (path != nullptr) {
+        state.environment["PATH"] = utf8ToCp437(path);
+    } else if (!driveTable().drives[25].root.empty()) {
+        state.environment["PATH"] = "Z:\\";
+    }
     const char* comspec = std::getenv("SIFTER_COMSPEC");
     state.environment["COMSPEC"] = comspec != nullptr ? utf8ToCp437(comspec) : kBuiltInShell;
 
@@ -120,7 +120,7 @@ void mapDrive(char letter, const std::string& hostDirectory) {
 }
 
 void setEnvironment(const Bytes& name, const Bytes& value) {
-    process().environment[upperName(name)] = value;
+    process().environment[upperCase(name)] = value;
 }
 
 }  // namespace testing

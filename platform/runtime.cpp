@@ -1,14 +1,25 @@
-// Start and end of a program: the terminal set up and given back on every way out, and Ctrl+C
-// as the PC's Ctrl+Break.
+// Start and end of a program: the terminal set up and given back on every way out, Ctrl+C as the
+// PC's Ctrl+Break, and Ctrl+Z as a Unix program has it.
+#include "platform/runtime.h"
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/internal.h"
-#include "platform/terminal.h"
+#include "platform/clock.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "platform/glyphs.h"
+#include "platform/keyboard.h"
+#include "platform/presenter.h"
+#include "platform/process.h"
+#include "platform/terminal_modes.h"
+#include "platform/video_buffer.h"
+#include "platform/viewport.h"
 
 namespace dos {
 
@@ -21,6 +32,10 @@ namespace {
 
 // True from start until the terminal has been given back.
 bool terminalTaken = false;
+// The terminal is in the program's modes: taken, and not handed to a child program.
+volatile std::sig_atomic_t terminalInUse = 0;
+// Back from a stop: the terminal's modes and the screen are to be set up again.
+volatile std::sig_atomic_t resumePending = 0;
 
 struct TerminalSize {
     int rows;
@@ -38,6 +53,7 @@ TerminalSize terminalSize() {
 void restoreTerminal() {
     if (!terminalTaken) return;
     terminalTaken = false;
+    terminalInUse = 0;
     detail::stopPresenter();
     detail::stopKeyboard();
 }
@@ -69,12 +85,59 @@ void installHandler(int signal, void (*handler)(int)) {
     sigaction(signal, &action, nullptr);
 }
 
+// Ctrl+Z (SIGTSTP): the terminal given back, then the stop itself, by the signal's own action.
+// After SIGCONT the program goes on where it was; its next screen write or key look sets the
+// terminal up again and draws the screen anew. A child program holds the terminal in its own
+// modes: then the stop is all there is to do.
+void onStop(int signal) {
+    const int savedErrno = errno;
+    const bool inUse = terminalInUse != 0;
+    if (inUse) {
+        detail::restorePresenterFromSignal();
+        detail::restoreKeyboardFromSignal();
+    }
+    installHandler(signal, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signal);
+    std::raise(signal);                        // pending while the handler runs...
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // ... and taken here: stopped until SIGCONT
+    installHandler(signal, onStop);
+    if (inUse) {
+        resumePending = 1;
+        detail::resizePending = 1;  // the screen is redrawn where resizes are handled
+    }
+    errno = savedErrno;
+}
+
 void installSignalHandlers() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) installHandler(signal, onEndingSignal);
     installHandler(SIGWINCH, onResize);
+    installHandler(SIGTSTP, onStop);
     for (int signal : {SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         installHandler(signal, dieOfSignal);
     }
+}
+
+// The full-screen program needs a screen someone looks at: otherwise it ends at once, with one
+// line on standard error that says why.
+constexpr int kExitCannotShow = 1;
+
+void refuseUnshowable(const Bytes& name, bool outputIsTerminal, bool described, TerminalSize size) {
+    const char* term = std::getenv("TERM");
+    if (!outputIsTerminal) {
+        std::fprintf(stderr, "%s: standard output is not a terminal.\n", name.c_str());
+    } else if (!described) {
+        std::fprintf(stderr, "%s: the terminal (TERM=%s) cannot place its cursor.\n", name.c_str(),
+                     term != nullptr && *term != '\0' ? term : "unset");
+    } else if (!detail::fullScreenFits(size.rows, size.columns)) {
+        std::fprintf(stderr, "%s: the terminal is %dx%d; it needs at least %dx%d.\n", name.c_str(),
+                     size.columns, size.rows, detail::kMinimumTerminalColumns,
+                     detail::kMinimumTerminalRows);
+    } else {
+        return;
+    }
+    endProgram(kExitCannotShow);
 }
 
 Bytes programName(char** argv) {
@@ -86,6 +149,7 @@ Bytes programName(char** argv) {
 }  // namespace
 
 void start(int argc, char** argv, Presentation presentation) {
+    detail::startDiagnostics(programName(argv));
     detail::startFiles(argc, argv);
     detail::resetVideoBuffer();
     detail::startClock(false);
@@ -97,6 +161,7 @@ void start(int argc, char** argv, Presentation presentation) {
         return;
     }
 
+    const bool utf8 = detail::localeIsUtf8();
     const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
     detail::TerminalStrings strings;
@@ -105,20 +170,22 @@ void start(int argc, char** argv, Presentation presentation) {
         (outputIsTerminal || inputIsTerminal) &&
         detail::readTerminfo(outputIsTerminal ? STDOUT_FILENO : STDIN_FILENO, strings, keys);
     const TerminalSize size = terminalSize();
-
-    installSignalHandlers();
-    if (!detail::startPresenter(presentation, outputIsTerminal && described, strings, size.rows,
-                                size.columns)) {
-        std::fprintf(stderr,
-                     "%s: the terminal has %d columns and %d rows; it needs at least %d "
-                     "columns and %d rows.\n",
-                     programName(argv).c_str(), size.columns, size.rows, detail::kColumns,
-                     detail::kRows);
-        endProgram(1);
+    if (const char* noColour = std::getenv("NO_COLOR"); noColour != nullptr && *noColour != '\0') {
+        strings.colours = 0;  // shown as on a monochrome screen
     }
+
+    if (presentation == Presentation::FullScreen) {
+        refuseUnshowable(programName(argv), outputIsTerminal, described, size);
+    }
+    installSignalHandlers();
+    detail::startPresenter(presentation, outputIsTerminal && described, strings, size.rows,
+                           size.columns);
+    // A pipe or a file gets UTF-8 text whatever the locale; a terminal gets what it can show.
+    detail::chooseGlyphs(utf8 || !outputIsTerminal);
     detail::startKeyboard(inputIsTerminal ? detail::KeySource::Terminal : detail::KeySource::Stream,
                           std::move(keys));
     terminalTaken = true;
+    terminalInUse = 1;
     // A way out that bypasses finish (a return from main, std::exit) still restores it.
     static bool atExitRegistered = false;
     if (!atExitRegistered) atExitRegistered = std::atexit(restoreTerminal) == 0;
@@ -128,6 +195,8 @@ void finish() {
     detail::flushWriteStreams();
     detail::present();
     restoreTerminal();
+    // Below the restored screen, never inside it.
+    detail::writeExitDiagnostic();
 }
 
 void endProgram(int status) {
@@ -159,15 +228,20 @@ void endBySignal() {
 void handleResize() {
     resizePending = 0;
     const TerminalSize size = terminalSize();
+    if (resumePending) {
+        resumePending = 0;
+        if (terminalInUse) {
+            resumeKeyboard();
+            resumeAfterStop(size.rows, size.columns);
+            return;
+        }
+    }
     resizeTerminal(size.rows, size.columns);
-}
-
-void presentNow() {
-    present();
 }
 
 void suspendTerminal() {
     if (!terminalTaken) return;
+    terminalInUse = 0;
     suspendPresenter();
     stopKeyboard();
 }
@@ -176,6 +250,7 @@ void resumeTerminal() {
     if (!terminalTaken) return;
     resumeKeyboard();
     resumePresenter();
+    terminalInUse = 1;
 }
 
 }  // namespace detail
@@ -184,6 +259,7 @@ namespace testing {
 
 void startForTests() {
     detail::startFilesForTests();
+    detail::resetDiagnostics();
     detail::resetVideoBuffer();
     detail::startClock(true);
     detail::startPresenter(Presentation::Hidden, false, {}, detail::kRows, detail::kColumns);

@@ -2,7 +2,9 @@
 // truth the programs write to; the presenters in terminal.cpp only show it.
 #include <algorithm>
 
-#include "platform/terminal.h"
+#include "platform/presenter.h"
+#include "platform/runtime.h"
+#include "platform/video_buffer.h"
 
 namespace dos {
 namespace {

@@ -10,8 +10,13 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/dos_names.h"
 #include "platform/drives.h"
-#include "platform/internal.h"
+#include "platform/failures.h"
+#include "platform/files.h"
+#include "platform/presenter.h"
+#include "platform/process.h"
+#include "platform/runtime.h"
 
 namespace dos {
 namespace {
@@ -31,14 +36,8 @@ struct Output {
 
 void say(const Output& out, const Bytes& line) {
     if (out.fd < 0) return printLine(line);
-    std::string text = line + "\r\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(out.fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
+    const std::string text = line + "\r\n";
+    detail::writeAll(out.fd, text.data(), text.size());
 }
 
 std::vector<Bytes> splitWords(const Bytes& text) {
@@ -58,29 +57,17 @@ std::vector<Bytes> splitWords(const Bytes& text) {
 // Opens an ordinary file for a command's output, replacing it (or appending). A symbolic link in
 // the last name is refused, as is a read-only file: -1 then.
 int openOutputFile(const detail::Location& location, bool append) {
-    if (location.failure || location.last.empty() || detail::hasWildcards(location.last)) {
+    // A "/" in the name would divide it on the host and make the file somewhere else.
+    if (location.failure || location.last.empty() || detail::hasWildcards(location.last) ||
+        location.last.find('/') != Bytes::npos) {
         return -1;
     }
-    std::string host = location.hostPath();
-    struct stat info;
-    if (lstat(host.c_str(), &info) == 0 &&
-        (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
-        return -1;
-    }
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    flags |= append ? O_APPEND : O_TRUNC;
-    int fd = ::open(host.c_str(), flags, 0666);
-    if (fd < 0) return -1;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    int error = 0;
+    return detail::openForWriting(location.hostPath(), append, false, &error);
 }
 
 int openRedirection(const Bytes& target, bool append) {
-    Bytes device = detail::foldName(target);
+    Bytes device = upperCase(target);
     if (device == "NUL" || device == "NUL:") {
         return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     }
@@ -138,13 +125,11 @@ void copyFile(const std::vector<Bytes>& arguments, const Output& out) {
             failed = got < 0;
             break;
         }
-        for (ssize_t done = 0; done < got && !failed;) {
-            ssize_t put = ::write(to, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) failed = true;
-            done += put;
+        const auto size = static_cast<std::size_t>(got);
+        if (detail::writeAll(to, buffer, size) < size) {
+            failed = true;
+            break;
         }
-        if (failed) break;
     }
     ::close(from);
     if (::close(to) != 0) failed = true;
@@ -168,14 +153,14 @@ std::optional<std::string> programAt(const Bytes& path) {
 // NAME.COM, then NAME.EXE, in the current directory and then in each directory of PATH; a name
 // with a directory is looked for there alone, and a name with an extension only as given.
 std::optional<std::string> findProgram(const Bytes& name) {
-    std::size_t lastPart = name.find_last_of("\\/:");
+    std::size_t lastPart = name.find_last_of("\\:");
     lastPart = lastPart == Bytes::npos ? 0 : lastPart + 1;
     std::size_t dot = name.find('.', lastPart);
     std::vector<Bytes> names;
     if (dot == Bytes::npos) {
         names = {name + ".COM", name + ".EXE"};
     } else {
-        Bytes extension = detail::foldName(name.substr(dot));
+        Bytes extension = upperCase(name.substr(dot));
         if (extension != ".COM" && extension != ".EXE") return std::nullopt;
         names = {name};
     }
@@ -188,7 +173,7 @@ std::optional<std::string> findProgram(const Bytes& name) {
             if (end == Bytes::npos) end = path.size();
             Bytes entry = path.substr(start, end - start);
             if (!entry.empty()) {
-                if (entry.back() != '\\' && entry.back() != '/' && entry.back() != ':') {
+                if (entry.back() != '\\' && entry.back() != ':') {
                     entry += '\\';
                 }
                 directories.push_back(entry);
@@ -224,10 +209,11 @@ void runProgram(const std::string& program, const std::vector<Bytes>& arguments,
     // The child reports a failed execve through this pipe; a successful one closes it.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
+        detail::noteHostError(errno);
         raise(errno == ENFILE || errno == EMFILE ? Condition::OutOfMemory : Condition::Other);
         return;
     }
-    detail::presentNow();
+    detail::present();
     detail::suspendTerminal();
     pid_t child = fork();
     if (child == 0) {
@@ -250,9 +236,8 @@ void runProgram(const std::string& program, const std::vector<Bytes>& arguments,
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         execve(argv[0], argv.data(), envp.data());
-        int error = errno;
-        ssize_t ignored = ::write(report[1], &error, sizeof error);
-        (void)ignored;
+        const int error = errno;
+        detail::writeAll(report[1], reinterpret_cast<const char*>(&error), sizeof error);
         _exit(127);
     }
     int forkError = child < 0 ? errno : 0;
@@ -272,9 +257,11 @@ void runProgram(const std::string& program, const std::vector<Bytes>& arguments,
     detail::resumeTerminal();
 
     if (child < 0) {
+        detail::noteHostError(forkError);
         raise(forkError == ENOMEM || forkError == EAGAIN ? Condition::OutOfMemory
                                                          : Condition::Other);
     } else if (execError == ENOMEM || execError == EAGAIN) {
+        detail::noteHostError(execError);
         raise(Condition::OutOfMemory);
     } else if (execError != 0) {
         printLine("Bad command or file name");
@@ -284,11 +271,18 @@ void runProgram(const std::string& program, const std::vector<Bytes>& arguments,
 }  // namespace
 
 void runCommand(const Bytes& commandLine) {
+    detail::FailureScope scope("cannot run", commandLine, false);
     // A program run now sees every line written so far.
     detail::flushWriteStreams();
-    if (environment("COMSPEC").empty()) return raise(Condition::OutOfMemory);
+    if (environment("COMSPEC").empty()) {
+        detail::noteReason("no command shell (COMSPEC is empty)");
+        return raise(Condition::OutOfMemory);
+    }
     // Longer lines are refused rather than cut: a cut could change what the line names.
-    if (commandLine.size() > kLongestCommand) return raise(Condition::Other);
+    if (commandLine.size() > kLongestCommand) {
+        detail::noteReason("the command line is longer than the shell's 124 characters");
+        return raise(Condition::Other);
+    }
 
     Bytes command = commandLine;
     Output out;
@@ -311,7 +305,7 @@ void runCommand(const Bytes& commandLine) {
     if (!words.empty()) {
         Bytes name = words.front();
         words.erase(words.begin());
-        if (detail::foldName(name) == "COPY") {
+        if (upperCase(name) == "COPY") {
             copyFile(words, out);
         } else if (auto program = findProgram(name)) {
             runProgram(*program, words, out);

@@ -8,18 +8,22 @@
 //
 // Every character goes out through the code page 437 table, so no byte the program writes can
 // reach the terminal as a control byte.
-#include "platform/terminal.h"
-
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "platform/internal.h"
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/files.h"
+#include "platform/glyphs.h"
+#include "platform/presenter.h"
+#include "platform/runtime.h"
+#include "platform/terminal_modes.h"
+#include "platform/video_buffer.h"
+#include "platform/viewport.h"
 
 namespace dos::detail {
 namespace {
@@ -53,6 +57,12 @@ struct Presenter {
 
     // Lines: characters written on the current terminal line.
     int lineLength = 0;
+
+    // What each code page 437 byte is sent as (UTF-8, or ASCII for another character set).
+    const GlyphTable* glyphs = &utf8Glyphs();
+    GlyphTable asciiTable;
+    // The end of the command-line program's screen: row 25 is drawn blank.
+    bool statusRowBlank = false;
 };
 
 Presenter p;
@@ -83,8 +93,11 @@ void emitAttribute(int attribute, bool defaultIsPlain) {
         if (foreground >= 8) p.pending += p.strings.bold;
         p.pending += p.strings.foreground(ansiColour(foreground & 7));
         p.pending += p.strings.background(ansiColour(background));
-    } else if (background != 0) {
-        p.pending += p.strings.reverse;
+    } else {
+        // No colours (or NO_COLOR): as on a monochrome screen, a background is reverse video
+        // and a bright colour is bold, so the highlight and the messages still stand out.
+        if (background != 0) p.pending += p.strings.reverse;
+        if (foreground >= 8) p.pending += p.strings.bold;
     }
 }
 
@@ -110,26 +123,33 @@ bool lastCellScrolls() {
 
 void drawFrame() {
     const VideoBuffer& screen = videoBuffer();
-    const int visibleRows = std::min(kRows, p.rows);
     const int visibleColumns = std::min(kColumns, p.columns);
-    for (int row = 0; row < visibleRows; ++row) {
-        const ScreenRow& cells = rowCells(screen, row);
+    const ScreenRow blankRow = [] {
+        ScreenRow row;
+        row.fill(testing::Cell{' ', kDefaultAttribute});
+        return row;
+    }();
+    for (int row = 0; row < kRows; ++row) {
+        const int terminalRow = terminalRowOf(row, p.rows);
+        if (terminalRow < 0) continue;
+        const bool blank = row == kRows - 1 && p.statusRowBlank;
+        const ScreenRow& cells = blank ? blankRow : rowCells(screen, row);
         for (int column = 0; column < visibleColumns; ++column) {
             const testing::Cell cell = cells[static_cast<std::size_t>(column)];
             const int value = cell.character | cell.attribute << 8;
             if (p.shown[row][column] == value) continue;
-            if (row == p.rows - 1 && column == p.columns - 1 && lastCellScrolls()) continue;
-            moveCursor(row, column);
+            if (terminalRow == p.rows - 1 && column == p.columns - 1 && lastCellScrolls()) continue;
+            moveCursor(terminalRow, column);
             emitAttribute(cell.attribute, false);
-            p.pending += cp437Utf8(cell.character);
+            p.pending += (*p.glyphs)[cell.character];
             p.shown[row][column] = value;
             // At the last column the cursor stays or wraps, depending on the terminal.
             p.cursorColumn = column + 1 < p.columns ? column + 1 : kUnknown;
         }
     }
-    const int cursorRow = screen.row - 1;
+    const int cursorRow = terminalRowOf(screen.row - 1, p.rows);
     const int cursorColumn = std::min(screen.column, kColumns) - 1;
-    const bool cursorOnTerminal = cursorRow < p.rows && cursorColumn < p.columns;
+    const bool cursorOnTerminal = cursorRow >= 0 && columnShown(cursorColumn, p.columns);
     if (cursorOnTerminal) moveCursor(cursorRow, cursorColumn);
     const int visible = screen.cursorVisible && cursorOnTerminal ? 1 : 0;
     if (visible != p.cursorVisible) {
@@ -164,7 +184,9 @@ std::string restoringBytes() {
 void prepareEmergency() {
     std::string bytes = restoringBytes();
     if (p.output == Output::Screen && !p.alternateScreen) {
-        bytes += p.strings.moveTo(std::min(kRows, p.rows) - 1, 0) + "\r\n";
+        // Row 25 (a prompt, the activity indicator) is cleared where the shell's prompt comes.
+        bytes += p.strings.moveTo(terminalRowOf(kRows - 1, p.rows), 0);
+        bytes += p.strings.clearLineEnd.empty() ? std::string("\r\n") : p.strings.clearLineEnd;
     }
     emergencyLength = 0;
     const std::size_t length = std::min(bytes.size(), sizeof emergencyBytes);
@@ -185,17 +207,7 @@ void writeOut(std::string_view bytes) {
         p.captured += bytes;
         return;
     }
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd out{STDOUT_FILENO, POLLOUT, 0};
-            ::poll(&out, 1, 100);
-        } else if (n < 0 && errno != EINTR) {
-            return;
-        }
-    }
+    writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
 }
 
 void flushPending() {
@@ -219,7 +231,7 @@ bool startPresenter(Presentation presentation, bool isTerminal, const TerminalSt
         return true;
     }
     if (presentation == Presentation::FullScreen &&
-        (terminalRows < kRows || terminalColumns < kColumns)) {
+        !fullScreenFits(terminalRows, terminalColumns)) {
         return false;
     }
     p.pending += p.strings.keypadOn;
@@ -264,7 +276,7 @@ void presentText(const char* bytes, std::size_t count, std::uint8_t attribute) {
     if (p.output != Output::Lines && p.output != Output::Plain) return;
     if (p.output == Output::Lines) emitAttribute(attribute, true);
     for (std::size_t i = 0; i < count; ++i) {
-        p.pending += cp437Utf8(static_cast<std::uint8_t>(bytes[i]));
+        p.pending += (*p.glyphs)[static_cast<std::uint8_t>(bytes[i])];
     }
     p.lineLength += static_cast<int>(count);
 }
@@ -340,17 +352,20 @@ void ringBell() {
 
 void stopPresenter() {
     if (p.output == Output::None) return;
+    const bool leftOnTerminal = p.output == Output::Screen && !p.alternateScreen;
+    if (leftOnTerminal) {
+        // What row 25 showed (a prompt, the hint, the activity indicator) means nothing once the
+        // program has ended.
+        p.statusRowBlank = true;
+        p.changed = true;
+    }
     present();
     p.pending += restoringBytes();
-    if (p.output == Output::Screen && !p.alternateScreen) {
+    if (leftOnTerminal) {
         // As after a DOS program: the prompt comes on the cursor's row, or below a started row.
         const VideoBuffer& screen = videoBuffer();
-        const int promptRow = screen.column > 1 ? screen.row : screen.row - 1;
-        if (promptRow < p.rows) {
-            p.pending += p.strings.moveTo(promptRow, 0);
-        } else {
-            p.pending += p.strings.moveTo(p.rows - 1, 0) + "\r\n";
-        }
+        const int promptRow = std::min(screen.column > 1 ? screen.row : screen.row - 1, kRows - 1);
+        p.pending += p.strings.moveTo(std::max(terminalRowOf(promptRow, p.rows), 0), 0);
     }
     flushPending();
     p.output = Output::None;
@@ -377,14 +392,45 @@ void resumePresenter() {
     present();
 }
 
-void restorePresenterFromSignal() {
-    std::size_t done = 0;
-    const std::size_t length = emergencyLength;
-    while (done < length) {
-        const ssize_t n = ::write(STDOUT_FILENO, emergencyBytes + done, length - done);
-        if (n <= 0 && errno != EINTR) return;
-        if (n > 0) done += static_cast<std::size_t>(n);
+void chooseGlyphs(bool utf8) {
+    if (utf8) {
+        p.glyphs = &utf8Glyphs();
+        return;
+    }
+    p.asciiTable =
+        asciiGlyphs(p.strings.lineDrawing, p.strings.lineDrawingOn, p.strings.lineDrawingOff);
+    p.glyphs = &p.asciiTable;
+    forgetScreen();
+    p.changed = true;
+}
+
+void resumeAfterStop(int terminalRows, int terminalColumns) {
+    if (p.output != Output::Lines && p.output != Output::Screen) return;
+    p.pending += p.strings.keypadOn;
+    p.lineLength = 0;  // the stop began a fresh line
+    if (p.output == Output::Screen) {
+        p.pending += p.strings.marginsOff;
+        if (p.alternateScreen) p.pending += p.strings.enterAlternate;
+    }
+    if (p.output == Output::Screen) {
+        resizeTerminal(terminalRows, terminalColumns);  // clears and draws everything anew
+    } else {
+        p.rows = terminalRows;
+        p.columns = terminalColumns;
+        present();
     }
 }
 
+void restorePresenterFromSignal() {
+    writeAll(STDOUT_FILENO, emergencyBytes, emergencyLength);
+}
+
 }  // namespace dos::detail
+
+namespace dos {
+
+bool plainOutput() {
+    return detail::currentOutput() == detail::Output::Plain;
+}
+
+}  // namespace dos

@@ -1,10 +1,10 @@
 // The terminal's description from terminfo, expanded once into plain strings. Kept apart
 // because <term.h> defines a macro for every capability name.
+#include "platform/terminfo.h"
+
 #include <term.h>
 
 #include <algorithm>
-
-#include "platform/terminal.h"
 
 namespace dos::detail {
 namespace {
@@ -58,6 +58,10 @@ bool readTerminfo(int fd, TerminalStrings& strings, std::vector<KeyString>& keys
     strings.marginsOff = expandBytes(capability("rmam"));
     strings.marginsOn = expandBytes(capability("smam"));
     strings.audibleBell = expandBytes(capability("bel"));
+    strings.clearLineEnd = expandBytes(capability("el"));
+    strings.lineDrawingOn = expandBytes(capability("smacs"));
+    strings.lineDrawingOff = expandBytes(capability("rmacs"));
+    if (const char* acsc = capability("acsc")) strings.lineDrawing = acsc;
     strings.autoMargin = tigetflag("am") > 0;
     strings.newlineGlitch = tigetflag("xenl") > 0;
     strings.colours = std::max(0, tigetnum("colors"));

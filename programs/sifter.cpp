@@ -1,8 +1,65 @@
 // SIFTER: one search from the command tail, then it ends.
+#include <cstring>
+
 #include "cli/arguments.h"
 #include "platform/dos.h"
 
+#ifndef SIFTER_VERSION
+#error "SIFTER_VERSION must give the program's version"
+#endif
+
+namespace {
+
+// What a Linux user types by habit, answered before the DOS world starts (nothing is drawn). Any
+// other tail, an empty one too, is the DOS program's.
+constexpr const char* kHelp =
+    R"help(Usage: sifter '[-]PLACE [-r] "TEXT" [-1..-5] [-p|-tp] [/COPYFILE|//COPYFILE]'
+       sifter -h | --help | --version
+Search files of any format for TEXT and show every 70-byte block that holds it.
+Without arguments sifter shows the DOS program's own usage box.
+
+The command tail is read as DOS read it, so quote it whole for the shell. The
+first word is the place, the text stands between the first two quotation marks
+(letter case is ignored), the options are found anywhere in the tail.
+
+Places are DOS paths: a drive, then "\" between directories.
+  C:\DIR\FILE.TXT   one file
+  C:\DIR\*.TXT      the files matching a pattern ("*", "?") in one directory
+  -C:\LIST.DAT      a search file: one place per line
+
+Options:
+  -r                with a pattern: its directory and every directory below
+  -p                pause after each screenful
+  -tp               pause after each match (SPACE, BACKSPACE scroll; ENTER goes on)
+  -1 ... -5         colour: white (default), green, blue, red, cyan
+  /C:\OUT.TXT       also append the report to this copy file
+  //C:\OUT.TXT      only the copy file, nothing on the screen
+  ESC ends a search at any time.
+
+Drives and settings:
+  SIFTER_DRIVE_C    host directory of C: (default: the current directory);
+                    SIFTER_DRIVE_A ... SIFTER_DRIVE_Z likewise, Z: is the tools directory
+  SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
+  SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
+
+Example:
+  sifter 'C:\DOCS\*.TXT -r "budget" /C:\REPORT.TXT'
+
+Exit status: 0 a block was reported, 1 nothing found, 2 an error, 130 Ctrl+C.
+See sifter(1).
+)help";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        dos::writeStandardOutput(kHelp);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        dos::writeStandardOutput("sifter " SIFTER_VERSION "\n");
+        return 0;
+    }
     try {
         dos::start(argc, argv, dos::Presentation::CommandLine);
         sifter::runCommandLine();

@@ -1,8 +1,55 @@
 // SIFTERP: the full-screen form, search after search.
+#include <cstring>
+
 #include "interactive/main_form.h"
 #include "platform/dos.h"
 
+#ifndef SIFTER_VERSION
+#error "SIFTER_VERSION must give the program's version"
+#endif
+
+namespace {
+
+// What a Linux user types by habit, answered before the screen is taken. The program takes no
+// other arguments: anything else is passed over, as before.
+constexpr const char* kHelp =
+    R"help(Usage: sifterp
+       sifterp -h | --help | --version
+Search files of any format for a text in a full-screen form, search after search.
+It needs a terminal of at least 80x24 on its standard output.
+
+The form asks in turn for
+  the text          Q quits, ? opens the help pages, /C the colour menu
+  the pause mode    P after each screenful, T after each match, N none, Q quit
+  the place         C:\DIR\FILE.TXT, a pattern C:\DIR\*.TXT, C:\DIR\*.TXT /r for the
+                    whole tree below, or -C:\LIST.DAT for a search file
+  the copy file     C:\OUT.TXT to append the report to, N for none, Q to quit
+Places are DOS paths: a drive, then "\" between directories. ESC ends a search;
+each one ends with "Search another? (Y/N)".
+
+Drives and settings:
+  SIFTER_DRIVE_C    host directory of C: (default: the current directory);
+                    SIFTER_DRIVE_A ... SIFTER_DRIVE_Z likewise, Z: is the tools directory
+  SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
+  SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
+
+Example:
+  SIFTER_DRIVE_C="$HOME/Documents" sifterp
+
+See sifterp(1) and sifter(1).
+)help";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        dos::writeStandardOutput(kHelp);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        dos::writeStandardOutput("sifterp " SIFTER_VERSION "\n");
+        return 0;
+    }
     try {
         dos::start(argc, argv, dos::Presentation::FullScreen);
         sifter::runInteractive();

@@ -36,7 +36,7 @@ void findLister() {
     for (Bytes& entry : entries) {
         if (!entry.empty() && entry.back() == '\\')
             entry.resize(std::min<std::size_t>(2, entry.size()));
-        if (!dos::findFirst(entry + "\\LSX$.COM", 0).empty()) state.listerFound = 1;
+        if (!dos::findFirst(entry + "\\LSX$.COM", 0).empty()) state.listerFound = true;
     }
 }
 

@@ -11,13 +11,6 @@ namespace {
 // first line of the list.
 constexpr int kMostLines = kDirectoryTableSize - 1;
 
-// Lines are ordered by their bytes taken as unsigned values.
-bool byteOrder(const Bytes& a, const Bytes& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    });
-}
-
 void dropTrailingNuls(Bytes& path) {
     while (!path.empty() && path.back() == '\0') path.pop_back();
 }
@@ -46,16 +39,18 @@ struct DirectoryTable {
 
 // Lists the subdirectories matched by one search pattern: each one entered (attribute byte exactly
 // 16) is stored in the table and written to the given level list. Once the table is full the rest
-// of the tree is left out, so the walk goes no deeper either.
-bool listLevel(const Bytes& spec, DirectoryTable& table, dos::Stream& levelList) {
+// of the tree is left out, so the walk goes no deeper either. Each stored entry is the directory
+// followed by mask: a backslash and the recursive place's mask.
+bool listLevel(const Bytes& levelPattern, const Bytes& mask, DirectoryTable& table,
+               dos::Stream& levelList) {
     bool wrote = false;
-    for (Bytes name = dos::findFirst(spec, dos::attr::kDirectory); !name.empty();
+    for (Bytes name = dos::findFirst(levelPattern, dos::attr::kDirectory); !name.empty();
          name = dos::findNext()) {
         if (table.count >= kMostLines) break;
-        if (isPlainDirectory(spec, name) != dos::attr::kDirectory) continue;
+        if (isPlainDirectory(levelPattern, name) != dos::attr::kDirectory) continue;
         dropTrailingNuls(name);
         dos::writeLine(levelList, name + "\\*.*");
-        table.entries[static_cast<std::size_t>(table.count)] = name + state.recursivePattern;
+        table.entries[static_cast<std::size_t>(table.count)] = name + mask;
         ++table.count;
         wrote = true;
     }
@@ -65,23 +60,24 @@ bool listLevel(const Bytes& spec, DirectoryTable& table, dos::Stream& levelList)
 }  // namespace
 
 void splitRecursivePlace(const Bytes& place) {
-    std::size_t k = place.rfind('\\');
-    if (k == Bytes::npos) {
+    const dos::PathParts parts = dos::splitPath(place);
+    if (!parts.split) {
         // No directory part to take: an illegal argument. Passed over, the directory stays as it
         // was and the mask is the whole place.
-        dos::raise(dos::Condition::Other);
-        state.recursivePattern = place;
+        dos::raise(dos::Condition::Other, "cannot search the tree of", place,
+                   "the place holds no \"\\\" before its pattern");
+        state.recursivePattern = parts.name;
         return;
     }
-    state.recursiveDirectory = place.substr(0, k);
-    state.recursivePattern = place.substr(k + 1);
+    state.recursiveDirectory = parts.directory;
+    state.recursivePattern = parts.name;
 }
 
 void runLister(const Bytes& place) {
     // A DOS name never holds these; in a place they could only redirect or pipe the shell's
     // command into something other than the recursive list.
     if (place.find_first_of("<>|") != Bytes::npos) {
-        dos::raise(dos::Condition::Other);
+        dos::raise(dos::Condition::Other, "cannot list", place, "a DOS name holds no < > |");
         return;
     }
     dos::runCommand("LSX$ " + place + " > " + kRecursiveList);
@@ -103,15 +99,13 @@ void buildRecursiveList() {
     dos::openWorkFile(streams.levelOut, kLevelList);
     dos::openWorkFile(streams.list, kRecursiveList);
 
-    Bytes& directory = state.recursiveDirectory;
-    while (!directory.empty() && directory.back() == '\\') directory.pop_back();
-    directory += '\\';
+    const Bytes top = dos::directoryPrefix(state.recursiveDirectory);
 
-    table.entries[0] = directory + state.recursivePattern;
+    table.entries[0] = top + state.recursivePattern;
     table.count = 1;
-    state.recursivePattern = "\\" + state.recursivePattern;
+    const Bytes mask = "\\" + state.recursivePattern;
 
-    listLevel(directory + "*.*", table, streams.levelOut);
+    listLevel(top + "*.*", mask, table, streams.levelOut);
     dos::close(streams.levelOut);
 
     // One pass per level of the tree. Each pass that goes on has stored at least one directory,
@@ -123,10 +117,9 @@ void buildRecursiveList() {
 
         bool wrote = false;
         while (dos::isOpen(streams.levelIn) && !dos::atEnd(streams.levelIn)) {
-            Bytes line = dos::readLine(streams.levelIn);
-            if (line.empty()) continue;
-            directory = line;
-            if (listLevel(directory, table, streams.nextLevel)) wrote = true;
+            const Bytes levelPattern = dos::readLine(streams.levelIn);
+            if (levelPattern.empty()) continue;
+            if (listLevel(levelPattern, mask, table, streams.nextLevel)) wrote = true;
         }
 
         dos::close(streams.levelIn);
@@ -136,7 +129,8 @@ void buildRecursiveList() {
     }
 
     int lines = table.count + 1;
-    std::sort(table.entries.begin(), table.entries.begin() + lines, byteOrder);
+    // Strings compare their bytes as unsigned values: the list's order.
+    std::sort(table.entries.begin(), table.entries.begin() + lines);
     for (int i = 0; i < lines; ++i) {
         dos::writeLine(streams.list, table.entries[static_cast<std::size_t>(i)]);
     }

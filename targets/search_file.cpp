@@ -1,37 +1,27 @@
 #include "targets/search_file.h"
 
+#include "engine/exit_status.h"
 #include "engine/file_scan.h"
+#include "engine/named_scan.h"
 #include "engine/page_pause.h"
 #include "engine/search_state.h"
-#include "targets/error_trap.h"
 #include "targets/pattern_place.h"
+#include "targets/trap_support.h"
 
 namespace sifter {
 
 namespace {
 
-constexpr int kExitMissingSearchFile = 2;
-
 bool showsMessages() {
-    return state.displayOff == 0;
+    return !state.displayOff;
 }
 
-void reportMissingEntry() {
+void reportMissingEntry(const Bytes& entry) {
     dos::setColour(state.textColour);
     dos::printLine(Bytes(50, '\xC4'));
     pageCheck();
-    dos::printLine(upperCase(state.place) + state.frontEnd.missingEntryMessage);
+    dos::printLine(upperCase(entry) + state.frontEnd.missingEntryMessage);
     pageCheck();
-}
-
-void scanSingleEntry() {
-    dos::openRead(state.scanStream, state.place);
-    state.lastCopiedEnd = 0;
-    if (dos::isOpen(state.scanStream)) scanFile();
-    dos::close(state.scanStream);
-    if (state.frontEnd.clearStatusAfterEntry) clearStatusRow();
-    state.foundInFile = 0;
-    state.copyHeaderDone = 0;
 }
 
 }  // namespace
@@ -39,44 +29,50 @@ void scanSingleEntry() {
 void runSearchFile() {
     Bytes path = state.place;
     if (state.frontEnd.commandLine) {
-        state.quietPathErrors = 1;
+        state.quietPathErrors = true;
         // The command tail names a search file with its dash; the recursive list has none.
-        if (state.recursive == 0 && !path.empty()) path.erase(0, 1);
+        if (!state.recursive && !path.empty()) path.erase(0, 1);
         if (showsMessages() && dos::findFirst(path, 0).empty()) {
             dos::printLine(upperCase(path) + " DOES NOT EXIST OR IS NOT A FILE - PLEASE CHECK");
-            dos::endProgram(kExitMissingSearchFile);
+            dos::setExitDiagnostic(
+                (state.recursive ? "the recursive list " : "search file ") +
+                dos::diagnosticName(path) +
+                (state.recursive ? " was not made" : " does not exist or is not a file"));
+            dos::endProgram(kExitArgumentError);
         }
     }
 
     dos::openLines(state.listStream, path);
-    if (!state.frontEnd.commandLine) state.quietPathErrors = 1;
+    if (!state.frontEnd.commandLine) state.quietPathErrors = true;
     // Pattern entries hand control back here after their last file.
-    state.searchFileMode = 1;
+    state.searchFileMode = true;
 
     if (!dos::isOpen(state.listStream)) {
         // Reading a list that could not be opened is a failure of its own; if the trap passes it
         // over, there is nothing to search.
-        dos::raise(dos::Condition::Other);
+        dos::raise(dos::Condition::Other, "cannot read the search file", path,
+                   "it does not exist or cannot be opened");
         endOfSearch();
     }
 
     while (dos::isOpen(state.listStream) && !dos::atEnd(state.listStream)) {
-        state.place = dos::readLine(state.listStream);
-        if (state.place.empty()) continue;
+        const Bytes entry = dos::readLine(state.listStream);
+        if (entry.empty()) continue;
 
         // A failed existence test (a missing directory, a drive not ready) that the trap passed
         // over passes the entry over without a message.
         std::uint64_t failuresBefore = failuresPassedOver();
-        bool entryFound = !dos::findFirst(state.place, 0).empty();
+        bool entryFound = !dos::findFirst(entry, 0).empty();
         if (failuresPassedOver() != failuresBefore) continue;
 
-        if (!entryFound && showsMessages()) reportMissingEntry();
+        if (!entryFound && showsMessages()) reportMissingEntry(entry);
 
-        if (state.place.find('*') != Bytes::npos) {
+        if (entry.find('*') != Bytes::npos) {
             // Hidden files count here: a pattern reported missing may still scan them.
-            searchPattern();
+            searchPattern(entry);
         } else if (entryFound) {
-            scanSingleEntry();
+            scanNamedFile(entry);
+            if (state.frontEnd.clearStatusAfterEntry) clearStatusRow();
         }
     }
 

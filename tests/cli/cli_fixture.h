@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "engine/search_state.h"
 #include "platform/dos.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/temp_drive.h"
 
 namespace sifter::test {
@@ -18,7 +19,6 @@ class CliTest : public ::testing::Test {
     void SetUp() override {
         dos::testing::startForTests();
         state = SearchState{};
-        commandTail.clear();
         drive = std::make_unique<TempDrive>('C');
         // No companion lister on this PATH: recursive places take the built-in walk.
         dos::testing::setEnvironment("PATH", "C:\\");
@@ -46,20 +46,6 @@ class CliTest : public ::testing::Test {
             return end.status;
         }
         return -1;
-    }
-
-    // Row r without its trailing blanks.
-    static std::string row(int r) {
-        std::string text = dos::testing::rowText(r);
-        text.erase(text.find_last_not_of(' ') + 1);
-        return text;
-    }
-
-    static int rowHolding(const std::string& text) {
-        for (int r = 1; r <= 25; ++r) {
-            if (dos::testing::rowText(r).find(text) != std::string::npos) return r;
-        }
-        return 0;
     }
 
     std::unique_ptr<TempDrive> drive;

@@ -1,7 +1,7 @@
 // SIFTER's routes (recursive place, search file, pattern) and its error trap.
 #include <string>
 
-#include "targets/error_trap.h"
+#include "cli/front_end.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace sifter::test {

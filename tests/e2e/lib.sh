@@ -14,12 +14,12 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# e2e_start DIR COMMAND...: a fresh 80x25 terminal (TERM=xterm-256color) running a shell in DIR,
+# e2e_start DIR COMMAND...: a fresh 80x25 UTF-8 terminal (TERM=xterm-256color) running a shell in DIR,
 # then the command typed at its prompt.
 e2e_start() {
     local dir="$1"; shift
     tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
-        -c "$dir" "env -i HOME=$E2E_WORK HISTFILE=/dev/null PATH=/usr/bin:/bin TERM=xterm-256color PS1='$ ' bash --norc --noprofile"
+        -c "$dir" "env -i HOME=$E2E_WORK HISTFILE=/dev/null PATH=/usr/bin:/bin TERM=xterm-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile"
     tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" status off >/dev/null
     sleep 0.3
     e2e_keys -l "$*"

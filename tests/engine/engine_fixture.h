@@ -6,11 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "cli/front_end.h"
 #include "engine/file_scan.h"
+#include "engine/named_scan.h"
 #include "engine/report.h"
 #include "engine/search_state.h"
+#include "interactive/front_end.h"
 #include "platform/dos.h"
-#include "targets/error_trap.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/temp_drive.h"
 
 namespace sifter::test {
@@ -64,7 +67,7 @@ class EngineTest : public ::testing::Test {
 
     static void openCopyFile(const Bytes& path = "C:\\OUT.TXT") {
         dos::openAppend(state.copyStream, path);
-        state.copyFileOn = 1;
+        state.copyFileOn = true;
     }
 
     Bytes copyFile(const std::string& name = "OUT.TXT") {
@@ -79,19 +82,24 @@ class EngineTest : public ::testing::Test {
         return scanExisting(name, scanner);
     }
 
+    // The scan goes through scanNamedFile, as the routes' does; another scanner (a reference to
+    // compare with) is handed the file opened as scanNamedFile opens it.
     static bool scanExisting(const std::string& name, void (*scanner)() = scanFile) {
-        state.place = "C:\\" + name;
-        dos::openRead(state.scanStream, state.place);
-        state.lastCopiedEnd = 0;
+        const Bytes path = "C:\\" + name;
         bool returned = true;
         try {
-            scanner();
+            if (scanner == scanFile) {
+                scanNamedFile(path);
+            } else {
+                state.fileName = path;
+                dos::openRead(state.scanStream, path);
+                state.lastCopiedEnd = 0;
+                scanner();
+            }
         } catch (const dos::ProgramEnd&) {
             returned = false;
         }
         dos::close(state.scanStream);
-        state.foundInFile = 0;
-        state.copyHeaderDone = 0;
         return returned;
     }
 
@@ -99,13 +107,6 @@ class EngineTest : public ::testing::Test {
     static Bytes copyHeader(const Bytes& text, const std::string& name = "FILE.BIN") {
         return Bytes(1, '\0') + "\r\n" + Bytes(50, '\xC4') + "\r\nFILE: C:\\" + name +
                "\r\nSEARCHING FOR ** " + upperCase(text) + " **\r\n \r\n";
-    }
-
-    // Row r without its trailing blanks.
-    static std::string row(int r) {
-        std::string text = dos::testing::rowText(r);
-        text.erase(text.find_last_not_of(' ') + 1);
-        return text;
     }
 
     static int attribute(int r, int c) { return dos::testing::cell(r, c).attribute; }

@@ -5,7 +5,6 @@
 #include <random>
 
 #include "engine/page_pause.h"
-#include "targets/error_trap.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace sifter::test {
@@ -22,7 +21,7 @@ void plainScan() {
         dos::setColour(9);
         dos::print("FILE: ");
         dos::setColour(12);
-        dos::print(upperCase(s.place));
+        dos::print(upperCase(s.fileName));
         dos::newLine();
         dos::setColour(9);
         pageCheck();
@@ -69,13 +68,12 @@ void plainScan() {
             n = dos::read(s.scanStream, buffer,
                           static_cast<std::size_t>(std::min<std::int64_t>(70, left)));
         }
-        s.blockText.assign(buffer, n);
-        s.blockUpper = upperCase(s.blockText);
-        s.matchPos = findText(1, s.blockUpper, s.searchText);
-        s.matchCount = countText(s.blockUpper, s.searchText);
-        if (s.matchPos > 0) {
-            if (s.copyFileOn == 1 && s.copyHeaderDone == 0) writeCopyHeader();
-            reportBlock();
+        Bytes text(buffer, n);
+        const Bytes upper = upperCase(text);
+        const int matchPos = findText(1, upper, s.searchText);
+        if (matchPos > 0) {
+            if (s.copyFileOn && !s.copyHeaderDone) writeCopyHeader();
+            reportBlock(text, upper, matchPos, countText(upper, s.searchText));
         }
         if (dos::position(s.scanStream) >= length || n == 0) break;
     }

@@ -63,12 +63,12 @@ TEST_F(MatchPauseTest, WindowsAndPositionsAfterEachKey) {
         {"last block, interactive: one key", 199, "kk", {{1, ""}}, 14000, true, ""},
     };
     drive->write("FILE.BIN", pauseFile());
-    state.place = "C:\\FILE.BIN";
+    state.fileName = "C:\\FILE.BIN";
     searchFor("needle");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state.frontEnd = c.interactive ? interactiveFrontEnd() : commandLineFrontEnd();
-        dos::openRead(state.scanStream, state.place);
+        dos::openRead(state.scanStream, state.fileName);
         dos::seek(state.scanStream, (c.block + 1) * kBlockSize);
         dos::clearScreen();
         dos::testing::pushKeys(c.keys);
@@ -85,11 +85,11 @@ TEST_F(MatchPauseTest, WindowsAndPositionsAfterEachKey) {
 
 TEST_F(MatchPauseTest, WindowLinesColours) {
     drive->write("FILE.BIN", pauseFile());
-    state.place = "C:\\FILE.BIN";
+    state.fileName = "C:\\FILE.BIN";
     searchFor("needle");
     for (int colour : {7, 2}) {
         state.textColour = colour;
-        dos::openRead(state.scanStream, state.place);
+        dos::openRead(state.scanStream, state.fileName);
         dos::seek(state.scanStream, 100 * kBlockSize);
         dos::clearScreen();
         dos::testing::pushKeys("\b\r");
@@ -119,7 +119,7 @@ TEST_F(MatchPauseTest, KeyLine) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.place);
         for (int column = 1; column <= 80; ++column) dos::putCell(25, column, 'Z', 7);
-        state.place = c.place;
+        state.fileName = c.place;
         showKeyLine();
         const std::string line = dos::testing::rowText(25);
         EXPECT_EQ(line.substr(1, 66), keys);

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include "interactive/front_end.h"
 #include "platform/dos.h"
-#include "targets/error_trap.h"
 #include "tests/interactive/screen_checks.h"
+#include "tests/support/golden_screen.h"
 
 namespace sifter {
 namespace {
@@ -65,18 +66,13 @@ TEST_F(ColourSetupTest, NumberReader) {
 }
 
 TEST_F(ColourSetupTest, MenuScreen) {
+    dos::setColour(14, 1);
+    dos::clearScreen();
     dos::testing::pushKeys("4\r");
     runColourMenu();
-    EXPECT_EQ(cell(5, 18).character, 0xDA);
-    EXPECT_EQ(cell(22, 61).character, 0xD9);
-    EXPECT_EQ(cell(23, 16).character, 0xB1);
-    for (const ScreenPiece& piece : colourMenuText()) {
-        const std::size_t length = std::strlen(piece.text);
-        EXPECT_EQ(textAt(piece.row, piece.column, length), piece.text) << piece.row;
-        EXPECT_TRUE(test::runHasAttribute(piece.row, piece.column, length,
-                                          attributeOf(piece.foreground, piece.background)))
-            << piece.row;
-    }
+    // Every cell and colour of the menu, the typed answer included.
+    const std::string differences = test::compareWithGolden("colour_menu.txt");
+    EXPECT_TRUE(differences.empty()) << differences;
     // Checked by hand against the menu as users know it.
     EXPECT_EQ(textAt(6, 34, 11), "COLOR SETUP");
     EXPECT_EQ(textAt(7, 27, 26), std::string(26, '\xC4'));

@@ -7,6 +7,7 @@
 
 #include "platform/dos.h"
 #include "tests/interactive/screen_checks.h"
+#include "tests/support/golden_screen.h"
 
 namespace sifter {
 namespace {
@@ -28,27 +29,18 @@ class HelpViewerTest : public ::testing::Test {
     }
 };
 
-// Every page's text stands where its own table says, in its colours, inside the panel.
-TEST_F(HelpViewerTest, EveryPieceAtItsPlace) {
+// Each page, cell by cell and colour by colour, as the golden files lay it out: panel, shadow,
+// footer and every piece of text at its row and column.
+TEST_F(HelpViewerTest, PagesMatchTheirGoldenScreens) {
     for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        dos::setColour(14, 1);
         dos::clearScreen();
         drawHelpPage(page);
-        int lastRow = 0;
-        int nextFree = 0;
-        for (const ScreenPiece& piece : helpPageText(page)) {
-            const std::size_t length = std::strlen(piece.text);
-            SCOPED_TRACE("page " + std::to_string(page) + " row " + std::to_string(piece.row) +
-                         " column " + std::to_string(piece.column));
-            EXPECT_EQ(textAt(piece.row, piece.column, length), piece.text);
-            EXPECT_TRUE(test::runHasAttribute(piece.row, piece.column, length,
-                                              attributeOf(piece.foreground, piece.background)));
-            EXPECT_LE(piece.column + static_cast<int>(length) - 1, 74);
-            if (piece.row == lastRow) {
-                EXPECT_GE(piece.column, nextFree);
-            }
-            lastRow = piece.row;
-            nextFree = piece.column + static_cast<int>(length);
-        }
+        const std::string differences =
+            test::compareWithGolden("help_page_" + std::to_string(page) + ".txt");
+        EXPECT_TRUE(differences.empty()) << differences;
+        // The last piece leaves blue on light grey current for the next page turn's clear.
         EXPECT_EQ(dos::foregroundColour(), 1);
         EXPECT_EQ(dos::backgroundColour(), 7);
     }

@@ -5,8 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "interactive/field_editor.h"
+#include "interactive/front_end.h"
 #include "platform/dos.h"
-#include "targets/error_trap.h"
 #include "targets/lister.h"
 #include "tests/interactive/screen_checks.h"
 #include "tests/support/temp_drive.h"

@@ -1,11 +1,12 @@
 // Keys: the decoder of raw terminal input, and the key queue behind pollKey and waitKey.
+#include "platform/keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/terminal.h"
 
 namespace {
 
@@ -65,16 +66,37 @@ TEST(KeyDecoder, AnEscAloneWaitsForMoreThenIsTheEscKey) {
     EXPECT_EQ(waiting.keys, "");
     EXPECT_EQ(waiting.consumed, 0u);
     EXPECT_EQ(decoded("\x1b", true), "\x1b");
-    // The start of a sequence also waits; cut off by the timeout it is Esc and its bytes.
+    // The start of a sequence also waits; cut off by the timeout it is Alt and its key.
     auto partial = decodeKeys("a\x1b[", xtermKeys(), false);
     EXPECT_EQ(partial.keys, "a");
     EXPECT_EQ(partial.consumed, 1u);
-    EXPECT_EQ(decoded("\x1b[", true), "\x1b[");
+    EXPECT_EQ(decoded("\x1b[", true), Bytes("\0\x1a", 2));
+    EXPECT_EQ(decoded("\x1bO", true), Bytes("\0\x18", 2));  // Alt+O, not the start of F1
 }
 
-TEST(KeyDecoder, EscFollowedByAnOrdinaryKeyIsTwoKeys) {
-    EXPECT_EQ(decoded("\x1bq"), "\x1bq");
+TEST(KeyDecoder, EscWithAPrintableKeyInOneBurstIsAltAndThatKey) {
+    struct Case {
+        char key;
+        int scanCode;
+    };
+    // The PC's Alt codes: the letter rows, the digit row, a shifted key as its own key.
+    const Case cases[] = {
+        {'x', 0x2d}, {'X', 0x2d}, {'q', 0x10}, {'p', 0x19}, {'a', 0x1e}, {'l', 0x26}, {'z', 0x2c},
+        {'m', 0x32}, {'1', 0x78}, {'9', 0x80}, {'0', 0x81}, {'-', 0x82}, {'=', 0x83}, {'!', 0x78},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decoded(std::string("\x1b") + c.key),
+                  Bytes({'\0', static_cast<char>(c.scanCode)}))
+            << c.key;
+    }
+    EXPECT_EQ(decoded("a\x1bxb"), Bytes("a\0\x2d"
+                                        "b",
+                                        4));
+}
+
+TEST(KeyDecoder, EscBeforeAnotherEscOrAControlKeyIsTheEscKey) {
     EXPECT_EQ(decoded("\x1b\x1b", true), "\x1b\x1b");
+    EXPECT_EQ(decoded("\x1b\r"), "\x1b\r");
 }
 
 TEST(KeyDecoder, UnknownControlSequencesAreNoKeys) {
@@ -87,6 +109,8 @@ TEST(KeyDecoder, Utf8LettersBecomeCodePage437) {
     EXPECT_EQ(decoded("\xc3\xa9\xc3\x9c"), "\x82\x9a");  // e acute, U with diaeresis
     EXPECT_EQ(decoded("\xe2\x82\xac"), "");              // the euro sign has no byte
     EXPECT_EQ(decoded("\xff\xc3", true), "");            // not UTF-8; a cut-off letter at the end
+    // Not the shortest form: no letter, though the bits spell the cent sign (9Bh).
+    EXPECT_EQ(decoded("\xe0\x82\xa2x"), "x");
     auto split = decodeKeys("\xc3", xtermKeys(), false);
     EXPECT_EQ(split.consumed, 0u);  // the rest of the letter is still to come
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/terminal.h"
+#include "platform/presenter.h"
 
 namespace {
 

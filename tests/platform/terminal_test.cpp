@@ -1,13 +1,13 @@
 // The presenters, rendered into memory with a terminal whose control strings are readable tags:
 // <r,c> moves the cursor (from 0), <f n>/<b n> set ANSI colours, <n> resets the attributes.
-#include "platform/terminal.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/presenter.h"
+#include "platform/terminal_modes.h"
 
 namespace {
 
@@ -132,12 +132,36 @@ TEST_F(PresenterTest, TheBottomRightCellIsDrawnOnlyWhereItCannotScroll) {
     EXPECT_EQ(takeOutput(), "<24,78>Y<0,0>");
 }
 
-TEST_F(PresenterTest, ASmallTerminalShowsWhatFits) {
+TEST_F(PresenterTest, ASmallTerminalShowsWhatFitsWithRow25OnItsLastRow) {
     startScreen(taggedTerminal(), 20, 60);
-    dos::putCell(21, 1, 'A', 0x07);
-    dos::putCell(1, 61, 'B', 0x07);
-    dos::putCell(20, 59, 'C', 0x07);
-    EXPECT_EQ(takeOutput(), "<19,58>C<0,0>");
+    dos::putCell(5, 1, 'A', 0x07);   // above what fits
+    dos::putCell(6, 61, 'B', 0x07);  // right of it
+    dos::putCell(6, 60, 'C', 0x07);  // the top right corner of what is shown
+    dos::putCell(25, 2, 'D', 0x07);  // the status row, on the last row
+    dos::setCursor(24, 1);
+    EXPECT_EQ(takeOutput(), "<0,59>C<19,1>D<18,0><cnorm>");  // the cursor was off the terminal
+}
+
+TEST_F(PresenterTest, With24RowsOnlyScreenRow1IsNotShown) {
+    startScreen(taggedTerminal(), 24, 80);
+    dos::putCell(1, 1, 'A', 0x07);
+    dos::putCell(2, 1, 'B', 0x07);
+    dos::putCell(24, 1, 'C', 0x07);
+    dos::putCell(25, 1, 'D', 0x07);
+    EXPECT_EQ(takeOutput(), "<0,0>B<22,0>C<23,0>D");  // the cursor on row 1 is not shown
+}
+
+TEST_F(PresenterTest, ATallTerminalKeepsRows1To24AtTheTopAndRow25AtTheBottom) {
+    startScreen(taggedTerminal(), 40, 120);
+    dos::putCell(24, 80, 'A', 0x07);
+    dos::putCell(25, 1, 'P', 0x07);
+    dos::setCursor(25, 2);
+    EXPECT_EQ(takeOutput(), "<23,79>A<39,0>P");
+    // A resize draws everything anew where the new size puts it.
+    dos::detail::resizeTerminal(25, 80);
+    const std::string shown = takeOutput();
+    EXPECT_NE(shown.find("<24,0>P"), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 13), "<24,1><cnorm>") << shown;
 }
 
 TEST_F(PresenterTest, LineModeWritesPlainLinesUntilTheFirstClearScreen) {
@@ -157,7 +181,7 @@ TEST_F(PresenterTest, LineModeWritesPlainLinesUntilTheFirstClearScreen) {
     shown = takeOutput();
     // The lines scroll away into the history, and the screen is drawn from then on.
     EXPECT_EQ(shown.rfind("\r" + std::string(40, '\n') + "<clear><n><rmam>", 0), 0u) << shown;
-    EXPECT_NE(shown.find("<24,0>" + std::string(80, ' ')), std::string::npos);
+    EXPECT_NE(shown.find("<39,0>" + std::string(80, ' ')), std::string::npos);  // row 25
     EXPECT_EQ(dos::detail::currentOutput(), Output::Screen);
 }
 
@@ -174,6 +198,67 @@ TEST_F(PresenterTest, PlainTextHasOneLineFeedPerNewLineAndNothingElse) {
     dos::newLine();
     dos::newLine();
     EXPECT_EQ(takeOutput(), "A\xe2\x98\xba \n0123456789\n\n");
+}
+
+TEST_F(PresenterTest, WithoutColoursAttributesShowAsOnAMonochromeScreen) {
+    // No colours (NO_COLOR, or a terminal without them): a background is reverse video, a bright
+    // colour bold, so the highlight (14 on 0) and a message on a background stay visible.
+    TerminalStrings strings = taggedTerminal();
+    strings.colours = 0;
+    startScreen(strings);
+    struct Case {
+        std::uint8_t attribute;
+        const char* shown;
+    };
+    for (const Case c : {Case{0x0e, "<n><bold>x"}, Case{0x03, "<n>x"}, Case{0x70, "<n><rev>x"},
+                         Case{0x1f, "<n><rev><bold>x"}, Case{0x9e, "<n><blink><rev><bold>x"}}) {
+        dos::putCell(1, 1, 'x', c.attribute);
+        const std::string shown = takeOutput();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << int{c.attribute} << ": " << shown;
+        EXPECT_EQ(shown.find("<f"), std::string::npos) << shown;
+    }
+}
+
+TEST_F(PresenterTest, ANonUtf8TerminalGetsAsciiAndItsOwnLineDrawing) {
+    TerminalStrings strings = taggedTerminal();
+    // The terminal draws the corner, the horizontal and the vertical, by characters of its own.
+    strings.lineDrawing = "lAqBxC";
+    strings.lineDrawingOn = "<acs>";
+    strings.lineDrawingOff = "</acs>";
+    startScreen(strings);
+    dos::detail::chooseGlyphs(false);
+    takeOutput();
+    dos::setCursor(2, 1);
+    dos::print("\xda\xc4\xbf\xb3\xc9\xcdR\x81\x82SUM\xdc\xdf\xe4\x01");
+    const std::string shown = takeOutput();
+    // Double lines as single ones; a line the terminal cannot draw, accented letters, blocks and
+    // the PC's other glyphs as ASCII look-alikes.
+    EXPECT_NE(shown.find("<acs>A</acs><acs>B</acs>+<acs>C</acs><acs>A</acs><acs>B</acs>"
+                         "RueSUM_\"So"),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    })) << shown;
+
+    // Line mode too.
+    dos::detail::startPresenterForTests(Output::Lines, strings, 25, 80);
+    dos::detail::chooseGlyphs(false);
+    dos::print("\x84\xc4");
+    EXPECT_EQ(takeOutput(), "<n>a<acs>B</acs>");
+}
+
+TEST_F(PresenterTest, AtTheEndOfTheCommandLineScreenRow25IsCleared) {
+    startScreen();
+    dos::setCursor(24, 1);
+    for (int column = 20; column < 30; ++column) dos::putCell(25, column, 'P', 14);
+    takeOutput();
+    dos::detail::stopPresenter();
+    const std::string shown = takeOutput();
+    // The prompt, blanked in the default colour; the shell's prompt then starts the row the
+    // cursor stood on.
+    EXPECT_NE(shown.find("<24,19><n><f7><b0>" + std::string(10, ' ')), std::string::npos) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 6), "<23,0>") << shown;
 }
 
 TEST_F(PresenterTest, AtTheEndThePromptComesBelowTheScreensCursor) {

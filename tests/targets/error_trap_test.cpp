@@ -1,6 +1,5 @@
-#include "targets/error_trap.h"
-
 #include "targets/lister.h"
+#include "targets/trap_support.h"
 #include "tests/targets/targets_fixture.h"
 
 namespace sifter::test {

@@ -7,6 +7,11 @@ namespace {
 
 class PatternTest : public TargetsTest {};
 
+// The pattern route as the front ends take it: the place is the pattern.
+void searchPlace() {
+    searchPattern(state.place);
+}
+
 struct PatternCase {
     const char* name;
     std::vector<std::pair<std::string, std::string>> files;  // host path, contents
@@ -50,7 +55,7 @@ TEST_F(PatternTest, ScansEveryMatchingFileOfTheDirectory) {
         copyToLog();
         state.searchFileMode = 1;
         state.place = tc.place;
-        EXPECT_EQ(runToEnd(searchPattern), kReturned);
+        EXPECT_EQ(runToEnd(searchPlace), kReturned);
         EXPECT_EQ(filesReported(), tc.scanned);
         TearDown();
     }
@@ -61,7 +66,7 @@ TEST_F(PatternTest, NoMatchReturnsAtOnceAndKeepsTheDirectory) {
     dos::changeDirectory("C:\\SUB");
     state.startDirectory = "C:\\";
     state.place = "C:\\*.NONE";
-    EXPECT_EQ(runToEnd(searchPattern), kReturned);  // searchFileMode 0, yet no end of search
+    EXPECT_EQ(runToEnd(searchPlace), kReturned);  // searchFileMode 0, yet no end of search
     EXPECT_EQ(dos::currentDirectory(), "C:\\SUB");
     EXPECT_EQ(state.startDirectory, "C:\\");
 }
@@ -73,7 +78,7 @@ TEST_F(PatternTest, ChangesBackToTheStartDirectoryAndEndsTheSearch) {
     dos::changeDirectory("C:\\SUB");
     state.place = "C:\\*.TXT";
     copyToLog();
-    EXPECT_EQ(runToEnd(searchPattern), 0);  // the command line's end: a block was reported
+    EXPECT_EQ(runToEnd(searchPlace), 0);  // the command line's end: a block was reported
     EXPECT_EQ(state.startDirectory, "\\");
     EXPECT_EQ(dos::currentDirectory(), "C:\\");
     EXPECT_EQ(filesReported(), Files{"C:\\A.TXT"});
@@ -86,7 +91,7 @@ TEST_F(PatternTest, StartDirectoryBelowTheRootIsKept) {
     dos::changeDirectory("C:\\OTHER");
     state.searchFileMode = 1;
     state.place = "C:\\WORK\\*.TXT";
-    EXPECT_EQ(runToEnd(searchPattern), kReturned);
+    EXPECT_EQ(runToEnd(searchPlace), kReturned);
     EXPECT_EQ(state.startDirectory, "C:\\WORK");
     EXPECT_EQ(dos::currentDirectory(), "C:\\WORK");
 }
@@ -101,7 +106,7 @@ TEST_F(PatternTest, EscInTheSecondOfThreeFilesEndsTheSearch) {
     copyToLog();
     dos::testing::pushKeys("\x1b");
     state.place = "C:\\*.TXT";
-    EXPECT_EQ(runToEnd(searchPattern), 1);
+    EXPECT_EQ(runToEnd(searchPlace), 1);
     EXPECT_EQ(filesReported(), Files{});
     EXPECT_EQ(dos::currentDirectory(), "C:\\SUB");
     EXPECT_EQ(state.startDirectory, "C:\\");

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/front_end.h"
 #include "engine/search_state.h"
+#include "interactive/front_end.h"
 #include "platform/dos.h"
-#include "targets/error_trap.h"
+#include "targets/trap_support.h"
+#include "tests/support/screen_text.h"
 #include "tests/support/temp_drive.h"
 
 namespace sifter::test {
@@ -88,7 +91,7 @@ class TargetsTest : public ::testing::Test {
     void copyToLog() {
         state.copyFileName = "D:\\COPY.LOG";
         dos::openAppend(state.copyStream, state.copyFileName);
-        state.copyFileOn = 1;
+        state.copyFileOn = true;
     }
 
     // The files that had a match, in the order of their copy-file headers ("FILE: " lines).
@@ -105,13 +108,6 @@ class TargetsTest : public ::testing::Test {
             start = end + 2;
         }
         return files;
-    }
-
-    // Rows 1-25, one line each.
-    static std::string screen() {
-        std::string text;
-        for (int row = 1; row <= 25; ++row) text += dos::testing::rowText(row) + "\n";
-        return text;
     }
 
   private:

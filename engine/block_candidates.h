@@ -1,0 +1,36 @@
+// Between the matcher's files: the search for candidate starts, the one part of the matcher with
+// code for particular processors (block_matcher_x86.cpp). Only the matcher includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/block_matcher.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define SIFTER_X86 1
+#else
+#define SIFTER_X86 0
+#endif
+
+namespace sifter {
+
+// Whether a raw byte upper-cases to the byte a class stands for.
+inline bool inClass(std::uint8_t x, const ByteClass& c) {
+    return static_cast<std::uint8_t>(x | c.orMask) == c.first || x == c.second;
+}
+
+// The first start in [from, end) whose key and pair bytes are in their classes; end when none.
+inline std::size_t scalarCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
+                                   std::size_t end) {
+    for (std::size_t s = from; s < end; ++s) {
+        if (inClass(p[s + m.keyIndex], m.key) && inClass(p[s + m.pairIndex], m.pair)) return s;
+    }
+    return end;
+}
+
+// The same with the widest vectors the processor has.
+std::size_t findCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
+                          std::size_t end);
+
+}  // namespace sifter

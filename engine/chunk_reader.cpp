@@ -1,0 +1,78 @@
+#include "engine/chunk_reader.h"
+
+#include <algorithm>
+
+#include "engine/search_state.h"
+
+namespace sifter {
+
+ChunkReader scanReader;
+
+namespace {
+
+// Up to n bytes from the stream's position: fewer only at the end of the file, or where a failed
+// read the trap passed over stopped it.
+std::size_t readFromStream(char* buffer, std::size_t n) {
+    std::size_t got = 0;
+    while (got < n) {
+        std::size_t step = dos::read(state.scanStream, buffer + got, n - got);
+        if (step == 0) break;
+        got += step;
+    }
+    return got;
+}
+
+}  // namespace
+
+ActiveScan::ActiveScan() {
+    ChunkReader& r = scanReader;
+    r.limit = dos::length(state.scanStream);
+    r.position = dos::position(state.scanStream);
+    r.bufferStart = r.position;
+    r.bufferSize = 0;
+    r.active = true;
+}
+
+ActiveScan::~ActiveScan() {
+    scanReader.active = false;
+}
+
+void refillChunk() {
+    ChunkReader& r = scanReader;
+    r.bufferStart = r.position;
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(0, r.limit - r.position)));
+    const std::size_t got = readFromStream(r.chunk, wanted);
+    r.bufferSize = got;
+    // A file that shrank, or a failed read the trap passed over: this is where it ends now.
+    if (got < wanted) r.limit = r.position + static_cast<std::int64_t>(got);
+}
+
+std::int64_t scanPosition() {
+    return scanReader.active ? scanReader.position : dos::position(state.scanStream);
+}
+
+std::int64_t scanLimit() {
+    return scanReader.active ? scanReader.limit : dos::length(state.scanStream);
+}
+
+std::size_t readScanned(char* buffer, std::size_t n) {
+    std::int64_t left = scanLimit() - dos::position(state.scanStream);
+    if (left <= 0) return 0;
+    n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
+    return readFromStream(buffer, n);
+}
+
+void releaseScanStream() {
+    if (scanReader.active) dos::seek(state.scanStream, scanReader.position);
+}
+
+void resumeScanStream() {
+    ChunkReader& r = scanReader;
+    if (!r.active) return;
+    r.position = dos::position(state.scanStream);
+    r.bufferStart = r.position;
+    r.bufferSize = 0;
+}
+
+}  // namespace sifter

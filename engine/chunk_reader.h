@@ -1,0 +1,53 @@
+// The scan's reader: scanStream in chunks of whole blocks, read straight into one buffer, with
+// the position the scan has reached (ahead of the stream's own while a scan runs).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/block_matcher.h"
+
+namespace sifter {
+
+// The chunk the scan reads at once: whole blocks, just under 1 MiB. Fewer, larger reads cost the
+// kernel less per byte; much larger ones only add memory.
+constexpr std::size_t kChunkSize = 14979 * kBlockSize;
+
+struct ChunkReader {
+    bool active = false;           // a scan is running
+    std::int64_t limit = 0;        // nothing at or beyond it is read
+    std::int64_t position = 0;     // just after the block last read
+    std::int64_t bufferStart = 0;  // file offset of chunk[0]
+    std::size_t bufferSize = 0;
+    alignas(64) char chunk[kChunkSize];
+};
+
+// The one reader, of state.scanStream.
+extern ChunkReader scanReader;
+
+// Starts the reader at the stream's position and length, and ends it however the scan is left
+// (ESC unwinds through it).
+struct ActiveScan {
+    ActiveScan();
+    ~ActiveScan();
+    ActiveScan(const ActiveScan&) = delete;
+    ActiveScan& operator=(const ActiveScan&) = delete;
+};
+
+// Reads the next chunk from the scan position; the stream stands there.
+void refillChunk();
+
+// The scan position: while a scan runs it is this, not the stream's own. Outside a scan both are
+// the stream's position.
+std::int64_t scanPosition();
+// The length scanStream had when its scan began (outside a scan: its length now). Nothing reads
+// further, so a scan stays finite when the file grows under it (the copy file among the files).
+std::int64_t scanLimit();
+// Reads up to n bytes at the stream's own position, never beyond scanLimit().
+std::size_t readScanned(char* buffer, std::size_t n);
+// Hands the stream to code that reads and seeks it itself (the text-match pause), and takes it
+// back: afterwards the scan goes on from the stream's own position.
+void releaseScanStream();
+void resumeScanStream();
+
+}  // namespace sifter

@@ -1,0 +1,18 @@
+#include "engine/named_scan.h"
+
+#include "engine/file_scan.h"
+
+namespace sifter {
+
+void scanNamedFile(const Bytes& name) {
+    SearchState& s = state;
+    s.fileName = name;
+    dos::openRead(s.scanStream, name);
+    s.lastCopiedEnd = 0;
+    if (dos::isOpen(s.scanStream)) scanFile();
+    dos::close(s.scanStream);
+    s.foundInFile = false;
+    s.copyHeaderDone = false;
+}
+
+}  // namespace sifter

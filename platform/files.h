@@ -1,0 +1,27 @@
+// Host files inside the platform (files.cpp): the one way bytes are written to a descriptor, the
+// one way a file is opened for writing, and the write streams' flush. Nothing outside platform/
+// includes this header.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace dos::detail {
+
+// Writes all of bytes to fd, going on after an interruption and, on a descriptor that does not
+// block, once it takes more. Returns how many were written; when fewer, *error (if given) holds
+// the host's error, 0 when the descriptor took nothing more. Async-signal-safe.
+std::size_t writeAll(int fd, const char* bytes, std::size_t size, int* error = nullptr);
+
+// Opens a host file for writing: created when missing, otherwise emptied (append: written at its
+// end). Only ordinary files are written, never one marked read-only (for root as well), and with
+// followLinks false never through a symbolic link in the last name. Returns the descriptor
+// (blocking, closed on exec), or -1 with the host's error in *error (for a refusal: EISDIR for
+// a directory, EACCES for a read-only file, EPERM for anything else that is no ordinary file).
+int openForWriting(const std::string& hostPath, bool append, bool followLinks, int* error);
+
+// Flushes the buffers of every stream open for writing (before key waits and at the end).
+void flushWriteStreams();
+void closeAllStreams();
+
+}  // namespace dos::detail

@@ -1,0 +1,33 @@
+// Ctrl+Break, the other signals and the terminal's hand-over (runtime.cpp). Nothing outside
+// platform/ (and its tests) includes this header.
+#pragma once
+
+#include <csignal>
+
+namespace dos::detail {
+
+// SIGINT (Ctrl+Break), SIGTERM or SIGHUP, received and not yet honoured.
+extern volatile std::sig_atomic_t pendingSignal;
+
+// Ctrl+Break's end: flushes the write streams, restores the terminal, ends with status 130.
+[[noreturn]] void endAsBreak();
+// Honours the pending signal: Ctrl+Break's end, or for SIGTERM and SIGHUP the same clean-up
+// followed by death by that signal.
+[[noreturn]] void endBySignal();
+
+// Every screen write and key read calls it first.
+inline void checkBreak() {
+    if (pendingSignal) [[unlikely]]
+        endBySignal();
+}
+
+// A resize (SIGWINCH) to handle at the next occasion.
+extern volatile std::sig_atomic_t resizePending;
+// Reads the terminal's new size and redraws.
+void handleResize();
+
+// Hands the terminal to a child program and takes it back.
+void suspendTerminal();
+void resumeTerminal();
+
+}  // namespace dos::detail

@@ -1,0 +1,45 @@
+// What both programs' error traps share: the guard against a failure inside a trap's own work,
+// the count of failures passed over, and the clean-up of streams and work files.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/dos.h"
+
+namespace sifter {
+
+// While a trap does its own work (messages, closing streams, deleting work files), a failure must
+// not come back into the traps: while one of these stands, trapBusy() is true and the traps pass
+// every failure over silently.
+class TrapWork {
+  public:
+    TrapWork();
+    ~TrapWork();
+    TrapWork(const TrapWork&) = delete;
+    TrapWork& operator=(const TrapWork&) = delete;
+
+  private:
+    bool outer_;
+};
+bool trapBusy();
+
+// 76 path not found and 71 disk not ready: the failures both traps take for a bad path.
+bool isPathError(dos::Condition condition);
+
+// Counts a failure the trap passes over.
+void passOver();
+// How many failures the traps have passed over since the program started. A routine that must
+// tell "nothing found" from "the look-up itself failed" compares it before and after.
+std::uint64_t failuresPassedOver();
+
+// For a trap that ends the program: the failure it ends on, as the line standard error gets.
+void noteTrapEnd();
+
+// Closes the copy, scan and list streams.
+void closeAllStreams();
+// Deletes a work file only when it is there, so that a missing one raises nothing.
+void deleteIfPresent(const char* name);
+// Closes the list stream and deletes the recursive walk's work files that are there.
+void cleanUpTempFiles();
+
+}  // namespace sifter

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# Keys a terminal sends that a PC has no single byte for, and the stops of a Unix terminal, as a
+# person meets them: Alt+X (Esc and x at once) at the page pause, at the text-match pause and
+# during a scan is the PC's Alt+X, not Esc; Ctrl+Z stops either program and fg brings back its
+# screen, with the form or the scan going on where it was; Ctrl+C at the page prompt or during a
+# scan leaves no prompt and no activity indicator on the shell's screen.
+source "$(dirname "$0")/lib.sh"
+
+c="$E2E_WORK/c"
+mkdir -p "$c"
+for ((i = 1; i <= 60; i++)); do
+    printf '%-68s\r\n' "Entry $i: the total of this line is $((i * 7))"
+done >"$c/LEDGER.TXT"
+# A block with the text at the start of every 1048600 bytes (a multiple of 70) of the first
+# 4 GiB, holes up to 64 GiB: a scan of many seconds, however fast the machine.
+truncate -s 64G "$c/SPARSE.DAT"
+perl -e 'open(my $f, "+<", $ARGV[0]) or die;
+    for my $i (0 .. 4095) { seek($f, $i * 1048600, 0); printf $f "%-68s\r\n", sprintf("needle %07d", $i) }' \
+    "$c/SPARSE.DAT"
+
+scale="${E2E_TIME_SCALE:-1}"
+pause() { sleep "$(awk -v s="$1" -v k="$scale" 'BEGIN { print s * k }')"; }
+sifter="$SIFTER_BIN_DIR/sifter"
+sifterp="$SIFTER_BIN_DIR/sifterp"
+field() { e2e_keys -l -- "$1"; e2e_keys Enter; }
+ended() { e2e_screen | grep -qF "rc="; }
+still_running() { ! ended || e2e_fail "$1: the program ended"; }
+no_screen() { ! e2e_screen | grep -qF -- "$1" || e2e_fail "the screen still shows: $1"; }
+last_needle() { e2e_screen | grep -o 'needle [0-9]*' | tail -n 1 | cut -d' ' -f2; }
+
+# run COMMAND: a fresh terminal running COMMAND, then its exit status echoed as rc=N.
+run() {
+    e2e_cleanup_server
+    e2e_start "$c" "SIFTER_DRIVE_C='$c' $1; echo \"r\"\"c=\$?\""
+}
+# run_job COMMAND: the same without the echo, which the shell would run as soon as the job
+# stops; status echoes it once the job, brought back by fg, has ended.
+run_job() {
+    e2e_cleanup_server
+    e2e_start "$c" "SIFTER_DRIVE_C='$c' $1"
+}
+status() {
+    e2e_keys -l "echo \"r\"\"c=\$?\""
+    e2e_keys Enter
+}
+e2e_cleanup_server() {
+    tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+    pause 0.5
+}
+
+# --- Alt+X -------------------------------------------------------------------------------------
+run "$sifter 'C:\\LEDGER.TXT' '\"total\"' -p"
+e2e_wait_for "Press any key to continue"
+e2e_keys M-x                                      # any key: the next page
+e2e_wait_for "Entry 42:"
+still_running "Alt+X at the page pause"
+e2e_keys Escape
+e2e_wait_for "rc=0"
+
+run "$sifter 'C:\\LEDGER.TXT' '\"total\"' -tp"
+e2e_wait_for "<ENTER> Next Match"
+e2e_keys M-x                                      # a key the pause has no use for
+pause 0.5
+still_running "Alt+X at the text-match pause"
+e2e_expect_row 25 "<ENTER> Next Match"
+e2e_keys Enter
+e2e_wait_for "Entry 2:"
+e2e_keys Escape
+e2e_wait_for "rc=0"
+
+run "$sifter 'C:\\SPARSE.DAT' '\"needle\"'"
+e2e_wait_for "needle 00"
+e2e_keys M-x
+pause 1
+still_running "Alt+X during a scan"
+e2e_keys Escape
+e2e_wait_for "rc=0"
+
+# --- Ctrl+Z, then fg ---------------------------------------------------------------------------
+run_job "$sifterp"
+e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
+e2e_keys -l "Entry 6"
+pause 0.3
+e2e_keys C-z
+e2e_wait_for "Stopped"
+[ "$(tmux -L "$E2E_SOCKET" display -p -t "$E2E_SESSION" '#{alternate_on}')" = 0 ] ||
+    e2e_fail "the stopped program still holds the alternate screen"
+e2e_keys -l "fg"
+e2e_keys Enter
+e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
+e2e_expect_row 9 "ENTER TEXT TO SEARCH FOR: Entry 6"  # the form back as it was, the entry kept
+e2e_keys -l "0:"                                  # and the entry goes on where it was
+e2e_keys Enter
+field n; field 'C:\LEDGER.TXT'
+e2e_wait_for "COPY FILE:" 20
+field n
+e2e_wait_for "Search another? (Y/N)" 20
+e2e_wait_for "** ENTRY 60: **"
+no_screen "Entry 10:"
+e2e_keys n
+pause 0.5
+status
+e2e_wait_for "rc=0"
+
+run_job "$sifter 'C:\\SPARSE.DAT' '\"needle\"'"
+e2e_wait_for "needle 00"
+pause 0.5
+e2e_keys C-z
+e2e_wait_for "Stopped"
+before="$(grep -o 'needle [0-9]*' <(e2e_screen) | tail -n 1 | cut -d' ' -f2 || true)"
+e2e_keys -l "fg"
+e2e_keys Enter
+e2e_wait_for "ESC - Quit"                          # the scan's own screen is back
+pause 1
+ended && e2e_fail "the scan after fg: it ended"
+e2e_screen | grep -q "Stopped" && e2e_fail "the shell's lines were not drawn over"
+now="$(last_needle)"
+[ -n "$now" ] && [ "$((10#$now))" -gt "$((10#${before:-0}))" ] ||
+    e2e_fail "the scan did not go on (needle ${before:-?} before, ${now:-?} after)"
+e2e_keys Escape
+pause 0.5
+status
+e2e_wait_for "rc=0"
+
+# --- Ctrl+C leaves nothing of row 25 behind ----------------------------------------------------
+run "$sifter 'C:\\LEDGER.TXT' '\"total\"' -p"
+e2e_wait_for "Press any key to continue"
+e2e_keys C-c
+e2e_wait_for "rc=130"
+no_screen "any key to continue"
+[[ "$(e2e_screen | grep 'rc=130')" == "rc=130" ]] || e2e_fail "the status is not at the start of a line"
+
+run "$sifter 'C:\\SPARSE.DAT' '\"needle\"'"
+e2e_wait_for "ESC - Quit"
+pause 0.5
+e2e_keys C-c
+e2e_wait_for "rc=130"
+no_screen "ESC - Quit"
+[[ "$(e2e_screen | grep 'rc=130')" == "rc=130" ]] || e2e_fail "the status is not at the start of a line"
+
+e2e_pass
