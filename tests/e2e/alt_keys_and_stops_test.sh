@@ -15,7 +15,7 @@ done >"$c/LEDGER.TXT"
 # 4 GiB, holes up to 64 GiB: a scan of many seconds, however fast the machine.
 truncate -s 64G "$c/SPARSE.DAT"
 perl -e 'open(my $f, "+<", $ARGV[0]) or die;
-    for my $i (0 .. 4095) { seek($f, $i * 1048600, 0); printf $f "%-68s\r\n", sprintf("needle %07d", $i) }' \
+    for my $i (0 .. 4095) { seek($f, $i * 16772000, 0); printf $f "%-68s\r\n", sprintf("needle %07d", $i) }' \
     "$c/SPARSE.DAT"
 
 scale="${E2E_TIME_SCALE:-1}"
@@ -114,7 +114,13 @@ e2e_wait_for "ESC - Quit"                          # the scan's own screen is ba
 pause 1
 ended && e2e_fail "the scan after fg: it ended"
 e2e_screen | grep -q "Stopped" && e2e_fail "the shell's lines were not drawn over"
-now="$(last_needle)"
+# The needles stand 16 MB apart (whole blocks) over the whole file, so a scan that goes on shows a later one
+# soon; a slow (sanitizer) build is given its time.
+for ((i = 0; i < 100 * scale; i++)); do
+    now="$(last_needle)"
+    [ -n "$now" ] && [ "$((10#$now))" -gt "$((10#${before:-0}))" ] && break
+    sleep 0.1
+done
 [ -n "$now" ] && [ "$((10#$now))" -gt "$((10#${before:-0}))" ] ||
     e2e_fail "the scan did not go on (needle ${before:-?} before, ${now:-?} after)"
 e2e_keys Escape
