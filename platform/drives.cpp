@@ -24,7 +24,7 @@ namespace {
 // Only "\\" divides a DOS path: "/" starts an option or the copy file in a command tail, and
 // inside a name it is a character like any other (one no host name holds).
 bool isSeparator(char c) {
-    return c == '\\' || c == '/';
+    return c == '\\';
 }
 
 std::string joinHost(const std::string& root, const std::vector<std::string>& names) {

@@ -30,15 +30,15 @@ Places are DOS paths: a drive, then "\" between directories.
 Options:
   -r                with a pattern: its directory and every directory below
   -p                pause after each screenful
-  -tp               pause after each match (SPACE, BACKSPACE scroll; ENTER goes on)
+  -tp               pause after each match, with scrolling (SPACE, BACKSPACE)
   -1 ... -5         colour: white (default), green, blue, red, cyan
   /C:\OUT.TXT       also append the report to this copy file
   //C:\OUT.TXT      only the copy file, nothing on the screen
   ESC ends a search at any time.
 
 Drives and settings:
-  SIFTER_DRIVE_C    host directory of C: (default: the current directory);
-                    SIFTER_DRIVE_A ... SIFTER_DRIVE_Z likewise, Z: is the tools directory
+  SIFTER_DRIVE_x    host directory of drive x: (C: defaults to the current
+                    directory, Z: to the tools directory beside the program)
   SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
   SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
 

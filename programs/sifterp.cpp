@@ -15,21 +15,21 @@ namespace {
 constexpr const char* kHelp =
     R"help(Usage: sifterp
        sifterp -h | --help | --version
-Search files of any format for a text in a full-screen form, search after search.
-It needs a terminal of at least 80x24 on its standard output.
+Search files of any format for a text in a full-screen form, one search after
+another. It needs a terminal of at least 80x24 on its standard output.
 
 The form asks in turn for
   the text          Q quits, ? opens the help pages, /C the colour menu
   the pause mode    P after each screenful, T after each match, N none, Q quit
-  the place         C:\DIR\FILE.TXT, a pattern C:\DIR\*.TXT, C:\DIR\*.TXT /r for the
-                    whole tree below, or -C:\LIST.DAT for a search file
+  the place         a file C:\DIR\FILE.TXT, a pattern C:\DIR\*.TXT, a whole tree
+                    C:\DIR\*.TXT /r, or a search file -C:\LIST.DAT
   the copy file     C:\OUT.TXT to append the report to, N for none, Q to quit
 Places are DOS paths: a drive, then "\" between directories. ESC ends a search;
 each one ends with "Search another? (Y/N)".
 
 Drives and settings:
-  SIFTER_DRIVE_C    host directory of C: (default: the current directory);
-                    SIFTER_DRIVE_A ... SIFTER_DRIVE_Z likewise, Z: is the tools directory
+  SIFTER_DRIVE_x    host directory of drive x: (C: defaults to the current
+                    directory, Z: to the tools directory beside the program)
   SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
   SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
 

@@ -134,7 +134,54 @@ TEST_F(CliTest, ErrorTrapOfTheCommandLineProgram) {
         EXPECT_EQ(status, trap.message ? kExitArgumentError : -1) << name;
         EXPECT_EQ(row(1), trap.message ? trap.message : "") << name;
         EXPECT_EQ(row(2), "") << name;
+        // Every end through the trap, the silent one too, leaves its line for standard error.
+        EXPECT_EQ(dos::exitDiagnostic(),
+                  trap.message ? dos::describeFailure(dos::lastFailure()) : "")
+            << name;
         EXPECT_EQ(drive->exists("DRCT$$$2.DAT"), trap.listRemains) << name;
+    }
+}
+
+// Ends through the trap on real failures, the silent ones among them: the screen shows what it
+// always did, and standard error says what failed, where and why.
+TEST_F(CliTest, EndsThroughTheTrapSayWhatFailed) {
+    struct Case {
+        std::string tail;
+        const char* screen;  // "" when the trap ends without a word
+        std::string diagnostic;
+    };
+    const std::string deep = "C:\\" + std::string(120, 'D') + "\\*.TXT";
+    const Case cases[] = {
+        {"C:\\A.TXT \"x\" /C:\\OUT", "", "cannot write C:\\OUT ({C}/OUT): Is a directory"},
+        {"C:\\A.TXT \"x\" /C:\\NONE\\OUT.TXT", "PATH NOT FOUND - PLEASE CHECK",
+         "cannot write C:\\NONE\\OUT.TXT ({C}/NONE/OUT.TXT): No such file or directory"},
+        {"-C:\\LIST.DAT \"x\" //C:\\REPORT.TXT", "",
+         "cannot read the search file C:\\LIST.DAT ({C}/LIST.DAT): it does not exist or cannot be "
+         "opened"},
+        {deep + " -r \"x\"", "READING DISK...ONE MOMENT PLEASE",
+         "cannot run LSX$ " + deep +
+             " > C:\\DRCT$$$2.DAT: the command line is longer than the shell's 124 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tail);
+        dos::testing::startForTests();
+        state = SearchState{};
+        dos::testing::mapDrive('C', drive->root().string());
+        drive->write("A.TXT", "x");
+        drive->makeDirectory("OUT");
+        drive->makeDirectory(std::string(120, 'D'));
+        dos::testing::setEnvironment("PATH", "C:\\" + std::string(120, 'D'));
+        drive->write(std::string(120, 'D') + "/LSX$.COM", "");
+        EXPECT_EQ(run(c.tail), kExitTrap);
+        std::string screen;
+        for (int r = 1; r <= 3 && !row(r).empty(); ++r)
+            screen += (screen.empty() ? "" : "|") + row(r);
+        EXPECT_EQ(screen, c.screen);
+        std::string diagnostic = c.diagnostic;
+        for (std::size_t at; (at = diagnostic.find("{C}")) != std::string::npos;) {
+            diagnostic.replace(at, 3, drive->root().string());
+        }
+        EXPECT_EQ(dos::exitDiagnostic(), diagnostic);
     }
 }
 

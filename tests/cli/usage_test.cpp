@@ -50,6 +50,7 @@ TEST_P(UsageTest, BoxIs71By23WithEachTextAtItsColumn) {
     EXPECT_EQ(row(1), "\xDA" + std::string(69, '\xC4') + "\xBF");
     EXPECT_EQ(row(23), "\xC0" + std::string(69, '\xC4') + "\xD9");
     EXPECT_EQ(row(24), "");
+    EXPECT_EQ(dos::exitDiagnostic(), "nothing to search for; try 'sifter --help'");
     std::vector<std::string> inner(23);
     for (int line = 2; line <= 22; ++line) {
         const std::string text = dos::testing::rowText(line);
@@ -79,29 +80,80 @@ INSTANTIATE_TEST_SUITE_P(EmptyTail, UsageTest,
 struct ArgumentError {
     const char* tail;
     std::vector<std::string> lines;
+    // Standard error's lines; {C} stands for the host directory of drive C:.
+    const char* diagnostic;
 };
 
+#define NO_DRIVE_HINT                                                                          \
+    "places are written C:\\DIR\\FILE.TXT; C: is the current directory unless SIFTER_DRIVE_C " \
+    "says otherwise (now {C})"
+#define SLASH_HINT "\"\\\" separates directories; \"/\" starts the copy file in the command tail"
+#define NO_TEXT                                                                        \
+    "no search text: put it between quotation marks, and quote those from the shell: " \
+    "sifter 'C:\\FILE.TXT \"text\"'"
+
 const ArgumentError kArgumentErrors[] = {
-    {"\"TEXT\" C:\\DOCS\\A.TXT", {"YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\.."}},
-    {"DOCS\\A.TXT \"x\"", {"YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\.."}},
-    {"c:\\docs\\*.xyz \"x\"", {"C:\\DOCS\\*.XYZ DOES NOT EXIST OR IS NOT A FILE"}},
-    {"c:\\docs\\b.txt \"x\"", {"C:\\DOCS\\B.TXT DOES NOT EXIST OR IS NOT A FILE"}},
-    {"C:\\DOCS \"x\"", {"C:\\DOCS DOES NOT EXIST OR IS NOT A FILE"}},
-    {"C:\\DOCS\\ \"x\"", {"C:\\DOCS\\ DOES NOT EXIST OR IS NOT A FILE"}},
-    {"C: \"x\"", {"C: DOES NOT EXIST OR IS NOT A FILE"}},
-    {"-c:\\lists\\ \"x\"", {"-C:\\LISTS\\ DOES NOT EXIST OR IS NOT A FILE"}},
+    {"\"TEXT\" C:\\DOCS\\A.TXT",
+     {"YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\.."},
+     "\"TEXT\" is not a DOS place: it names no drive\n" NO_DRIVE_HINT},
+    {"DOCS\\A.TXT \"x\"",
+     {"YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\.."},
+     "DOCS\\A.TXT is not a DOS place: it names no drive\n" NO_DRIVE_HINT},
+    {"~/notes.txt \"x\"",
+     {"YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\.."},
+     "~/notes.txt is not a DOS place: it names no drive\n" NO_DRIVE_HINT "\n" SLASH_HINT},
+    {"c:\\docs\\*.xyz \"x\"",
+     {"C:\\DOCS\\*.XYZ DOES NOT EXIST OR IS NOT A FILE"},
+     "c:\\docs\\*.xyz ({C}/DOCS/*.xyz) does not exist or is not a file"},
+    {"c:\\docs\\b.txt \"x\"",
+     {"C:\\DOCS\\B.TXT DOES NOT EXIST OR IS NOT A FILE"},
+     "c:\\docs\\b.txt ({C}/DOCS/b.txt) does not exist or is not a file"},
+    {"C:\\DOCS \"x\"",
+     {"C:\\DOCS DOES NOT EXIST OR IS NOT A FILE"},
+     "C:\\DOCS ({C}/DOCS) does not exist or is not a file"},
+    // "/" divides no path: DOCS/A.TXT is one name, and no file.
+    {"C:\\DOCS/A.TXT \"x\"",
+     {"C:\\DOCS/A.TXT DOES NOT EXIST OR IS NOT A FILE"},
+     "C:\\DOCS/A.TXT does not exist or is not a file\n" SLASH_HINT},
+    {"C:\\DOCS\\ \"x\"",
+     {"C:\\DOCS\\ DOES NOT EXIST OR IS NOT A FILE"},
+     "C:\\DOCS\\ ({C}/DOCS) does not exist or is not a file"},
+    {"C: \"x\"",
+     {"C: DOES NOT EXIST OR IS NOT A FILE"},
+     "C: ({C}) does not exist or is not a file"},
+    {"-c:\\lists\\ \"x\"",
+     {"-C:\\LISTS\\ DOES NOT EXIST OR IS NOT A FILE"},
+     "search file c:\\lists\\ ({C}/LISTS) does not exist or is not a file"},
+    {"-C:\\LIST.DAT \"x\"",
+     {"C:\\LIST.DAT DOES NOT EXIST OR IS NOT A FILE - PLEASE CHECK"},
+     "search file C:\\LIST.DAT ({C}/LIST.DAT) does not exist or is not a file"},
     {"C:\\DOCS\\A.TXT",
      {"YOU MUST ENTER A TEXT PHRASE FOR THE PROGRAM TO SEARCH FOR AND/OR",
-      "THE PHRASE MUST BE IN QUOTATION MARKS."}},
+      "THE PHRASE MUST BE IN QUOTATION MARKS."},
+     NO_TEXT},
     {"C:\\DOCS\\A.TXT \"x -p",
      {"YOU MUST ENTER A TEXT PHRASE FOR THE PROGRAM TO SEARCH FOR AND/OR",
-      "THE PHRASE MUST BE IN QUOTATION MARKS."}},
-    {"C:\\DOCS\\A.TXT \"x\" /C:\\1 /C:\\2 /C:\\3", {"TOO MANY /'S (TWO MAXIMUM)"}},
-    {"C:\\DOCS\\A.TXT \"x\" /C:\\OUT\\", {"PATH NOT FOUND - PLEASE CHECK"}},
-    {"C:\\DOCS\\A.TXT \"x\" /C:", {"PATH NOT FOUND - PLEASE CHECK"}},
-    {"C:\\NONE\\A.TXT \"x\"", {"PATH NOT FOUND - PLEASE CHECK"}},
-    // A blank right after the first of two slashes: the trap ends the run without a word.
-    {"C:\\DOCS\\A.TXT \"x\" / /C:\\OUT.TXT", {}},
+      "THE PHRASE MUST BE IN QUOTATION MARKS."},
+     NO_TEXT},
+    {"C:\\DOCS\\A.TXT \"x\" /C:\\1 /C:\\2 /C:\\3",
+     {"TOO MANY /'S (TWO MAXIMUM)"},
+     "more than two \"/\" in the command tail: \"/NAME\" appends to a copy file, \"//NAME\" also "
+     "turns the screen off"},
+    {"C:\\DOCS\\A.TXT \"x\" /C:\\OUT\\",
+     {"PATH NOT FOUND - PLEASE CHECK"},
+     "cannot write C:\\OUT\\ ({C}/OUT): a copy file's name cannot end with \"\\\" or \":\""},
+    {"C:\\DOCS\\A.TXT \"x\" /C:",
+     {"PATH NOT FOUND - PLEASE CHECK"},
+     "cannot write C: ({C}): a copy file's name cannot end with \"\\\" or \":\""},
+    {"C:\\NONE\\A.TXT \"x\"",
+     {"PATH NOT FOUND - PLEASE CHECK"},
+     "cannot search C:\\NONE\\A.TXT ({C}/NONE/A.TXT): No such file or directory"},
+    // The trap ends these without a word on the screen; standard error says what it was.
+    {"C:\\DOCS\\A.TXT \"x\" / /C:\\OUT.TXT", {}, "no copy file: a blank follows the first \"/\""},
+    {"C:*.TXT -r \"x\" //C:\\OUT.TXT",
+     {},
+     "cannot search the tree of C:*.TXT ({C}/*.TXT): the place holds no \"\\\" before its "
+     "pattern"},
 };
 
 TEST_F(CliTest, EachArgumentErrorWritesItsMessageAndEndsWithStatus2) {
@@ -116,6 +168,11 @@ TEST_F(CliTest, EachArgumentErrorWritesItsMessageAndEndsWithStatus2) {
             EXPECT_EQ(row(static_cast<int>(i) + 1), error.lines[i]) << error.tail;
         }
         EXPECT_EQ(row(static_cast<int>(error.lines.size()) + 1), "") << error.tail;
+        std::string diagnostic = error.diagnostic;
+        for (std::size_t at; (at = diagnostic.find("{C}")) != std::string::npos;) {
+            diagnostic.replace(at, 3, drive->root().string());
+        }
+        EXPECT_EQ(dos::exitDiagnostic(), diagnostic) << error.tail;
         EXPECT_EQ(state.copyFileOn, 0) << error.tail;
     }
 }

@@ -250,6 +250,9 @@ TEST_F(MainFormTest, PlaceRules) {
         {"X.TXT", "X.TXT IS NOT A FILE"},
         {"C:\\NONE.TXT", "C:\\NONE.TXT IS NOT A FILE"},
         {"-C:\\*.DAT", "C:\\*.DAT IS NOT A SEARCH FILE"},
+        // The " /r" stays part of a search file's name, and "/" divides no path: no such file.
+        {"-C:\\LIST.DAT /r", "C:\\LIST.DAT /r IS NOT A FILE"},
+        {"C:\\DOS/ONE.COM", "C:\\DOS/ONE.COM IS NOT A FILE"},  // not DOS\ONE.COM
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
@@ -265,12 +268,6 @@ TEST_F(MainFormTest, PlaceRules) {
         }
         EXPECT_EQ(state.recursive, 0);
     }
-    // The " /r" stays part of a search file's name, and a slash divides a path: LIST.DAT is no
-    // directory.
-    EXPECT_TRUE(pass(kTextAndPause + "-C:\\LIST.DAT /r\r").restarted);
-    EXPECT_EQ(state.recursive, 0);
-    EXPECT_EQ(textAt(21, 25, 29), "PATH NOT FOUND - PLEASE CHECK");
-
     EXPECT_EQ(pass(kTextAndPause + "C:\\DOS\\*.*\r").status, 130);
     EXPECT_EQ(state.wildcardMode, 1);
     EXPECT_EQ(state.searchFileMode, 0);

@@ -61,11 +61,14 @@ TEST_F(DrivesTest, PathsResolveInDosTerms) {
         std::string expected;
     };
     const Case cases[] = {
-        {"a.txt", "docs-a"},                  // relative to the current directory
-        {"SUB\\B.TXT", "sub-b"},              // case ignored
-        {"C:\\TOP.TXT", "top"},               // absolute
-        {"\\top.txt", "top"},                 // absolute on the current drive
-        {"C:/Docs/a.txt", "docs-a"},          // "/" separates too
+        {"a.txt", "docs-a"},      // relative to the current directory
+        {"SUB\\B.TXT", "sub-b"},  // case ignored
+        {"C:\\TOP.TXT", "top"},   // absolute
+        {"\\top.txt", "top"},     // absolute on the current drive
+        // "/" is part of a name, which no host entry holds: never the host's separator.
+        {"C:/Docs/a.txt", condition(Condition::FileNotFound)},
+        {"C:\\Docs/a.txt", condition(Condition::FileNotFound)},
+        {"C:\\Docs/Sub\\b.txt", condition(Condition::PathNotFound)},
         {"..\\top.txt", "top"},               // ".." in DOS terms
         {"Sub\\..\\..\\top.txt", "top"},      //
         {"C:..\\TOP.TXT", "top"},             // relative to the drive's current directory
@@ -108,6 +111,26 @@ TEST_F(DrivesTest, NewNamesKeepTheSpellingGiven) {
     dos::close(stream);
     EXPECT_EQ(drive.read("top.txt"), "");
     EXPECT_FALSE(drive.exists("TOP.TXT"));
+}
+
+// A "/" inside a DOS name never divides it on the host: such a name finds nothing, makes nothing
+// and deletes nothing, even where the host path it spells is there.
+TEST_F(DrivesTest, ASlashInANameNeverReachesTheHost) {
+    EXPECT_EQ(dos::findFirst("C:\\Docs/a.txt", 0), "");
+    EXPECT_EQ(dos::findFirst("C:\\Docs/*.txt", 0), "");
+    EXPECT_TRUE(sifter::test::takeConditions().empty());
+
+    dos::Stream stream;
+    dos::openWrite(stream, "C:\\Docs/new.txt");
+    dos::openAppend(stream, "C:\\Docs/a.txt");
+    EXPECT_FALSE(dos::isOpen(stream));
+    EXPECT_EQ(sifter::test::takeConditions(), std::vector<Condition>(2, Condition::Other));
+    dos::deleteFiles("C:\\Docs/a.txt");
+    dos::changeDirectory("C:\\X/..\\Docs");
+    EXPECT_EQ(sifter::test::takeConditions(),
+              (std::vector<Condition>{Condition::FileNotFound, Condition::PathNotFound}));
+    EXPECT_FALSE(drive.exists("Docs/new.txt"));
+    EXPECT_EQ(drive.read("Docs/a.txt"), "docs-a");
 }
 
 TEST_F(DrivesTest, EachDriveKeepsItsCurrentDirectory) {

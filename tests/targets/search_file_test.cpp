@@ -98,14 +98,16 @@ TEST_F(SearchFileTest, MissingEntriesAreReportedInBothPrograms) {
         c().write(".SECRET.TXT", "KEY");
         state.textColour = 12;
         copyToLog();
-        // A directory, a missing file, a hidden file (missing, not scanned), a pattern matching
+        // A directory, a missing file, a " /r" that is part of the name and a "/" that divides
+        // nothing (both name no file), a hidden file (missing, not scanned), a pattern matching
         // only the hidden file (missing, then scanned), a file.
-        EXPECT_EQ(runList("C:\\dos\r\nC:\\NONE.TXT\r\nC:\\.SECRET.TXT\r\nC:\\.S*.TXT\r\n"
-                          "C:\\DOS\\A.BAS\r\n"),
+        EXPECT_EQ(runList("C:\\dos\r\nC:\\NONE.TXT\r\nC:\\DOS\\A.BAS /r\r\nC:\\DOS/A.BAS\r\n"
+                          "C:\\.SECRET.TXT\r\nC:\\.S*.TXT\r\nC:\\DOS\\A.BAS\r\n"),
                   program.ends);
         EXPECT_EQ(filesReported(), (Files{"C:\\.SECRET.TXT", "C:\\DOS\\A.BAS"}));
         int row = 1;
-        for (const char* entry : {"C:\\DOS", "C:\\NONE.TXT", "C:\\.SECRET.TXT", "C:\\.S*.TXT"}) {
+        for (const char* entry : {"C:\\DOS", "C:\\NONE.TXT", "C:\\DOS\\A.BAS /R", "C:\\DOS/A.BAS",
+                                  "C:\\.SECRET.TXT", "C:\\.S*.TXT"}) {
             SCOPED_TRACE(entry);
             EXPECT_EQ(dos::testing::rowText(row).substr(0, 51), kRule + " ");
             EXPECT_EQ(dos::testing::cell(row, 1).attribute, 12);

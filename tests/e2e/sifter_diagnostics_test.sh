@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Every end with status 2 leaves one line on standard error (two for a place without a drive)
+# saying what failed, with the DOS name, the host path and the reason; the DOS message on standard
+# output stays as it was. In a terminal the line comes after the screen has been given back.
+# And "/" in a DOS path divides nothing: it never reaches a file the user did not name.
+source "$(dirname "$0")/lib.sh"
+
+c="$E2E_WORK/c"
+mkdir -p "$c/DOCS"
+printf 'the quarter report\r\n' >"$c/DOCS/REPORT.TXT"
+printf 'hello there\r\n' >"$c/file.txt"
+printf 'C:\\DOCS\\REPORT.TXT /r\r\nC:\\DOCS\\REPORT.TXT\r\n' >"$c/LIST.DAT"
+printf 'top secret\r\n' >"$c/SECRET.TXT"
+chmod 000 "$c/SECRET.TXT"
+
+fail() {
+    echo "FAIL: $1" >&2
+    printf 'standard output:\n%s\nstandard error:\n%s\n' "${out:-}" "${err:-}" >&2
+    exit 1
+}
+
+# run ARGS...: sifter in C: with plain output; out, err, rc.
+run() {
+    rc=0
+    out=$(cd "$c" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 $as "$SIFTER_BIN_DIR/sifter" "$@" \
+        2>"$E2E_WORK/err" </dev/null) || rc=$?
+    err=$(cat "$E2E_WORK/err")
+}
+
+nodrive="sifter: places are written C:\\DIR\\FILE.TXT; C: is the current directory unless SIFTER_DRIVE_C says otherwise (now $c)"
+slash='sifter: "\" separates directories; "/" starts the copy file in the command tail'
+
+# tail | status | the DOS message (first line of standard output) | standard error
+cases=(
+    "needle file.txt|2|YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\..|sifter: needle is not a DOS place: it names no drive
+$nodrive"
+    "C:\\NONE.TXT \"a\"|2|C:\\NONE.TXT DOES NOT EXIST OR IS NOT A FILE|sifter: C:\\NONE.TXT ($c/NONE.TXT) does not exist or is not a file"
+    "C:\\NODIR\\X.TXT \"a\"|2|PATH NOT FOUND - PLEASE CHECK|sifter: cannot search C:\\NODIR\\X.TXT ($c/NODIR/X.TXT): No such file or directory"
+    "C:\\DOCS\\REPORT.TXT \"quarter\" /C:\\DOCS|2||sifter: cannot write C:\\DOCS ($c/DOCS): Is a directory"
+    # The copy file's slash is no separator: file.txt is neither searched nor written.
+    "C:/file.txt \"hello\"|2|C:/FILE.TXT DOES NOT EXIST OR IS NOT A FILE|sifter: C:/file.txt does not exist or is not a file
+$slash"
+    "C:\\DOCS/REPORT.TXT \"quarter\"|2|C:\\DOCS/REPORT.TXT DOES NOT EXIST OR IS NOT A FILE|sifter: C:\\DOCS/REPORT.TXT does not exist or is not a file
+$slash"
+    # In a search file a " /r" is part of the name: a missing entry, then the next one.
+    "-C:\\LIST.DAT \"quarter\"|0|$(printf '\u2500%.0s' {1..50})|"
+)
+for entry in "${cases[@]}"; do
+    tail=${entry%%|*} rest=${entry#*|}
+    status=${rest%%|*} rest=${rest#*|}
+    first=${rest%%|*} expected=${rest#*|}
+    as=""
+    run "$tail"
+    [[ $rc -eq $status ]] || fail "$tail: exit status $rc"
+    [[ "$(head -n 1 <<<"$out")" == "$first" ]] || fail "$tail: the DOS message"
+    [[ "$err" == "$expected" ]] || fail "$tail: standard error, expected: $expected"
+done
+run "-C:\\LIST.DAT \"quarter\""
+[[ "$out" == *"C:\\DOCS\\REPORT.TXT /R DOES NOT EXIST OR IS NOT A FILE"* ]] || fail "missing entry"
+[[ "$out" == *"FILE: C:\\DOCS\\REPORT.TXT"* ]] || fail "the next entry not searched"
+[[ "$(cat "$c/file.txt")" == $'hello there\r' ]] || fail "file.txt was written"
+[[ ! -e "$c/REPORT.TXT" && ! -e "$c/report.txt" ]] || fail "a stray copy file was made"
+
+# Access denied needs a user the file keeps out: the test's own when it is not root, else nobody.
+as=""
+if [[ $(id -u) -eq 0 ]]; then
+    chmod 755 "$E2E_WORK"
+    if setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$SIFTER_BIN_DIR/sifter" 2>/dev/null; then
+        as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    elif runuser -u nobody -- test -x "$SIFTER_BIN_DIR/sifter" 2>/dev/null; then
+        as="runuser -u nobody --"
+    else
+        echo "SKIP: access denied: running as root, and no other user can run $SIFTER_BIN_DIR/sifter"
+        e2e_pass
+        exit 0
+    fi
+fi
+run 'C:\SECRET.TXT "secret"'
+[[ $rc -eq 2 && -z "$out" ]] || fail "access denied: status $rc, a message on standard output"
+[[ "$err" == "sifter: cannot read C:\\SECRET.TXT ($c/SECRET.TXT): Permission denied" ]] ||
+    fail "access denied: standard error"
+
+# In a terminal the line comes after the screen has been given back: below what was drawn.
+printf 'a quarter\r\n' >"$c/DOCS/A.TXT"
+printf 'a quarter too\r\n' >"$c/DOCS/B.TXT"
+chmod 000 "$c/DOCS/B.TXT"
+e2e_start "$c" "clear; $as $SIFTER_BIN_DIR/sifter 'C:\\DOCS\\*.TXT \"quarter\"'; echo \"r\"\"c=\$?\""
+e2e_wait_for "rc=2"
+screen=$(e2e_screen)
+found=$(grep -n -F -- '--  a quarter' <<<"$screen" | head -n 1 | cut -d: -f1)
+# (The terminal is 80 columns wide: the line may wrap.)
+joined=$(tmux -L "$E2E_SOCKET" capture-pane -p -J -t "$E2E_SESSION")
+[[ "$joined" == *"sifter: cannot read C:\\DOCS\\B.TXT ($c/DOCS/B.TXT): Permission denied"* ]] ||
+    e2e_fail "no line on standard error"
+line=$(grep -n -F -- "sifter: cannot read C:\\DOCS\\B.TXT (" <<<"$screen" | cut -d: -f1)
+[[ -n "$found" && -n "$line" && $line -gt $found ]] || e2e_fail "the line is not below the screen"
+e2e_pass
