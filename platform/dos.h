@@ -99,13 +99,19 @@ std::string exitDiagnostic();
 
 enum class Presentation {
     CommandLine,  // line mode until the first clear screen, then the top 25 terminal rows
-    FullScreen,   // the terminal's alternate screen; needs at least 80x25
+    FullScreen,   // the terminal's alternate screen; needs at least 80x24
     Hidden,       // the screen model only, nothing shown (the companion lister, tests)
 };
 
 // Reads the environment (drive mappings, SIFTER_PATH, SIFTER_COMSPEC), the command tail and the
 // current directory, and sets up the terminal. argv[0] locates the tools directory (drive Z:).
 void start(int argc, char** argv, Presentation presentation);
+
+// The Linux side of a program, answered before start(): a lone "--help" or "-h" writes help,
+// "--version" writes "<name> <version>", both to standard output. True when one was answered;
+// every other command line is the DOS program's.
+bool answerHostOptions(int argc, char** argv, const char* name, const char* version,
+                       const char* help);
 
 // Flushes every open write stream, brings the terminal up to date and restores it. Safe to call
 // more than once.

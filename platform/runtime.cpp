@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/failures.h"
@@ -189,6 +191,20 @@ void start(int argc, char** argv, Presentation presentation) {
     // A way out that bypasses finish (a return from main, std::exit) still restores it.
     static bool atExitRegistered = false;
     if (!atExitRegistered) atExitRegistered = std::atexit(restoreTerminal) == 0;
+}
+
+bool answerHostOptions(int argc, char** argv, const char* name, const char* version,
+                       const char* help) {
+    if (argc != 2) return false;
+    const std::string_view option = argv[1];
+    if (option == "--help" || option == "-h") {
+        writeStandardOutput(help);
+    } else if (option == "--version") {
+        writeStandardOutput(std::string(name) + " " + version + "\n");
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void finish() {

@@ -1,6 +1,4 @@
 // SIFTER: one search from the command tail, then it ends.
-#include <cstring>
-
 #include "cli/arguments.h"
 #include "platform/dos.h"
 
@@ -52,14 +50,7 @@ See sifter(1).
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        dos::writeStandardOutput(kHelp);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        dos::writeStandardOutput("sifter " SIFTER_VERSION "\n");
-        return 0;
-    }
+    if (dos::answerHostOptions(argc, argv, "sifter", SIFTER_VERSION, kHelp)) return 0;
     try {
         dos::start(argc, argv, dos::Presentation::CommandLine);
         sifter::runCommandLine();

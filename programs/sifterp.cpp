@@ -1,6 +1,4 @@
 // SIFTERP: the full-screen form, search after search.
-#include <cstring>
-
 #include "interactive/main_form.h"
 #include "platform/dos.h"
 
@@ -42,14 +40,7 @@ See sifterp(1) and sifter(1).
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        dos::writeStandardOutput(kHelp);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        dos::writeStandardOutput("sifterp " SIFTER_VERSION "\n");
-        return 0;
-    }
+    if (dos::answerHostOptions(argc, argv, "sifterp", SIFTER_VERSION, kHelp)) return 0;
     try {
         dos::start(argc, argv, dos::Presentation::FullScreen);
         sifter::runInteractive();
