@@ -29,8 +29,9 @@ inline std::size_t scalarCandidate(const BlockMatcher& m, const std::uint8_t* p,
     return end;
 }
 
-// The same with the widest vectors the processor has.
+// The same with the widest vectors the processor has. p holds `readable` bytes: a short range
+// near the end of them is searched in vector steps too where the steps stay inside them.
 std::size_t findCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
-                          std::size_t end);
+                          std::size_t end, std::size_t readable);
 
 }  // namespace sifter

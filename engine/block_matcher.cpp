@@ -64,7 +64,7 @@ bool classOf(std::uint8_t target, ByteClass& c) {
 
 #if !SIFTER_X86
 std::size_t findCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
-                          std::size_t end) {
+                          std::size_t end, std::size_t) {
     return scalarCandidate(m, p, from, end);
 }
 #endif
@@ -106,32 +106,75 @@ void prepareMatcher(BlockMatcher& m, const Bytes& pattern) {
     }
 }
 
-std::size_t nextMatchingBlock(const BlockMatcher& m, const char* data, std::size_t size,
-                              std::size_t from) {
-    if (from >= size || m.impossible) return size;
+namespace {
+
+bool matchesAt(const std::uint8_t* bytes, std::size_t at, const Bytes& pattern) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(pattern.data());
+    std::size_t i = 0;
+    while (i < pattern.size() && dos::kUpperTable[bytes[at + i]] == p[i]) ++i;
+    return i == pattern.size();
+}
+
+}  // namespace
+
+BlockMatch nextMatch(const BlockMatcher& m, const char* data, std::size_t size, std::size_t from) {
+    const BlockMatch none{size, 0, 0};
+    if (from >= size || m.impossible) return none;
     const std::size_t length = m.pattern.size();
-    if (length == 0) return from;
-    if (length > size) return size;
+    if (length == 0) return {from, 1, 0};
+    if (length > size) return none;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    const auto* pattern = reinterpret_cast<const std::uint8_t*>(m.pattern.data());
     const std::size_t block = kBlockSize;
     const std::size_t end = size - length + 1;  // starts with room for the pattern
     std::size_t start = from;
     while (start < end) {
-        start = findCandidate(m, bytes, start, end);
+        start = findCandidate(m, bytes, start, end, size);
         if (start >= end) break;
-        std::size_t blockStart = start - start % block;
-        if (start + length <= std::min(blockStart + block, size)) {
-            std::size_t i = 0;
-            while (i < length && dos::kUpperTable[bytes[start + i]] == pattern[i]) ++i;
-            if (i == length) return blockStart;
-            ++start;
-        } else {
+        const std::size_t blockStart = start - start % block;
+        const std::size_t blockEnd = std::min(blockStart + block, size);
+        if (start + length > blockEnd) {
             // Every later start in this block crosses its end too.
             start = blockStart + block;
+            continue;
         }
+        if (!matchesAt(bytes, start, m.pattern)) {
+            ++start;
+            continue;
+        }
+        // The first occurrence; the rest of the block is counted as countText counts, each
+        // search going on behind the occurrence before.
+        int count = 1;
+        const std::size_t last = blockEnd - length + 1;
+        for (std::size_t s = start + length; s < last;) {
+            s = findCandidate(m, bytes, s, last, size);
+            if (s >= last) break;
+            if (matchesAt(bytes, s, m.pattern)) {
+                ++count;
+                s += length;
+            } else {
+                ++s;
+            }
+        }
+        return {blockStart, static_cast<int>(start - blockStart) + 1, count};
     }
-    return size;
+    return none;
 }
+
+std::size_t nextMatchingBlock(const BlockMatcher& m, const char* data, std::size_t size,
+                              std::size_t from) {
+    return nextMatch(m, data, size, from).block;
+}
+
+#if !SIFTER_X86
+bool upperCaseBytes(const char* in, std::size_t n, char* out) {
+    bool nul = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto byte = static_cast<std::uint8_t>(in[i]);
+        nul |= byte == 0;
+        out[i] = static_cast<char>(dos::kUpperTable[byte]);
+    }
+    return nul;
+}
+#endif
 
 }  // namespace sifter

@@ -35,10 +35,24 @@ struct BlockMatcher {
 };
 
 void prepareMatcher(BlockMatcher& matcher, const Bytes& pattern);
-// Offset of the first 70-byte block (blocks start at offsets 0, 70, ... of data) at or after the
-// block starting at `from` that holds an occurrence wholly inside it; size when there is none.
-// An empty pattern is found in every non-empty block.
+
+// A block holding the pattern, with what findText and countText give for its upper-cased bytes.
+struct BlockMatch {
+    std::size_t block = 0;  // offset in data; size when there is none
+    int position = 0;       // 1-based, of the first occurrence (1 for an empty pattern)
+    int count = 0;          // non-overlapping occurrences from the left (0 for an empty pattern)
+};
+
+// The first 70-byte block (blocks start at offsets 0, 70, ... of data) at or after the block
+// starting at `from` that holds an occurrence wholly inside it. An empty pattern is found in every
+// non-empty block.
+BlockMatch nextMatch(const BlockMatcher& matcher, const char* data, std::size_t size,
+                     std::size_t from);
+// Only its offset.
 std::size_t nextMatchingBlock(const BlockMatcher& matcher, const char* data, std::size_t size,
                               std::size_t from);
+
+// out[i] = kUpperTable[in[i]] for i < n, in vector steps; whether in holds a NUL byte.
+bool upperCaseBytes(const char* in, std::size_t n, char* out);
 
 }  // namespace sifter

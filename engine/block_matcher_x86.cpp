@@ -6,6 +6,8 @@
 #if SIFTER_X86
 #include <immintrin.h>
 
+#include <algorithm>
+
 namespace sifter {
 
 namespace {
@@ -26,7 +28,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i avx2Class(const st
 template <bool kOneCompare>
 __attribute__((target("avx2"))) std::size_t avx2Candidate(const BlockMatcher& m,
                                                           const std::uint8_t* p, std::size_t from,
-                                                          std::size_t end) {
+                                                          std::size_t end, std::size_t readable) {
     const __m256i keyOr = _mm256_set1_epi8(static_cast<char>(m.key.orMask));
     const __m256i keyFirst = _mm256_set1_epi8(static_cast<char>(m.key.first));
     const __m256i keySecond = _mm256_set1_epi8(static_cast<char>(m.key.second));
@@ -52,7 +54,17 @@ __attribute__((target("avx2"))) std::size_t avx2Candidate(const BlockMatcher& m,
             return s + static_cast<std::size_t>(__builtin_ctzll(mask));
         }
     }
-    return scalarCandidate(m, p, s, end);
+    // The rest (the rest of a block, after a match in it) in steps of 32 starts, the starts past
+    // end masked off, while a step reads inside the bytes.
+    const std::size_t reach = std::max(m.keyIndex, m.pairIndex) + 32;
+    for (; s < end && s + reach <= readable; s += 32) {
+        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(avx2Class<kOneCompare>(key + s, keyOr, keyFirst, keySecond),
+                             avx2Class<kOneCompare>(pair + s, pairOr, pairFirst, pairSecond))));
+        if (end - s < 32) mask &= (std::uint32_t{1} << (end - s)) - 1;
+        if (mask != 0) return s + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+    return s < end ? scalarCandidate(m, p, s, end) : end;
 }
 
 // The same with 64-byte vectors and compare masks: fewer instructions per byte where the machine
@@ -110,17 +122,51 @@ const bool kHaveAvx2 = cpuHas(false);
 }  // namespace
 
 std::size_t findCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
-                          std::size_t end) {
+                          std::size_t end, std::size_t readable) {
     const bool oneCompare = m.key.first == m.key.second && m.pair.first == m.pair.second;
-    if (kHaveAvx512) {
+    // A range shorter than one 64-byte step goes the AVX2 way, which has steps for it.
+    if (kHaveAvx512 && end >= from + 64) {
         return oneCompare ? avx512Candidate<true>(m, p, from, end)
                           : avx512Candidate<false>(m, p, from, end);
     }
     if (kHaveAvx2) {
-        return oneCompare ? avx2Candidate<true>(m, p, from, end)
-                          : avx2Candidate<false>(m, p, from, end);
+        return oneCompare ? avx2Candidate<true>(m, p, from, end, readable)
+                          : avx2Candidate<false>(m, p, from, end, readable);
     }
     return sse2Candidate(m, p, from, end);
+}
+
+bool upperCaseBytes(const char* in, std::size_t n, char* out) {
+    bool nul = false;
+    auto byTable = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const auto byte = static_cast<std::uint8_t>(in[i]);
+            nul |= byte == 0;
+            out[i] = static_cast<char>(dos::kUpperTable[byte]);
+        }
+    };
+    if (n < 16) {
+        byTable(0, n);
+        return nul;
+    }
+    const __m128i beforeA = _mm_set1_epi8('a' - 1);
+    const __m128i afterZ = _mm_set1_epi8('z' + 1);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    __m128i zeros = _mm_setzero_si128();
+    auto sixteen = [&](std::size_t at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        // Bytes from 80h on hold the code page's letters: those sixteen go by the table.
+        if (_mm_movemask_epi8(x) != 0) return byTable(at, at + 16);
+        zeros = _mm_or_si128(zeros, _mm_cmpeq_epi8(x, _mm_setzero_si128()));
+        const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(x, beforeA), _mm_cmplt_epi8(x, afterZ));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                         _mm_sub_epi8(x, _mm_and_si128(lower, caseBit)));
+    };
+    std::size_t at = 0;
+    for (; at + 16 <= n; at += 16) sixteen(at);
+    // The last sixteen again, overlapping: the same bytes come out.
+    if (at < n) sixteen(n - 16);
+    return nul || _mm_movemask_epi8(zeros) != 0;
 }
 
 }  // namespace sifter

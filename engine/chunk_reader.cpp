@@ -22,18 +22,27 @@ std::size_t readFromStream(char* buffer, std::size_t n) {
     return got;
 }
 
+// Drops the window: the next block gets a new one from the position.
+void dropWindow() {
+    ChunkReader& r = scanReader;
+    dos::releaseView(r.view);
+    r.data = r.buffer;
+    r.bufferStart = r.position;
+    r.bufferSize = 0;
+}
+
 }  // namespace
 
 ActiveScan::ActiveScan() {
     ChunkReader& r = scanReader;
     r.limit = dos::length(state.scanStream);
     r.position = dos::position(state.scanStream);
-    r.bufferStart = r.position;
-    r.bufferSize = 0;
+    dropWindow();
     r.active = true;
 }
 
 ActiveScan::~ActiveScan() {
+    dropWindow();
     scanReader.active = false;
 }
 
@@ -42,10 +51,11 @@ void refillChunk() {
     r.bufferStart = r.position;
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(0, r.limit - r.position)));
-    const std::size_t got = readFromStream(r.chunk, wanted);
-    r.bufferSize = got;
+    dos::viewNext(state.scanStream, wanted, r.buffer, r.view);
+    r.data = r.view.data != nullptr ? r.view.data : r.buffer;
+    r.bufferSize = r.view.size;
     // A file that shrank, or a failed read the trap passed over: this is where it ends now.
-    if (got < wanted) r.limit = r.position + static_cast<std::int64_t>(got);
+    if (r.bufferSize < wanted) r.limit = r.position + static_cast<std::int64_t>(r.bufferSize);
 }
 
 std::int64_t scanPosition() {
@@ -71,8 +81,7 @@ void resumeScanStream() {
     ChunkReader& r = scanReader;
     if (!r.active) return;
     r.position = dos::position(state.scanStream);
-    r.bufferStart = r.position;
-    r.bufferSize = 0;
+    dropWindow();
 }
 
 }  // namespace sifter

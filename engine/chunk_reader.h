@@ -1,5 +1,6 @@
-// The scan's reader: scanStream in chunks of whole blocks, read straight into one buffer, with
-// the position the scan has reached (ahead of the stream's own while a scan runs).
+// The scan's reader: scanStream in windows of whole blocks, seen in place where the platform maps
+// them (large files) or read into one buffer, with the position the scan has reached (ahead of the
+// stream's own while a scan runs).
 #pragma once
 
 #include <cstddef>
@@ -9,17 +10,19 @@
 
 namespace sifter {
 
-// The chunk the scan reads at once: whole blocks, just under 1 MiB. Fewer, larger reads cost the
-// kernel less per byte; much larger ones only add memory.
-constexpr std::size_t kChunkSize = 14979 * kBlockSize;
+// The window the scan sees at once: whole blocks, just under 4 MiB. Mapped, a larger window costs
+// the kernel less per byte; much larger ones only add memory.
+constexpr std::size_t kChunkSize = 59918 * kBlockSize;
 
 struct ChunkReader {
     bool active = false;           // a scan is running
     std::int64_t limit = 0;        // nothing at or beyond it is read
     std::int64_t position = 0;     // just after the block last read
-    std::int64_t bufferStart = 0;  // file offset of chunk[0]
+    std::int64_t bufferStart = 0;  // file offset of data[0]
     std::size_t bufferSize = 0;
-    alignas(64) char chunk[kChunkSize];
+    const char* data = nullptr;  // bufferSize bytes: the mapped pages, or buffer
+    dos::FileView view;
+    alignas(64) char buffer[kChunkSize];  // only for bytes that are read; touched as far as used
 };
 
 // The one reader, of state.scanStream.
@@ -34,8 +37,21 @@ struct ActiveScan {
     ActiveScan& operator=(const ActiveScan&) = delete;
 };
 
-// Reads the next chunk from the scan position; the stream stands there.
+// Gets the next window from the scan position; the stream stands after it.
 void refillChunk();
+
+// Whether the file was cut under the window (it shrank during the scan): the window and the
+// limit then end at the cut. Cheap unless the window is mapped and the platform saw a cut, or
+// lookAtFile asks the host (for a NUL byte that may be the zeros past a cut).
+inline bool chunkCut(bool lookAtFile = false) {
+    ChunkReader& r = scanReader;
+    if (r.view.mapping < 0) return false;
+    const std::size_t sound = dos::viewedBytes(r.view, lookAtFile);
+    if (sound >= r.bufferSize) return false;
+    r.bufferSize = sound;
+    r.limit = r.bufferStart + static_cast<std::int64_t>(sound);
+    return true;
+}
 
 // The scan position: while a scan runs it is this, not the stream's own. Outside a scan both are
 // the stream's position.

@@ -12,10 +12,16 @@ namespace sifter {
 
 namespace {
 
-// The scan's reader and its chunk (chunk_reader.cpp), and the matcher for the current text.
+// The scan's reader (chunk_reader.cpp), and the matcher, prepared once for each text.
 ChunkReader& reader = scanReader;
-char* const chunk = scanReader.chunk;
 BlockMatcher matcher;
+bool matcherPrepared = false;
+
+void prepareFor(const Bytes& text) {
+    if (matcherPrepared && matcher.pattern == text) return;
+    prepareMatcher(matcher, text);
+    matcherPrepared = true;
+}
 
 // A block that may hold the text, between its load and its report. Reused, so that the scan
 // allocates nothing once warmed up.
@@ -27,14 +33,35 @@ struct LoadedBlock {
 };
 LoadedBlock block;
 
-void loadBlock(const char* data, std::size_t size) {
-    block.text.assign(data, size);
-    block.upper.resize(size);
-    for (std::size_t i = 0; i < size; ++i) {
-        block.upper[i] = static_cast<char>(kUpperTable[static_cast<std::uint8_t>(data[i])]);
+// The next block of the window holding the text, at or after `from`; the window's size when none.
+// Looks only at the file's bytes: a window found cut under the search (it shrank) is searched
+// again up to the cut. A block found is looked at again as it is loaded.
+BlockMatch findMatch(std::size_t from) {
+    BlockMatch match = nextMatch(matcher, reader.data, reader.bufferSize, from);
+    if (match.block >= reader.bufferSize && chunkCut()) {
+        match = nextMatch(matcher, reader.data, reader.bufferSize, from);
     }
+    return match;
+}
+
+// Loads the block at `offset` of the window that the matcher found, taking the match from it.
+// False when the file now ends before the block (it was cut under the window).
+bool loadBlock(std::size_t offset, std::size_t size, const BlockMatch& match) {
+    block.text.assign(reader.data + offset, size);
+    block.upper.resize(size);
+    // A NUL byte in a mapped window may be the zeros past a cut in the file's last page.
+    const bool nul = upperCaseBytes(block.text.data(), size, block.upper.data());
+    if (!chunkCut(nul)) {
+        block.matchPos = match.position;
+        block.matchCount = match.count;
+        return true;
+    }
+    if (offset >= reader.bufferSize) return false;
+    block.text.resize(std::min(size, reader.bufferSize - offset));
+    block.upper = upperCase(block.text);
     block.matchPos = findText(1, block.upper, state.searchText);
     block.matchCount = countText(block.upper, state.searchText);
+    return true;
 }
 
 void writeScreenHeader() {
@@ -132,24 +159,24 @@ void scanFile() {
     if (display) writeScreenHeader();
 
     ActiveScan active;
-    prepareMatcher(matcher, s.searchText);
+    prepareFor(s.searchText);
 
     Indicator indicator;
     indicator.display = display;
     indicator.shown = display && reader.limit > 20000;
     std::int64_t counter = 0;  // blocks begun
 
-    std::size_t nextMatch = 0;  // chunk offset of the next block holding the text
+    BlockMatch next;  // the next block of the window holding the text
     std::size_t offset = 0;
     std::size_t size = 0;
     for (;;) {
-        // The blocks of this chunk before the next one holding the text, none of them the
+        // The blocks of this window before the next one holding the text, none of them the
         // file's last, only take their key and move the indicator: as many as the keyboard
         // allows pass at once.
         offset = static_cast<std::size_t>(reader.position - reader.bufferStart);
-        if (offset < reader.bufferSize && offset < nextMatch) {
+        if (offset < reader.bufferSize && offset < next.block) {
             std::int64_t quiet = static_cast<std::int64_t>(
-                (std::min(nextMatch, reader.bufferSize) - offset) / kBlockSize);
+                (std::min(next.block, reader.bufferSize) - offset) / kBlockSize);
             quiet = std::min(quiet, (reader.limit - reader.position - 1) / kBlockSize);
             if (quiet > 0) {
                 showQuitHintIfDue();
@@ -177,19 +204,21 @@ void scanFile() {
         if (offset >= reader.bufferSize) {
             refillChunk();
             offset = 0;
-            nextMatch = nextMatchingBlock(matcher, chunk, reader.bufferSize, 0);
+            next = findMatch(0);
         }
         size = std::min<std::size_t>(kBlockSize, reader.bufferSize - offset);
-        reader.position += static_cast<std::int64_t>(size);
-        if (offset == nextMatch && size > 0) {
-            loadBlock(chunk + offset, size);
+        if (offset == next.block && size > 0) {
+            if (!loadBlock(offset, size, next)) break;  // the file ends before it now
+            reader.position += static_cast<std::int64_t>(block.text.size());
             if (block.matchPos > 0) {
                 if (s.copyFileOn && !s.copyHeaderDone) writeCopyHeader();
                 reportBlock(block.text, block.upper, block.matchPos, block.matchCount);
             }
-            // After a text-match pause the chunk is gone and this finds nothing; the next block
+            // After a text-match pause the window is gone and this finds nothing; the next block
             // reads afresh from wherever the pause left the stream.
-            nextMatch = nextMatchingBlock(matcher, chunk, reader.bufferSize, offset + kBlockSize);
+            next = findMatch(offset + kBlockSize);
+        } else {
+            reader.position += static_cast<std::int64_t>(size);
         }
         if (reader.position >= reader.limit || size == 0) break;
     }

@@ -1,5 +1,6 @@
-// The matcher against a naive reference: upperCase, findText and countText on any bytes, and
-// the blocks a whole scan reports (counted, and as the copy file receives them).
+// The matcher against a naive reference: upperCase, findText and countText on any bytes, the
+// block matcher's blocks, first positions and counts, and the blocks a whole scan reports (counted,
+// and as the copy file receives them).
 //
 // Input: a mode byte, the pattern length, a start position, the pattern, then the text (which is
 // also the scanned file). Mode bit 0 turns the screen report on, bit 1 adds the text-match pause
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "cli/front_end.h"
+#include "engine/block_matcher.h"
 #include "engine/file_scan.h"
 #include "engine/search_state.h"
 #include "fuzz/fuzz_support.h"
@@ -102,6 +104,31 @@ void checkPrimitives(int start, const std::string& text, const std::string& patt
                    context + " at " + std::to_string(s));
     }
     FUZZ_CHECK(sifter::countText(text, pattern) == countReference(text, pattern), context);
+
+    std::string upper(text.size(), '\0');
+    const bool nul = sifter::upperCaseBytes(text.data(), text.size(), upper.data());
+    FUZZ_CHECK(upper == upperReference(text), context);
+    FUZZ_CHECK(nul == (text.find('\0') != std::string::npos), context);
+
+    // The block matcher: every block holding the upper-cased pattern, with the first position and
+    // the count findText and countText give for the block.
+    const std::string wanted = upperReference(pattern);
+    sifter::BlockMatcher matcher;
+    sifter::prepareMatcher(matcher, wanted);
+    std::size_t from = 0;
+    for (std::size_t at = 0; at < text.size(); at += sifter::kBlockSize) {
+        const std::string block = upperReference(text.substr(at, sifter::kBlockSize));
+        const int position = findReference(1, block, wanted);
+        if (position == 0) continue;
+        const sifter::BlockMatch match = sifter::nextMatch(matcher, text.data(), text.size(), from);
+        const std::string where = context + " block at " + std::to_string(at);
+        FUZZ_CHECK(match.block == at, where);
+        FUZZ_CHECK(match.position == position, where);
+        FUZZ_CHECK(match.count == countReference(block, wanted), where);
+        from = at + sifter::kBlockSize;
+    }
+    FUZZ_CHECK(sifter::nextMatch(matcher, text.data(), text.size(), from).block >= text.size(),
+               context + " after the last block");
 }
 
 [[noreturn]] void endTheRun() {

@@ -6,6 +6,7 @@
 // hidden, read-only and system directories and symbolic links to directories never are.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos.h"
@@ -24,12 +25,25 @@ std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
     while (!pending.empty()) {
         dos::Bytes base = std::move(pending.back());
         pending.pop_back();
+        // The names of ordinary files come from the directory read alone; only the others are
+        // looked up, so a directory costs one look-up of its own and its files none.
+        std::unordered_map<dos::Bytes, int> files;
+        for (dos::Bytes name = dos::findFirst(base + "*.*", 0); !name.empty();
+             name = dos::findNext()) {
+            ++files[name];
+        }
         std::vector<dos::Bytes> names;
+        std::unordered_map<dos::Bytes, int> seen;
         for (dos::Bytes name = dos::findFirst(base + "*.*", dos::attr::kDirectory); !name.empty();
              name = dos::findNext()) {
+            ++seen[name];
             names.push_back(std::move(name));
         }
         for (const auto& name : names) {
+            // Two entries may share a DOS name; only a name that is files alone is passed over.
+            if (auto file = files.find(name); file != files.end() && file->second == seen[name]) {
+                continue;
+            }
             dos::Bytes path = base + name;
             if (dos::attributesOf(path) != dos::attr::kDirectory) continue;
             lines.push_back(path + '\\' + mask);

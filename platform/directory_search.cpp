@@ -32,51 +32,94 @@ void resetSearch() {
 }
 }  // namespace detail
 
+namespace {
+
+// The attribute byte of the entry an exact spelling of the last name gives, looked up at once in
+// the directory found before; -1 when that spelling names nothing there (then a fresh look-up
+// decides, as for any other name).
+int exactAttributes(const detail::Location& location) {
+    if (location.last.find('/') != Bytes::npos) return -1;
+    std::string directory = location.directoryPath();
+    if (directory.back() != '/') directory += '/';
+    auto spellings = detail::exactSpellings(location.last);
+    if (!spellings.second.empty()) return -1;  // two spellings: the full look-up tries both
+    return detail::hostAttributes(directory + spellings.first, spellings.first);
+}
+
+}  // namespace
+
 Bytes findFirst(const Bytes& spec, int attributes) {
     detail::FailureScope scope("cannot search", spec);
     detail::resetSearch();
-    detail::Location location = detail::locate(spec);
+    Search& found = search();
+    detail::Location location = detail::locate(spec, detail::Lookup::Remembered, false);
+
+    if (!location.failure && !location.last.empty() && !detail::hasWildcards(location.last)) {
+        // One name: the entry an open of the same path would take.
+        int entry = exactAttributes(location);
+        if (entry >= 0) {
+            if (!detail::admitted(entry, attributes)) return {};
+            found.names.push_back(detail::dosName(detail::exactSpellings(location.last).first));
+            return findNext();
+        }
+        location = detail::locate(spec);
+        if (location.failure) {
+            raise(*location.failure);
+            return {};
+        }
+        if (!location.lastExists) return {};
+        std::string directory = location.directoryPath();
+        if (directory.back() != '/') directory += '/';
+        entry = detail::hostAttributes(directory + location.lastHost, location.lastHost);
+        if (entry < 0 || !detail::admitted(entry, attributes)) return {};
+        found.names.push_back(detail::dosName(location.lastHost));
+        return findNext();
+    }
     if (location.failure) {
         raise(*location.failure);
         return {};
     }
-    Search& found = search();
-    std::string directory = location.directoryPath();
-    if (directory.back() != '/') directory += '/';
 
     Bytes pattern = location.last.empty() ? Bytes("*.*") : location.last;
-    if (!detail::hasWildcards(pattern)) {
-        // One name: the entry an open of the same path would take.
-        if (!location.lastExists) return {};
-        int entry = detail::hostAttributes(directory + location.lastHost, location.lastHost);
-        if (entry < 0 || !detail::admitted(entry, attributes)) return {};
-        found.names.push_back(detail::dosName(location.lastHost));
-    } else {
-        int error = 0;
-        auto entries = detail::readHostDirectory(directory, &error);
-        if (error != 0) {
-            detail::noteHostError(error);
-            raise(detail::conditionFor(error, false));
+    int error = 0;
+    const std::vector<detail::HostEntry>* entries =
+        &detail::readHostDirectory(location.directoryPath(), &error,
+                                   location.directoryLooked ? &location.directoryInfo : nullptr);
+    if (error != 0 && location.remembered) {
+        // The directories remembered may have gone since: look them up again.
+        location = detail::locate(spec);
+        if (location.failure) {
+            raise(*location.failure);
             return {};
         }
-        Bytes folded = upperCase(pattern);
-        std::vector<detail::HostEntry*> matches;
-        for (auto& entry : entries) {
-            if (!detail::wildcardMatch(folded, entry.folded)) continue;
-            int entryAttributes;
-            if (!detail::quickAttributes(entry.type, entry.host, &entryAttributes)) {
-                entryAttributes = detail::hostAttributes(directory + entry.host, entry.host);
-                if (entryAttributes < 0) continue;  // gone since the directory was read
-            }
-            if (detail::admitted(entryAttributes, attributes)) matches.push_back(&entry);
-        }
-        // Host directory order is arbitrary; upper-cased name order makes every run the same.
-        std::sort(matches.begin(), matches.end(), [](auto* a, auto* b) {
-            return a->folded != b->folded ? a->folded < b->folded : a->name < b->name;
-        });
-        found.names.reserve(matches.size());
-        for (auto* entry : matches) found.names.push_back(std::move(entry->name));
+        entries = &detail::readHostDirectory(
+            location.directoryPath(), &error,
+            location.directoryLooked ? &location.directoryInfo : nullptr);
     }
+    if (error != 0) {
+        detail::noteHostError(error);
+        raise(detail::conditionFor(error, false));
+        return {};
+    }
+    std::string directory = location.directoryPath();
+    if (directory.back() != '/') directory += '/';
+    Bytes folded = upperCase(pattern);
+    std::vector<const detail::HostEntry*> matches;
+    for (const auto& entry : *entries) {
+        if (!detail::wildcardMatch(folded, entry.folded)) continue;
+        int entryAttributes;
+        if (!detail::quickAttributes(entry.type, entry.host, &entryAttributes)) {
+            entryAttributes = detail::hostAttributes(directory + entry.host, entry.host);
+            if (entryAttributes < 0) continue;  // gone since the directory was read
+        }
+        if (detail::admitted(entryAttributes, attributes)) matches.push_back(&entry);
+    }
+    // Host directory order is arbitrary; upper-cased name order makes every run the same.
+    std::sort(matches.begin(), matches.end(), [](auto* a, auto* b) {
+        return a->folded != b->folded ? a->folded < b->folded : a->name < b->name;
+    });
+    found.names.reserve(matches.size());
+    for (const auto* entry : matches) found.names.push_back(entry->name);
     return findNext();
 }
 
@@ -88,7 +131,12 @@ Bytes findNext() {
 
 int attributesOf(const Bytes& path) {
     detail::FailureScope scope("cannot look up", path);
-    detail::Location location = detail::locate(path);
+    detail::Location location = detail::locate(path, detail::Lookup::Remembered, false);
+    if (!location.failure && !location.last.empty() && !detail::hasWildcards(location.last)) {
+        const int attributes = exactAttributes(location);
+        if (attributes >= 0) return attributes;
+    }
+    location = detail::locate(path);
     if (location.failure) {
         raise(*location.failure);
         return 0;
@@ -124,7 +172,7 @@ Bytes currentDirectory() {
 
 void changeDirectory(const Bytes& path) {
     detail::FailureScope scope("cannot change to", path);
-    detail::Location location = detail::locate(path);
+    detail::Location location = detail::locate(path, detail::Lookup::Remembered);
     if (location.failure) return raise(*location.failure);
     std::vector<std::string> target = location.dirs;
     if (!location.last.empty()) {

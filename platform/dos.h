@@ -235,6 +235,29 @@ std::int64_t position(const Stream& stream);
 std::int64_t length(const Stream& stream);
 void seek(Stream& stream, std::int64_t position);
 
+// A scan's view of a raw read stream: its next bytes at once, in place where the host can map
+// them (a large stretch of an ordinary file: nothing is copied), otherwise read into the caller's
+// buffer.
+struct FileView {
+    const char* data = nullptr;  // size bytes of the file
+    std::size_t size = 0;
+    int mapping = -1;  // the platform's record of the mapped pages; -1 when the bytes were read
+};
+
+// Releases what view held, then gives it up to n bytes from the stream's position, which moves
+// past them: fewer only at the end of the file or where the host failed (as read does). buffer
+// holds n bytes, for when they are read. The bytes stay readable until the view is released or
+// given the next ones.
+void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view);
+void releaseView(FileView& view);
+// How many of the view's bytes are still the file's, while its stream is open: all of them,
+// unless the file was cut (shrunk, emptied) under a mapped view; then those before the cut. Bytes
+// past a cut read as zeros and never fault. The cut shows when pages past the file's new end
+// are touched; lookAtFile asks the host for the file's length too (for zeros that may be the
+// rest of the file's last page past a cut). A page that failed for another reason is a failed
+// read (the condition other); the view then ends before it.
+std::size_t viewedBytes(FileView& view, bool lookAtFile = false);
+
 // Line input: a line ends at CR, LF or CR LF; 1Ah ends the file. Reading at the end is the
 // condition other (and gives an empty line).
 bool atEnd(const Stream& stream);
@@ -338,6 +361,9 @@ std::vector<std::pair<int, int>> tonesQueued();  // (hz, ticks), in order
 
 // Maps a drive letter to a host directory; the first drive mapped becomes current at its root.
 void mapDrive(char letter, const std::string& hostDirectory);
+
+// Runs action once, right after the next view is made (to change the file under a scan).
+void afterNextView(void (*action)());
 void setEnvironment(const Bytes& name, const Bytes& value);
 
 }  // namespace testing

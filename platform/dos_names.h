@@ -3,8 +3,11 @@
 // Nothing outside platform/ includes this header.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
@@ -12,8 +15,18 @@
 namespace dos::detail {
 
 // The name the programs see for a host name: its CP437 form when it is UTF-8 and every character
-// has one, otherwise the host bytes unchanged.
+// has one, otherwise the host bytes unchanged; in either case with its stand-ins (below).
 Bytes dosName(const std::string& hostName);
+
+// Stand-ins. A host name may hold bytes a DOS name cannot: a backslash would divide the path,
+// ":" would name a drive, "*" and "?" would make it a pattern, and CR, LF and 1Ah would end a
+// line of a list file. Each of them, and the stand-in mark AAh (the not sign) itself, is seen as
+// the mark and the byte's two upper-case hex digits: host a\b is a<AAh>5Cb, and a host name
+// holding the mark shows it as <AAh>AA, so a stand-in can never be another entry's own name.
+inline constexpr char kStandInMark = '\xAA';
+Bytes withStandIns(const Bytes& name);
+// The bytes a name with stand-ins stands for (hex digits in either case); any other mark stays.
+Bytes withoutStandIns(const Bytes& name);
 // The host spelling of a typed CP437 name: ASCII kept, every other byte as its UTF-8 character.
 std::string hostSpelling(const Bytes& name);
 // UTF-8 text to CP437 character by character; characters without a CP437 form and bytes that are
@@ -33,15 +46,40 @@ struct HostEntry {
     unsigned char type;  // DT_* from the directory read (DT_UNKNOWN when not known)
 };
 
-// Every entry of a host directory except "." and "..". errno-style failure in *error (0 when
-// the directory was read).
-std::vector<HostEntry> readHostDirectory(const std::string& directory, int* error);
+// Every entry of a host directory except "." and "..", in the order the host lists them;
+// errno-style failure in *error (0 when the directory was read). A directory is read once and
+// its entries kept for as long as the directory stays as it was: each later call looks at the
+// directory again (one stat, or none when `fresh` is what a stat of it has just given) and
+// reads it anew when it changed since, or changed so shortly before it was read that a later
+// change might not show. The entries stay valid until the next call of any of these functions.
+const std::vector<HostEntry>& readHostDirectory(const std::string& directory, int* error,
+                                                const struct stat* fresh = nullptr);
+// The descriptor kept open for a directory read by readHostDirectory, to open its entries
+// relative to it; -1 when none is kept (open by the whole path then).
+int directoryDescriptor(const std::string& directory);
+// Forgets what is kept of one directory: the program itself has made or removed an entry in it.
+void forgetDirectory(const std::string& directory);
+// Marks the end of a quiet stretch: a file opened, closed or written, a key waited for. Within
+// one stretch (a run of directory searches and look-ups with nothing else between) a directory
+// kept is taken as it was read, without a new look; after it, it is looked at again.
+void noteActivity();
+// What a stat of a directory gave during this stretch, for the stamp of its read.
+void noteDirectoryStat(const std::string& directory, const struct stat& info);
 
 // The host name of an entry of a host directory for a typed name: the exact spelling first (as
-// its host form, then as the bytes given), then any entry whose name matches with case ignored
-// (the first in byte order when several do). Nothing when there is none.
+// its host form, then as the bytes given, stand-ins taken back), then any entry whose name
+// matches with case ignored (the first in byte order when several do). Nothing when there is
+// none.
 std::optional<std::string> findEntry(const std::string& directory, const Bytes& name);
-// Forgets the look-ups findEntry keeps (with the drive mapping they were made under).
+// The same for a directory below `directory`: the host name, and in *info the stat of the
+// directory it leads to when one was needed (*looked tells); nothing when the entry is missing
+// or no directory. A directory read in this quiet stretch answers without a host call.
+std::optional<std::string> findDirectory(const std::string& directory, const Bytes& name,
+                                         struct stat* info, bool* looked);
+// The two exact spellings of a typed name, host form first; the second is empty when it is the
+// same as the first.
+std::pair<std::string, std::string> exactSpellings(const Bytes& name);
+// Forgets every directory kept (with the drive mapping they were read under).
 void clearNameCache();
 
 }  // namespace dos::detail

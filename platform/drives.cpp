@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_map>
 
 #include "platform/dos_names.h"
 
@@ -77,6 +78,8 @@ bool isDirectory(const std::string& path) {
 int hostAttributes(const std::string& path, const std::string& name) {
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) return -1;
+    // A directory looked at is often read next (a walk's next level): this serves as its stamp.
+    if (S_ISDIR(info.st_mode)) noteDirectoryStat(path, info);
     int attributes = !name.empty() && name[0] == '.' ? attr::kHidden : 0;
     if (S_ISLNK(info.st_mode)) {
         // A link is seen as its target, except that a link to a directory is a system entry so
@@ -123,6 +126,7 @@ DriveTable& driveTable() {
 void resetDrives() {
     driveTable() = DriveTable{};
     clearNameCache();
+    forgetLocations();
 }
 
 void mapDriveRoot(char letter, const std::string& hostDirectory) {
@@ -133,6 +137,7 @@ void mapDriveRoot(char letter, const std::string& hostDirectory) {
     std::string root = path.lexically_normal().string();
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     driveTable().drives[index] = Drive{root, {}};
+    forgetLocations();
 }
 
 void startDrives(const char* argv0) {
@@ -197,7 +202,23 @@ std::string Location::hostPath() const {
     return path + lastHost;
 }
 
-Location locate(const Bytes& path) {
+namespace {
+
+// Directory parts looked up before: (drive, current directory for a relative part, the names as
+// typed) to the host names they led to. Only successes are kept; a remembered one that fails
+// later is looked up afresh by its user.
+std::unordered_map<std::string, std::vector<std::string>>& rememberedLocations() {
+    static std::unordered_map<std::string, std::vector<std::string>> remembered;
+    return remembered;
+}
+
+}  // namespace
+
+void forgetLocations() {
+    rememberedLocations().clear();
+}
+
+Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     Location location;
     auto& table = driveTable();
     std::size_t at = 0;
@@ -221,15 +242,8 @@ Location locate(const Bytes& path) {
         return location;
     }
     location.root = drive.root;
-    if (!isDirectory(location.root)) {
-        location.failure = Condition::DiskNotReady;
-        return location;
-    }
-    if (at < path.size() && isSeparator(path[at])) {
-        ++at;
-    } else {
-        location.dirs = drive.current;
-    }
+    const bool absolute = at < path.size() && isSeparator(path[at]);
+    if (absolute) ++at;
 
     std::vector<Bytes> names;
     while (at < path.size()) {
@@ -245,9 +259,48 @@ Location locate(const Bytes& path) {
         directoryNames = names.size();
     }
 
+    // The keys of the directory part and of each part of it: remembered under every one.
+    std::string key(1, static_cast<char>('A' + location.drive));
+    if (!absolute) {
+        for (const auto& name : drive.current) key += '/' + name;
+    }
+    key += '\x01';
+    auto& remembered = rememberedLocations();
+    // keys[0] stands for the drive's directory itself (or the current one), keys[k] for the
+    // first k names.
+    std::vector<std::string> keys;
+    keys.reserve(directoryNames + 1);
+    keys.push_back(key);
     for (std::size_t k = 0; k < directoryNames; ++k) {
+        key += names[k];
+        key += '\\';
+        keys.push_back(key);
+    }
+    std::size_t done = 0;
+    bool recalled = false;
+    if (lookup == Lookup::Remembered) {
+        for (std::size_t k = directoryNames + 1; k > 0 && !recalled; --k) {
+            auto hit = remembered.find(keys[k - 1]);
+            if (hit == remembered.end()) continue;
+            location.dirs = hit->second;
+            location.remembered = true;
+            done = k - 1;
+            recalled = true;
+        }
+    }
+    if (!recalled) {
+        if (stat(location.root.c_str(), &location.directoryInfo) != 0 ||
+            !S_ISDIR(location.directoryInfo.st_mode)) {
+            location.failure = Condition::DiskNotReady;
+            return location;
+        }
+        location.directoryLooked = true;
+        if (!absolute) location.dirs = drive.current;
+        remembered.insert_or_assign(keys[0], location.dirs);
+    }
+
+    for (std::size_t k = done; k < directoryNames; ++k) {
         const Bytes& name = names[k];
-        if (name == ".") continue;
         if (name == "..") {
             // Never above the drive's own directory.
             if (location.dirs.empty()) {
@@ -255,26 +308,43 @@ Location locate(const Bytes& path) {
                 return location;
             }
             location.dirs.pop_back();
-            continue;
+            location.directoryLooked = false;
+        } else if (name != ".") {
+            bool looked = false;
+            auto found =
+                findDirectory(location.directoryPath(), name, &location.directoryInfo, &looked);
+            if (!found) {
+                location.failure = Condition::PathNotFound;
+                return location;
+            }
+            location.dirs.push_back(*found);
+            location.directoryLooked = looked;
         }
-        std::string directory = location.directoryPath();
-        auto found = findEntry(directory, name);
-        if (!found || !isDirectory(directory + (directory.back() == '/' ? "" : "/") + *found)) {
-            location.failure = Condition::PathNotFound;
-            return location;
-        }
-        location.dirs.push_back(*found);
+        if (remembered.size() > 16 * 1024) remembered.clear();
+        remembered.insert_or_assign(keys[k + 1], location.dirs);
     }
     if (directoryNames == names.size()) return location;
 
     location.last = names.back();
+    if (location.last.find('/') != Bytes::npos) {
+        // On the host a "/" would divide the name, even lead out of the drive: such a name stands
+        // for no entry, and its host spelling holds none.
+        Bytes spelled = location.last;
+        for (char& c : spelled) c = c == '/' ? '\x7F' : c;
+        location.lastHost = hostSpelling(spelled);
+        return location;
+    }
     if (hasWildcards(location.last)) {
         location.lastHost = hostSpelling(location.last);
         return location;
     }
+    if (!lastName) {
+        location.lastHost = exactSpellings(location.last).first;
+        return location;
+    }
     auto found = findEntry(location.directoryPath(), location.last);
     location.lastExists = found.has_value();
-    location.lastHost = found ? *found : hostSpelling(location.last);
+    location.lastHost = found ? *found : hostSpelling(withoutStandIns(location.last));
     return location;
 }
 

@@ -3,6 +3,8 @@
 // outside platform/ (and its fuzz target) includes it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -60,6 +62,12 @@ struct Location {
     std::string lastHost;           // host spelling of the last name: the entry found, or as typed
     bool lastExists = false;
     std::optional<Condition> failure;  // set when the directory part could not be reached
+    // Set when the directories were taken from earlier look-ups (Lookup::Remembered): a failure
+    // met in them may only mean that they have changed since, and is worth a fresh look.
+    bool remembered = false;
+    // A stat of the directory holding the last name, taken while it was looked up now.
+    bool directoryLooked = false;
+    struct stat directoryInfo {};
 
     std::string directoryPath() const;  // host path of the directory holding the last name
     std::string hostPath() const;       // host path of the entry (the directory when last is "")
@@ -68,7 +76,15 @@ struct Location {
 // Looks the path up; the last name need not exist. Raises nothing: failures are in .failure
 // (path not found for an unmapped drive, a missing directory or ".." above the root; disk not
 // ready for a mapped directory that is missing; other for an invalid name).
-Location locate(const Bytes& path);
+//
+// Lookup::Remembered takes the directories from an earlier look-up of the same directory part
+// when there is one (no host call), and with lastName false leaves the last name unlooked
+// (lastHost is then its host spelling, lastExists false): for the operations that find out
+// themselves whether it is there, and look again (Lookup::Fresh) when it is not.
+enum class Lookup { Fresh, Remembered };
+Location locate(const Bytes& path, Lookup lookup = Lookup::Fresh, bool lastName = true);
+// Forgets the directories locate remembers.
+void forgetLocations();
 
 // The DOS form of the current directory of a drive: "C:\" or "C:\DOCS".
 Bytes directoryText(int drive);

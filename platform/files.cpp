@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "platform/dos_names.h"
 #include "platform/drives.h"
@@ -33,7 +34,16 @@ struct OpenFile {
     bool endMark = false;       // line input met 1Ah: nothing after it is read
     bool lostWrite = false;     // a flush outside a write failed: the stream's next use says so
     Bytes name;                 // the DOS name it was opened with, for a failure's details
+    // Read streams: the length the open's own look at the file gave, for a length asked before
+    // the stream is used (a scan asks right after the open); -1 once the stream has been used.
+    std::int64_t openedLength = -1;
 };
+
+// Read buffers of closed streams, for the next ones: a new one would be zero-filled first.
+std::vector<std::string>& spareBuffers() {
+    static std::vector<std::string> spare;
+    return spare;
+}
 
 std::map<int, OpenFile>& openFiles() {
     static std::map<int, OpenFile> files;
@@ -57,6 +67,7 @@ OpenFile* readable(const Stream& stream) {
         raise(Condition::Other);
         return nullptr;
     }
+    file->openedLength = -1;
     return file;
 }
 
@@ -80,7 +91,15 @@ bool fill(OpenFile& file) {
         file.end -= file.begin;
         file.begin = 0;
     }
-    if (file.buffer.size() != kBufferSize) file.buffer.resize(kBufferSize);
+    if (file.buffer.size() != kBufferSize) {
+        auto& spare = spareBuffers();
+        if (file.buffer.empty() && !spare.empty()) {
+            file.buffer = std::move(spare.back());
+            spare.pop_back();
+        } else {
+            file.buffer.resize(kBufferSize);
+        }
+    }
     for (;;) {
         ssize_t n = ::read(file.fd, file.buffer.data() + file.end, kBufferSize - file.end);
         if (n < 0 && errno == EINTR) continue;
@@ -130,19 +149,21 @@ enum class Mode { Read, Write, Append, WorkFile };
 
 void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     close(stream);
+    detail::noteActivity();
     detail::FailureScope scope(mode == Mode::Read ? "cannot read" : "cannot write", path);
     // A file written by this program reads back with everything written so far.
     if (mode == Mode::Read) detail::flushWriteStreams();
-    detail::Location location = detail::locate(path);
+    const bool reading = mode == Mode::Read;
+    detail::Location location = detail::locate(
+        path, reading ? detail::Lookup::Remembered : detail::Lookup::Fresh, !reading);
     if (location.failure) return raise(*location.failure);
     if (location.last.empty()) return raise(Condition::PathNotFound);
     if (detail::hasWildcards(location.last)) {
         detail::noteReason("a pattern names no single file");
         return raise(Condition::Other);
     }
-    std::string host = location.hostPath();
-
     if (mode != Mode::Read) {
+        const std::string host = location.hostPath();
         if (location.last.find('/') != Bytes::npos) {
             // "/" divides host paths: such a name would be made somewhere else.
             detail::noteReason("a DOS name cannot hold \"/\"");
@@ -161,8 +182,26 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
         return;
     }
 
-    if (!location.lastExists) return raise(Condition::FileNotFound);
-    int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // The exact spelling is opened at once, relative to its directory where that is held open;
+    // any other spelling, and a name or directory not (or no longer) there, is looked up in full
+    // first. (The descriptor is not left non-blocking for nothing: that changes no ordinary
+    // file's reads.)
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = -1;
+    errno = ENOENT;
+    const auto spellings = detail::exactSpellings(location.last);
+    if (location.last.find('/') == Bytes::npos && spellings.second.empty()) {
+        const std::string directory = location.directoryPath();
+        const int at = detail::directoryDescriptor(directory);
+        fd = at >= 0 ? ::openat(at, spellings.first.c_str(), kFlags)
+                     : ::open(location.hostPath().c_str(), kFlags);
+    }
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        location = detail::locate(path);
+        if (location.failure) return raise(*location.failure);
+        if (!location.lastExists) return raise(Condition::FileNotFound);
+        fd = ::open(location.hostPath().c_str(), kFlags);
+    }
     if (fd < 0) {
         detail::noteHostError(errno);
         return raise(detail::conditionFor(errno, true));
@@ -176,8 +215,8 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
                                                            : "not an ordinary file");
         return raise(Condition::Other);
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     registerFile(stream, fd, kind, 0, path);
+    find(stream)->openedLength = info.st_size;
 }
 
 }  // namespace
@@ -207,8 +246,13 @@ void close(Stream& stream) {
     auto found = files.find(stream.id);
     stream.id = 0;
     if (found == files.end()) return;
+    detail::noteActivity();
     OpenFile file = std::move(found->second);
     files.erase(found);
+    if (file.kind != Kind::Write && file.buffer.size() == kBufferSize &&
+        spareBuffers().size() < 4) {
+        spareBuffers().push_back(std::move(file.buffer));
+    }
     detail::FailureScope scope("cannot write", file.name);
     int error = file.kind == Kind::Write ? flush(file) : 0;
     if (file.lostWrite) error = EIO;
@@ -277,6 +321,7 @@ std::int64_t position(const Stream& stream) {
 
 std::int64_t length(const Stream& stream) {
     OpenFile* file = find(stream);
+    if (file != nullptr && file->openedLength >= 0) return file->openedLength;
     struct stat info;
     if (file == nullptr || fstat(file->fd, &info) != 0) {
         raise(Condition::Other);
@@ -389,6 +434,7 @@ void writeLine(Stream& stream, const Bytes& text) {
 
 void deleteFiles(const Bytes& spec) {
     detail::FailureScope scope("cannot delete", spec);
+    detail::noteActivity();
     detail::Location location = detail::locate(spec);
     if (location.failure) return raise(*location.failure);
     // A bare directory would mean every file in it; nothing here deletes that much.
@@ -405,7 +451,7 @@ void deleteFiles(const Bytes& spec) {
     };
     if (detail::hasWildcards(location.last)) {
         int error = 0;
-        auto entries = detail::readHostDirectory(directory, &error);
+        const auto& entries = detail::readHostDirectory(directory, &error);
         if (error != 0) {
             detail::noteHostError(error);
             return raise(detail::conditionFor(error, false));
@@ -422,6 +468,7 @@ void deleteFiles(const Bytes& spec) {
         detail::noteReason("the file is read-only");
         return raise(Condition::Other);
     }
+    detail::forgetDirectory(directory);
     for (const auto& host : doomed) {
         if (unlink((directory + "/" + host).c_str()) != 0) {
             detail::noteHostError(errno);
@@ -459,6 +506,7 @@ std::size_t writeAll(int fd, const char* bytes, std::size_t size, int* error) {
 }
 
 int openForWriting(const std::string& hostPath, bool append, bool followLinks, int* error) {
+    noteActivity();
     struct stat info;
     const int looked = followLinks ? stat(hostPath.c_str(), &info) : lstat(hostPath.c_str(), &info);
     if (looked == 0 && (!S_ISREG(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
@@ -473,6 +521,10 @@ int openForWriting(const std::string& hostPath, bool append, bool followLinks, i
         *error = errno;
         return -1;
     }
+    // A file made here is a new entry of its directory: what is kept of that is out of date.
+    if (looked != 0) {
+        forgetDirectory(hostPath.substr(0, std::max<std::size_t>(1, hostPath.rfind('/'))));
+    }
     // A FIFO, socket or device (put there since the look) is never written: it could block.
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
@@ -483,10 +535,36 @@ int openForWriting(const std::string& hostPath, bool append, bool followLinks, i
     return fd;
 }
 
+bool rawRead(const Stream& stream, RawRead& raw) {
+    OpenFile* file = readable(stream);
+    if (file == nullptr) return false;
+    if (file->begin != file->end) {
+        // The descriptor stands past the buffered bytes: back to the position. Should the host
+        // refuse, the stream is read from where the descriptor stands, as a failed read would.
+        if (lseek(file->fd, static_cast<off_t>(file->position), SEEK_SET) < 0) {
+            file->position += static_cast<std::int64_t>(file->end - file->begin);
+        }
+    }
+    file->begin = file->end = 0;
+    raw.fd = file->fd;
+    raw.position = file->position;
+    raw.name = &file->name;
+    return true;
+}
+
+void rawReadTaken(const Stream& stream, std::size_t n, bool descriptorMoved) {
+    OpenFile* file = find(stream);
+    if (file == nullptr) return;
+    file->position += static_cast<std::int64_t>(n);
+    if (!descriptorMoved) lseek(file->fd, static_cast<off_t>(file->position), SEEK_SET);
+}
+
 // Raises nothing itself (it runs at key waits and at the end of the program): a failure is
 // reported by the stream's next write or its close.
 void flushWriteStreams() {
+    noteActivity();
     for (auto& [id, file] : openFiles()) {
+        file.openedLength = -1;
         if (file.kind == Kind::Write && !file.buffer.empty() && flush(file) != 0) {
             file.lostWrite = true;
         }

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "platform/dos.h"
 
 namespace dos::detail {
 
@@ -19,6 +22,19 @@ std::size_t writeAll(int fd, const char* bytes, std::size_t size, int* error = n
 // (blocking, closed on exec), or -1 with the host's error in *error (for a refusal: EISDIR for
 // a directory, EACCES for a read-only file, EPERM for anything else that is no ordinary file).
 int openForWriting(const std::string& hostPath, bool append, bool followLinks, int* error);
+
+// A raw read stream for a view of its bytes (mapped_file.cpp): its descriptor, standing at the
+// stream's position (bytes the stream had buffered ahead are given back), that position and the
+// stream's DOS name. False, the failure raised, when the stream is not open for reading.
+struct RawRead {
+    int fd = -1;
+    std::int64_t position = 0;
+    const std::string* name = nullptr;
+};
+bool rawRead(const Stream& stream, RawRead& raw);
+// The stream's position moved on by n bytes taken at it: by read on the descriptor
+// (descriptorMoved), or mapped, and the descriptor is then set there.
+void rawReadTaken(const Stream& stream, std::size_t n, bool descriptorMoved);
 
 // Flushes the buffers of every stream open for writing (before key waits and at the end).
 void flushWriteStreams();

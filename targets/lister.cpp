@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 namespace sifter {
 
@@ -43,10 +45,27 @@ struct DirectoryTable {
 // followed by mask: a backslash and the recursive place's mask.
 bool listLevel(const Bytes& levelPattern, const Bytes& mask, DirectoryTable& table,
                dos::Stream& levelList) {
-    bool wrote = false;
+    // The ordinary files, known from the directory read itself, are never directories: only the
+    // other names need a look at their attributes. Two entries may share a name; a name is passed
+    // over only when it is files alone.
+    std::unordered_map<Bytes, int> files;
+    for (Bytes name = dos::findFirst(levelPattern, 0); !name.empty(); name = dos::findNext()) {
+        ++files[name];
+    }
+    std::vector<Bytes> names;
+    std::unordered_map<Bytes, int> named;
     for (Bytes name = dos::findFirst(levelPattern, dos::attr::kDirectory); !name.empty();
          name = dos::findNext()) {
+        ++named[name];
+        names.push_back(std::move(name));
+    }
+
+    bool wrote = false;
+    for (Bytes& name : names) {
         if (table.count >= kMostLines) break;
+        if (auto file = files.find(name); file != files.end() && file->second == named[name]) {
+            continue;
+        }
         if (isPlainDirectory(levelPattern, name) != dos::attr::kDirectory) continue;
         dropTrailingNuls(name);
         dos::writeLine(levelList, name + "\\*.*");

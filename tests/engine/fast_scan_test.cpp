@@ -2,6 +2,7 @@
 // kind of file, text and setting.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 
 #include "engine/page_pause.h"
@@ -220,13 +221,67 @@ TEST_F(FastScanTest, RandomBytesWithNeedlesAtBlockAndChunkBoundaries) {
 
 TEST_F(FastScanTest, NeedlesAtTheBoundariesOfLargeReads) {
     std::mt19937 random(8);
-    const std::size_t chunk = 14979 * kBlockSize;  // what the scan reads at once
+    const std::size_t chunk = kChunkSize;  // what the scan sees at once
     std::string file = randomFrom(random, "abcdefghij \r\n", 2 * chunk + 100);
     for (std::size_t at : {chunk - 6, chunk - 3, chunk, 2 * chunk - 3, 2 * chunk + 94}) {
         file.replace(at, 6, "NeEdLe");
     }
     Comparison comparison(*this);
     comparison.compare(file, "NEEDLE", 9);
+}
+
+// A file cut under the scan (truncated as its first or second window is seen) is scanned as far
+// as the cut, as if it had always ended there: the blocks before it reported, the block the cut
+// falls in as far as the cut.
+std::filesystem::path cutFile;
+std::uintmax_t cutAt = 0;
+int viewsBeforeCut = 0;
+void cutTheFile() {
+    if (viewsBeforeCut-- > 0) {
+        dos::testing::afterNextView(cutTheFile);
+        return;
+    }
+    std::filesystem::resize_file(cutFile, cutAt);
+}
+
+TEST_F(FastScanTest, AFileCutDuringItsScanEndsAtTheCut) {
+    std::mt19937 random(10);
+    std::string file = randomFrom(random, "abcdefghij \r\n", kChunkSize + 3 * 1024 * 1024);
+    for (std::size_t at = 20; at + 6 < file.size(); at += 3001) file.replace(at, 6, "NeEdLe");
+    struct Cut {
+        std::uintmax_t at;
+        int viewsBefore;
+        const char* name;
+    };
+    const std::uintmax_t pageAndBlock = 4096 * 35;  // a multiple of both
+    const Cut cuts[] = {
+        {0, 0, "emptied"},
+        {pageAndBlock * 3, 0, "at a page and block boundary"},
+        {3001 * 100 + 20 + 30, 0, "mid-page, inside a block that holds the text"},
+        {kChunkSize + 3001 * 7 + 24, 1, "in the second window"},
+    };
+    const Setting settings[] = {{"copy file only", false, 1, 1},
+                                {"screen and copy file", false, 0, 1}};
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        for (const Setting& setting : settings) {
+            SCOPED_TRACE(setting.name);
+            Comparison comparison(*this);
+            drive->write("FILE.BIN", file.substr(0, cut.at));
+            Outcome plain = comparison.run(plainScan, setting, "NEEDLE", "");
+            drive->write("FILE.BIN", file);
+            cutFile = drive->host("FILE.BIN");
+            cutAt = cut.at;
+            viewsBeforeCut = cut.viewsBefore;
+            dos::testing::afterNextView(cutTheFile);
+            Outcome fast = comparison.run(scanFile, setting, "NEEDLE", "");
+            dos::testing::afterNextView(nullptr);
+            EXPECT_EQ(fast.copy, plain.copy);
+            EXPECT_EQ(fast.reported, plain.reported);
+            EXPECT_TRUE(fast.screen == plain.screen);
+            EXPECT_TRUE(fast.returned);
+        }
+    }
 }
 
 TEST_F(FastScanTest, TextWithFrequentMatches) {

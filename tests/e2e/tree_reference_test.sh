@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The fast paths over directory trees against a reference build of the programs: the same
+# recursive searches (companion lister and built-in walk), search file and pattern over one
+# generated tree give the same screen text, copy file and exit status byte for byte. The
+# reference is SIFTER_REFERENCE_BIN_DIR (the bin directory of an earlier build, e.g. one made
+# from an older commit with `git worktree add`, its companion in the libexec beside it); without
+# one the test is skipped.
+set -euo pipefail
+: "${SIFTER_BIN_DIR:?SIFTER_BIN_DIR must name the bin directory of the build}"
+reference="${SIFTER_REFERENCE_BIN_DIR:-}"
+if [ -z "$reference" ] || [ ! -x "$reference/sifter" ]; then
+    echo "SKIP  no reference build at $reference (set SIFTER_REFERENCE_BIN_DIR)"
+    echo "0 passed, 0 failed"
+    exit 0
+fi
+work="$(mktemp -d)"
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+c="$work/c"
+mkdir -p "$c/NOLSX"
+
+python3 - "$c" <<'PY'
+# A deterministic tree with what a search meets: nested directories, hidden, read-only and
+# linked ones, files with and without the text (in several letter cases, at block edges), empty
+# files, mixed-case and code page 437 names, a name that is not UTF-8, links and a FIFO.
+import os, random, sys
+c = sys.argv[1]
+rng = random.Random(1717)
+top = os.path.join(c, "T")
+dirs = [top]
+os.makedirs(top)
+for i in range(240):
+    parent = rng.choice(dirs)
+    name = rng.choice(["d%03d", "Sub%03d", "MIX%03dx", ".hid%03d", "sp %03d", "\u00e4rger%03d"]) % i
+    d = os.path.join(parent, name)
+    os.makedirs(d)
+    dirs.append(d)
+words = "alpha beta gamma delta search file block text report".split()
+for i in range(1500):
+    d = dirs[i % len(dirs)]
+    name = rng.choice(["f%04d.txt", "F%04d.TXT", "g%04d.dat", ".h%04d.txt", "n%04d", "x%04d.Txt"]) % i
+    body = " ".join(rng.choice(words) for _ in range(rng.randint(0, 400)))
+    k = i % 7
+    if k == 0:
+        body = body[:137] + " nEEdle " + body[137:]
+    elif k == 1:
+        body = "x" * 66 + "needle" + body  # across a block boundary: no match
+    elif k == 2:
+        body = ""
+    with open(os.path.join(d, name), "w") as f:
+        f.write(body)
+os.chmod(dirs[5], 0o555)
+os.symlink(dirs[3], os.path.join(dirs[1], "linkdir"))
+os.symlink(os.path.join(dirs[2], os.listdir(dirs[2])[0]) if os.listdir(dirs[2]) else "/nowhere",
+           os.path.join(dirs[4], "linkfile.txt"))
+os.symlink("/nowhere/at/all", os.path.join(dirs[6], "dangling.txt"))
+os.mkfifo(os.path.join(dirs[7], "fifo.txt"))
+with open(os.path.join(top, b"bad\xff.txt".decode("utf-8", "surrogateescape")), "w") as f:
+    f.write("needle in a name that is not UTF-8")
+with open(os.path.join(c, "LIST.DAT"), "wb") as f:
+    entries = [b"C:\\T\\*.TXT", b"", b"C:\\T\\D000\\*.*", b"C:\\T\\MISSING.TXT", b"C:\\T",
+               b"\\T\\*.txt", b"C:\\NOWHERE\\*.*", b"C:\\T\\*.TXT"]
+    for d in dirs[:40]:
+        rel = os.path.relpath(d, c).replace("/", "\\").encode("utf-8")
+        entries.append(b"C:\\" + rel + b"\\*.*")
+        for n in sorted(os.listdir(d))[:2]:
+            entries.append(b"C:\\" + rel + b"\\" + n.upper().encode("utf-8"))
+    f.write(b"\r\n".join(entries) + b"\r\n")
+PY
+
+passed=0
+failed=0
+# compare NAME ENV TAIL: the tail run by both builds, from a fresh copy file each time.
+compare() {
+    local name="$1" env="$2" tail="$3" which
+    for which in reference new; do
+        local bin="$SIFTER_BIN_DIR"
+        [ "$which" = reference ] && bin="$reference"
+        rm -f "$c/OUT.TXT"
+        local status=0
+        (cd "$c" && env SIFTER_DRIVE_C="$c" $env "$bin/sifter" $tail >"$work/$which.screen" \
+            2>"$work/$which.err") || status=$?
+        echo "$status" >"$work/$which.status"
+        if [ -f "$c/OUT.TXT" ]; then cp "$c/OUT.TXT" "$work/$which.copy"; else : >"$work/$which.copy"; fi
+    done
+    local part bad=""
+    # Standard error is left out: its diagnostics are newer than many a reference build.
+    for part in screen copy status; do
+        cmp -s "$work/reference.$part" "$work/new.$part" || bad="$bad $part"
+    done
+    if [ -z "$bad" ]; then
+        echo "PASS  $name"
+        passed=$((passed + 1))
+    else
+        echo "FAIL  $name: differs in$bad"
+        diff <(tr '\r' '\n' <"$work/reference.screen") <(tr '\r' '\n' <"$work/new.screen") | head -n 10 || true
+        failed=$((failed + 1))
+    fi
+}
+
+set -f
+compare "recursive, companion lister" "" 'C:\T\*.* -r "needle" /C:\OUT.TXT'
+compare "recursive, built-in walk" "SIFTER_PATH=C:\\NOLSX" 'C:\T\*.* -r "needle" /C:\OUT.TXT'
+compare "recursive with a mask, companion" "" 'C:\T\*.TXT -r "NEEDLE" /C:\OUT.TXT'
+compare "recursive with a mask, walk" "SIFTER_PATH=C:\\NOLSX" 'c:\t\f*.* -r "needle" /C:\OUT.TXT'
+compare "recursive, screen off" "" 'C:\T\*.* -r "needle" //C:\OUT.TXT'
+compare "search file" "" '-C:\LIST.DAT "needle" /C:\OUT.TXT'
+compare "search file, screen off" "" '-C:\LIST.DAT "alpha" //C:\OUT.TXT'
+compare "pattern" "" 'C:\T\*.TXT "needle" /C:\OUT.TXT'
+compare "pattern without matches" "" 'C:\T\*.ZZZ "needle"'
+set +f
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
