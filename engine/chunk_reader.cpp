@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/half_search.h"
 #include "engine/search_state.h"
 
 namespace sifter {
@@ -25,6 +26,9 @@ std::size_t readFromStream(char* buffer, std::size_t n) {
 // Drops the window: the next block gets a new one from the position.
 void dropWindow() {
     ChunkReader& r = scanReader;
+    // The worker may still be reading the window.
+    endSplit();
+    r.splitSize = 0;
     dos::releaseView(r.view);
     r.data = r.buffer;
     r.bufferStart = r.position;
@@ -48,6 +52,9 @@ ActiveScan::~ActiveScan() {
 
 void refillChunk() {
     ChunkReader& r = scanReader;
+    // The next view releases this one, which the worker may still be reading.
+    endSplit();
+    r.splitSize = 0;
     r.bufferStart = r.position;
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(0, r.limit - r.position)));

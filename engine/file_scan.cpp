@@ -5,6 +5,7 @@
 
 #include "engine/block_matcher.h"
 #include "engine/chunk_reader.h"
+#include "engine/half_search.h"
 #include "engine/page_pause.h"
 #include "engine/report.h"
 
@@ -33,11 +34,25 @@ struct LoadedBlock {
 };
 LoadedBlock block;
 
+// The same without the look at a cut; a large window in two halves, the second on the worker
+// (half_search.h) while it has the size it was split at.
+BlockMatch searchWindow(std::size_t from) {
+    if (reader.splitSize == 0 || reader.splitSize != reader.bufferSize) {
+        return nextMatch(matcher, reader.data, reader.bufferSize, from);
+    }
+    // Blocks end at the halves' boundary, so each block is searched as in the whole window.
+    if (from < reader.secondHalf) {
+        const BlockMatch match = nextMatch(matcher, reader.data, reader.secondHalf, from);
+        if (match.block < reader.secondHalf) return match;
+    }
+    return secondHalfMatch(from);
+}
+
 // The next block of the window holding the text, at or after `from`; the window's size when none.
 // Looks only at the file's bytes: a window found cut under the search (it shrank) is searched
 // again up to the cut. A block found is looked at again as it is loaded.
 BlockMatch findMatch(std::size_t from) {
-    BlockMatch match = nextMatch(matcher, reader.data, reader.bufferSize, from);
+    BlockMatch match = searchWindow(from);
     if (match.block >= reader.bufferSize && chunkCut()) {
         match = nextMatch(matcher, reader.data, reader.bufferSize, from);
     }
@@ -203,6 +218,8 @@ void scanFile() {
         offset = static_cast<std::size_t>(reader.position - reader.bufferStart);
         if (offset >= reader.bufferSize) {
             refillChunk();
+            reader.secondHalf = splitWindow(matcher, reader.data, reader.bufferSize);
+            reader.splitSize = reader.secondHalf < reader.bufferSize ? reader.bufferSize : 0;
             offset = 0;
             next = findMatch(0);
         }

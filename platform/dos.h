@@ -258,6 +258,11 @@ void releaseView(FileView& view);
 // read (the condition other); the view then ends before it.
 std::size_t viewedBytes(FileView& view, bool lookAtFile = false);
 
+// Runs body on a thread of its own, for work on bytes in memory only (a view's, searched ahead of
+// the scan): it takes none of the signals the program handles, which stay with the thread that
+// reads keys and draws the screen. False when no thread can be made. Body never returns.
+bool startWorkerThread(void (*body)());
+
 // Line input: a line ends at CR, LF or CR LF; 1Ah ends the file. Reading at the end is the
 // condition other (and gives an empty line).
 bool atEnd(const Stream& stream);

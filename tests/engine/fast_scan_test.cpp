@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <random>
 
+#include "engine/half_search.h"
 #include "engine/page_pause.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -230,6 +231,27 @@ TEST_F(FastScanTest, NeedlesAtTheBoundariesOfLargeReads) {
     comparison.compare(file, "NEEDLE", 9);
 }
 
+// A large window is searched in two halves at once, the second half on a worker thread: the
+// blocks at the halves' boundary, and a text found in most blocks of both halves, give what one
+// search of the window gives. Two windows of different sizes, so two different boundaries.
+TEST_F(FastScanTest, LargeWindowsSearchedInTwoHalves) {
+    std::mt19937 random(11);
+    const std::size_t second = kSplitAtLeast + kSplitAtLeast / 2 + 30;
+    std::string file = randomFrom(random, "abcdefghij \r\n", kChunkSize + second);
+    for (std::size_t window : {std::size_t{0}, kChunkSize}) {
+        const std::size_t size = window == 0 ? kChunkSize : second;
+        const std::size_t half = window + size / 2 / kBlockSize * kBlockSize;
+        // Ending at the boundary, across it, at it, at the end of the block after it; then one
+        // in each half.
+        for (std::size_t at : {half - 6, half - 3, half, half + 64, window + 700, half + 7000}) {
+            file.replace(at, 6, "NeEdLe");
+        }
+    }
+    Comparison comparison(*this);
+    comparison.compare(file, "NEEDLE", 12);
+    comparison.compare(file, "J ", 13);
+}
+
 // A file cut under the scan (truncated as its first or second window is seen) is scanned as far
 // as the cut, as if it had always ended there: the blocks before it reported, the block the cut
 // falls in as far as the cut.
@@ -259,6 +281,10 @@ TEST_F(FastScanTest, AFileCutDuringItsScanEndsAtTheCut) {
         {pageAndBlock * 3, 0, "at a page and block boundary"},
         {3001 * 100 + 20 + 30, 0, "mid-page, inside a block that holds the text"},
         {kChunkSize + 3001 * 7 + 24, 1, "in the second window"},
+        // In the half the worker searches (from kChunkSize / 2 in the first window).
+        {20 + 3001 * 699 + 10, 0, "mid-page in the second half, inside a block that holds it"},
+        {kChunkSize + 3 * 1024 * 1024 / 2 / kBlockSize * kBlockSize, 1,
+         "at the halves' boundary of the second window"},
     };
     const Setting settings[] = {{"copy file only", false, 1, 1},
                                 {"screen and copy file", false, 0, 1}};

@@ -1,0 +1,178 @@
+#include "engine/half_search.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace sifter {
+
+namespace {
+
+enum class Phase {
+    Idle,     // no window handed over; everything below is the scan's
+    Pending,  // a window handed over, not yet taken up
+    Running,  // the worker searches it: data, matcher and matches are the worker's
+    Done,     // searched (or stopped): the worker reads nothing more, matches are the scan's
+};
+
+// What the scan's thread and the worker share. Every hand-over is a change of phase, made under
+// the mutex with release and seen with acquire: what the scan wrote (the window, the matcher)
+// happens before the worker sees Pending, and the worker's matches and all its reads of the window
+// happen before the scan sees Done. A waiter looks at the phase for a moment before it sleeps on
+// the mutex (waking from a sleep costs a good part of a half window's search); changed under the
+// mutex, no change is missed by one that sleeps. Never destroyed: the detached worker may
+// still be waiting on it while the program ends.
+struct Shared {
+    std::mutex lock;
+    std::condition_variable handedOver;  // to Pending: wakes the worker
+    std::condition_variable searched;    // to Done: wakes the scan
+    std::atomic<Phase> phase{Phase::Idle};
+    BlockMatcher matcher;  // a copy: the scan may prepare its own for the next file meanwhile
+    const char* data = nullptr;
+    std::size_t size = 0;
+    std::vector<BlockMatch> matches;  // offsets from data
+    // Asks the worker to give up a window that is about to go. Read between steps without the
+    // lock, so that the worker need not take it; relaxed, as it only cuts the work short and the
+    // mutex orders everything else.
+    std::atomic<bool> stop{false};
+};
+
+Shared& shared = *new Shared;
+
+// The scan's thread only.
+bool workerStarted = false;
+bool noWorker = false;
+bool handedOver = false;  // a window given to the worker and not yet ended
+bool matchesTaken = false;
+std::size_t cursor = 0;  // the first of the matches that may lie at or after the last `from`
+std::size_t halfStart = 0;
+std::size_t windowSize = 0;
+
+// The worker looks at a stop this often: whole blocks, about 256 KiB.
+constexpr std::size_t kPiece = 3745 * kBlockSize;
+
+void searchHalf(Shared& s) {
+    s.matches.clear();
+    for (std::size_t piece = 0; piece < s.size; piece += kPiece) {
+        // Blocks lie wholly inside a piece, so each block is searched as in the whole window.
+        const std::size_t end = std::min(s.size, piece + kPiece);
+        for (std::size_t from = piece; from < end;) {
+            if (s.stop.load(std::memory_order_relaxed)) return;
+            const BlockMatch match = nextMatch(s.matcher, s.data, end, from);
+            if (match.block >= end) break;
+            s.matches.push_back(match);  // never allocates: reserved for every block of the half
+            from = match.block + kBlockSize;
+        }
+    }
+}
+
+// How long a waiter looks at the phase before it sleeps.
+constexpr auto kSpin = std::chrono::microseconds(100);
+
+// Until the phase is `wanted`.
+void waitFor(Phase wanted, std::condition_variable& change) {
+    Shared& s = shared;
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (s.phase.load(std::memory_order_acquire) == wanted) return;
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    std::unique_lock<std::mutex> hold(s.lock);
+    change.wait(hold, [&] { return s.phase.load(std::memory_order_acquire) == wanted; });
+}
+
+void setPhase(Phase phase, std::condition_variable& change) {
+    {
+        std::lock_guard<std::mutex> hold(shared.lock);
+        shared.phase.store(phase, std::memory_order_release);
+    }
+    change.notify_one();
+}
+
+void work() {
+    Shared& s = shared;
+    for (;;) {
+        waitFor(Phase::Pending, s.handedOver);
+        {
+            // Nobody waits for Running: the lock only keeps the change from a sleeper's look.
+            std::lock_guard<std::mutex> hold(s.lock);
+            s.phase.store(Phase::Running, std::memory_order_relaxed);
+        }
+        searchHalf(s);
+        setPhase(Phase::Done, s.searched);
+    }
+}
+
+// Until the worker is done with the window; then the matches are the scan's.
+void waitForWorker() {
+    waitFor(Phase::Done, shared.searched);
+}
+
+}  // namespace
+
+std::size_t splitWindow(const BlockMatcher& matcher, const char* data, std::size_t size) {
+    if (size < kSplitAtLeast || noWorker || matcher.impossible) return size;
+    endSplit();
+    Shared& s = shared;
+    const std::size_t half = size / 2 / kBlockSize * kBlockSize;
+    // The worker is idle (Idle or Done): what it reads next is written here.
+    try {
+        s.matches.reserve((size - half) / kBlockSize + 1);
+        s.matcher = matcher;
+    } catch (const std::bad_alloc&) {
+        return size;
+    }
+    s.data = data + half;
+    s.size = size - half;
+    s.stop.store(false, std::memory_order_relaxed);
+    if (!workerStarted) {
+        if (!dos::startWorkerThread(work)) {
+            noWorker = true;
+            return size;
+        }
+        workerStarted = true;
+    }
+    setPhase(Phase::Pending, s.handedOver);
+    handedOver = true;
+    matchesTaken = false;
+    cursor = 0;
+    halfStart = half;
+    windowSize = size;
+    return half;
+}
+
+BlockMatch secondHalfMatch(std::size_t from) {
+    const BlockMatch none{windowSize, 0, 0};
+    if (!handedOver) return none;
+    Shared& s = shared;
+    if (!matchesTaken) {
+        waitForWorker();
+        matchesTaken = true;
+    }
+    const std::size_t at = from > halfStart ? from - halfStart : 0;
+    // The scan asks in the order of the blocks: the cursor mostly moves on by one.
+    const std::vector<BlockMatch>& matches = s.matches;
+    if (cursor > 0 && matches[cursor - 1].block >= at) cursor = 0;
+    while (cursor < matches.size() && matches[cursor].block < at) ++cursor;
+    if (cursor == matches.size()) return none;
+    BlockMatch match = matches[cursor];
+    match.block += halfStart;
+    return match;
+}
+
+void endSplit() {
+    if (!handedOver) return;
+    Shared& s = shared;
+    s.stop.store(true, std::memory_order_relaxed);
+    waitForWorker();
+    // The worker waits for Pending alone: no one to wake.
+    s.phase.store(Phase::Idle, std::memory_order_relaxed);
+    handedOver = false;
+}
+
+}  // namespace sifter
