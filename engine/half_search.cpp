@@ -99,8 +99,10 @@ void work() {
     for (;;) {
         waitFor(Phase::Pending, s.handedOver);
         {
-            // Nobody waits for Running: the lock only keeps the change from a sleeper's look.
+            // Nobody waits for Running: the lock only keeps the change from a sleeper's look. The
+            // scan may have taken the half back meanwhile (see waitForWorker).
             std::lock_guard<std::mutex> hold(s.lock);
+            if (s.phase.load(std::memory_order_relaxed) != Phase::Pending) continue;
             s.phase.store(Phase::Running, std::memory_order_relaxed);
         }
         searchHalf(s);
@@ -108,9 +110,26 @@ void work() {
     }
 }
 
-// Until the worker is done with the window; then the matches are the scan's.
+// Until the worker is done with the window; then the matches are the scan's. A half the worker
+// has not taken up yet (on a busy machine it may not get a core) the scan searches itself rather
+// than wait for it.
 void waitForWorker() {
-    waitFor(Phase::Done, shared.searched);
+    Shared& s = shared;
+    bool takenBack = false;
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.phase.load(std::memory_order_relaxed) == Phase::Pending) {
+            s.phase.store(Phase::Running, std::memory_order_relaxed);
+            takenBack = true;
+        }
+    }
+    if (takenBack) {
+        searchHalf(s);
+        // Only the scan waits for Done, and the worker now waits for Pending alone.
+        s.phase.store(Phase::Done, std::memory_order_relaxed);
+        return;
+    }
+    waitFor(Phase::Done, s.searched);
 }
 
 }  // namespace
