@@ -221,7 +221,7 @@ Bytes dosName(const std::string& hostName) {
     for (std::size_t i = 0; i < hostName.size();) {
         char32_t c;
         const std::size_t length = decodeUtf8(rest.substr(i), &c);
-        if (length == 0) return hostName;
+        if (length == 0) return withStandIns(hostName);
         int byte = unicodeToCp437(c);
         if (byte < 0) return withStandIns(hostName);
         out += static_cast<char>(byte);

@@ -52,7 +52,7 @@ class StandInNamesTest : public ::testing::Test {
 };
 
 struct OddName {
-    const char* host;     // on the host (UTF-8)
+    const char* host;     // on the host (UTF-8, or bytes that are not)
     const char* standIn;  // as the programs see it, "%" for the mark
 };
 
@@ -66,6 +66,8 @@ const OddName kOddNames[] = {
     {"end\x1A"
      "mark",
      "end%1Amark"},
+    // A name that is not UTF-8 keeps its own bytes, but not its backslash.
+    {"a\\b\xFF.txt", "a%5Cb\xFF.txt"},
     // The mark itself, so that a stand-in is never another entry's own spelling.
     {"a\xC2\xAC"
      "5Cb.txt",
