@@ -107,11 +107,11 @@ enum class Presentation {
 // current directory, and sets up the terminal. argv[0] locates the tools directory (drive Z:).
 void start(int argc, char** argv, Presentation presentation);
 
-// The Linux side of a program, answered before start(): a lone "--help" or "-h" writes help,
-// "--version" writes "<name> <version>", both to standard output. True when one was answered;
-// every other command line is the DOS program's.
+// The Linux side of a program, answered before start(): a lone "--help" or "-h" writes usage, the
+// drive settings and more; "--version" writes "<name> <version>", both to standard output. True
+// when one was answered; every other command line is the DOS program's.
 bool answerHostOptions(int argc, char** argv, const char* name, const char* version,
-                       const char* help);
+                       const char* usage, const char* more);
 
 // Flushes every open write stream, brings the terminal up to date and restores it. Safe to call
 // more than once.

@@ -194,11 +194,19 @@ void start(int argc, char** argv, Presentation presentation) {
 }
 
 bool answerHostOptions(int argc, char** argv, const char* name, const char* version,
-                       const char* help) {
+                       const char* usage, const char* more) {
+    // The settings this layer reads, the same for both programs.
+    static constexpr const char* kSettings = R"help(Drives and settings:
+  SIFTER_DRIVE_x    host directory of drive x: (C: defaults to the current
+                    directory, Z: to the tools directory beside the program)
+  SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
+  SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
+
+)help";
     if (argc != 2) return false;
     const std::string_view option = argv[1];
     if (option == "--help" || option == "-h") {
-        writeStandardOutput(help);
+        writeStandardOutput(std::string(usage) + kSettings + more);
     } else if (option == "--version") {
         writeStandardOutput(std::string(name) + " " + version + "\n");
     } else {

@@ -10,7 +10,7 @@ namespace {
 
 // What a Linux user types by habit, answered before the DOS world starts (nothing is drawn). Any
 // other tail, an empty one too, is the DOS program's.
-constexpr const char* kHelp =
+constexpr const char* kUsage =
     R"help(Usage: sifter '[-]PLACE [-r] "TEXT" [-1..-5] [-p|-tp] [/COPYFILE|//COPYFILE]'
        sifter -h | --help | --version
 Search files of any format for TEXT and show every 70-byte block that holds it.
@@ -34,13 +34,10 @@ Options:
   //C:\OUT.TXT      only the copy file, nothing on the screen
   ESC ends a search at any time.
 
-Drives and settings:
-  SIFTER_DRIVE_x    host directory of drive x: (C: defaults to the current
-                    directory, Z: to the tools directory beside the program)
-  SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
-  SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
+)help";
 
-Example:
+constexpr const char* kMore =
+    R"help(Example:
   sifter 'C:\DOCS\*.TXT -r "budget" /C:\REPORT.TXT'
 
 Exit status: 0 a block was reported, 1 nothing found, 2 an error, 130 Ctrl+C.
@@ -50,7 +47,7 @@ See sifter(1).
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (dos::answerHostOptions(argc, argv, "sifter", SIFTER_VERSION, kHelp)) return 0;
+    if (dos::answerHostOptions(argc, argv, "sifter", SIFTER_VERSION, kUsage, kMore)) return 0;
     try {
         dos::start(argc, argv, dos::Presentation::CommandLine);
         sifter::runCommandLine();

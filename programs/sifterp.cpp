@@ -10,7 +10,7 @@ namespace {
 
 // What a Linux user types by habit, answered before the screen is taken. The program takes no
 // other arguments: anything else is passed over, as before.
-constexpr const char* kHelp =
+constexpr const char* kUsage =
     R"help(Usage: sifterp
        sifterp -h | --help | --version
 Search files of any format for a text in a full-screen form, one search after
@@ -25,13 +25,10 @@ The form asks in turn for
 Places are DOS paths: a drive, then "\" between directories. ESC ends a search;
 each one ends with "Search another? (Y/N)".
 
-Drives and settings:
-  SIFTER_DRIVE_x    host directory of drive x: (C: defaults to the current
-                    directory, Z: to the tools directory beside the program)
-  SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
-  SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
+)help";
 
-Example:
+constexpr const char* kMore =
+    R"help(Example:
   SIFTER_DRIVE_C="$HOME/Documents" sifterp
 
 See sifterp(1) and sifter(1).
@@ -40,7 +37,7 @@ See sifterp(1) and sifter(1).
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (dos::answerHostOptions(argc, argv, "sifterp", SIFTER_VERSION, kHelp)) return 0;
+    if (dos::answerHostOptions(argc, argv, "sifterp", SIFTER_VERSION, kUsage, kMore)) return 0;
     try {
         dos::start(argc, argv, dos::Presentation::FullScreen);
         sifter::runInteractive();
