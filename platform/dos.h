@@ -258,6 +258,14 @@ void releaseView(FileView& view);
 // read (the condition other); the view then ends before it.
 std::size_t viewedBytes(FileView& view, bool lookAtFile = false);
 
+// Reading ahead: the files the program is about to open with openRead, in the order it will open
+// them; a pattern stands for the ordinary files a find-first of it gives (hidden ones too). The
+// platform may open and read the next few of them on worker threads meanwhile; what openRead
+// and the reads then give is the same as without it (a file this program writes is never read
+// ahead, and a wait for a key forgets what was read before it). A new list replaces the one
+// before, keeping what was done for the entries it begins with.
+void expectReads(std::vector<Bytes> paths);
+
 // Runs body on a thread of its own, for work on bytes in memory only (a view's, searched ahead of
 // the scan): it takes none of the signals the program handles, which stay with the thread that
 // reads keys and draws the screen. False when no thread can be made. Body never returns.
@@ -267,6 +275,9 @@ bool startWorkerThread(void (*body)());
 // condition other (and gives an empty line).
 bool atEnd(const Stream& stream);
 Bytes readLine(Stream& stream);
+// The lines readLine would give next, without taking them: as many of the next `most` as the
+// stream holds read already (none when it holds none).
+std::vector<Bytes> bufferedLines(const Stream& stream, std::size_t most);
 
 // Writes text followed by CR LF.
 void writeLine(Stream& stream, const Bytes& text);

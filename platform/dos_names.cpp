@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/cp437.h"
+#include "platform/read_ahead.h"
 
 namespace dos::detail {
 namespace {
@@ -178,9 +179,11 @@ void trim(DirectoryCache& c) {
     }
 }
 
-// Reads the directory's entries with getdents64 through one buffer; false with errno set.
+}  // namespace
+
 bool readEntries(int fd, std::vector<HostEntry>& entries) {
-    static std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(64 * 1024);
+    // One buffer for each thread that reads directories.
+    thread_local std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(64 * 1024);
     for (;;) {
         const ssize_t got = getdents64(fd, buffer.get(), 64 * 1024);
         if (got < 0 && errno == EINTR) continue;
@@ -197,6 +200,8 @@ bool readEntries(int fd, std::vector<HostEntry>& entries) {
         }
     }
 }
+
+namespace {
 
 const std::vector<HostEntry> kNoEntries;
 
@@ -345,7 +350,23 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
         if (noted != c.statsThisStretch.end()) fresh = &noted->second;
     }
 
-    const int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    KeptDirectory kept;
+    int fd = -1;
+    bool adopted = false;
+    if (auto listed = takeListedAhead(key)) {
+        // Read ahead for a pattern: as good as a read now, unless a stat of it this stretch
+        // says it has changed since.
+        if (fresh == nullptr || sameStamp(stampOf(*fresh), stampOf(listed->info))) {
+            looked = listed->info;
+            fresh = &looked;
+            fd = listed->fd;
+            kept.entries = std::move(listed->entries);
+            adopted = true;
+        } else {
+            ::close(listed->fd);
+        }
+    }
+    if (fd < 0) fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         *error = errno;
         return kNoEntries;
@@ -360,10 +381,9 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
         }
         fresh = &looked;
     }
-    KeptDirectory kept;
     kept.stamp = stampOf(*fresh);
     kept.trusted = !tooRecent(kept.stamp);
-    if (!readEntries(fd, kept.entries)) {
+    if (!adopted && !readEntries(fd, kept.entries)) {
         *error = errno;
         ::close(fd);
         return kNoEntries;

@@ -54,6 +54,9 @@ struct HostEntry {
 // change might not show. The entries stay valid until the next call of any of these functions.
 const std::vector<HostEntry>& readHostDirectory(const std::string& directory, int* error,
                                                 const struct stat* fresh = nullptr);
+// Reads a directory's entries (as readHostDirectory keeps them) from a descriptor open on it,
+// appending to entries; false with errno set. Safe on any thread.
+bool readEntries(int fd, std::vector<HostEntry>& entries);
 // The descriptor kept open for a directory read by readHostDirectory, to open its entries
 // relative to it; -1 when none is kept (open by the whole path then).
 int directoryDescriptor(const std::string& directory);

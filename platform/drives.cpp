@@ -218,6 +218,38 @@ void forgetLocations() {
     rememberedLocations().clear();
 }
 
+namespace {
+
+// The rest of locate: the last name, once the directories are found.
+Location lastNameOf(Location location, const std::vector<Bytes>& names, std::size_t directoryNames,
+                    bool lastName) {
+    if (directoryNames == names.size()) return location;
+
+    location.last = names.back();
+    if (location.last.find('/') != Bytes::npos) {
+        // On the host a "/" would divide the name, even lead out of the drive: such a name stands
+        // for no entry, and its host spelling holds none.
+        Bytes spelled = location.last;
+        for (char& c : spelled) c = c == '/' ? '\x7F' : c;
+        location.lastHost = hostSpelling(spelled);
+        return location;
+    }
+    if (hasWildcards(location.last)) {
+        location.lastHost = hostSpelling(location.last);
+        return location;
+    }
+    if (!lastName) {
+        location.lastHost = exactSpellings(location.last).first;
+        return location;
+    }
+    auto found = findEntry(location.directoryPath(), location.last);
+    location.lastExists = found.has_value();
+    location.lastHost = found ? *found : hostSpelling(withoutStandIns(location.last));
+    return location;
+}
+
+}  // namespace
+
 Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     Location location;
     auto& table = driveTable();
@@ -266,6 +298,20 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     }
     key += '\x01';
     auto& remembered = rememberedLocations();
+    if (lookup == Lookup::Remembered) {
+        // Most often the whole directory part was looked up before (the files of one directory,
+        // one after the other).
+        std::string whole = key;
+        for (std::size_t k = 0; k < directoryNames; ++k) {
+            whole += names[k];
+            whole += '\\';
+        }
+        if (auto hit = remembered.find(whole); hit != remembered.end()) {
+            location.dirs = hit->second;
+            location.remembered = true;
+            return lastNameOf(std::move(location), names, directoryNames, lastName);
+        }
+    }
     // keys[0] stands for the drive's directory itself (or the current one), keys[k] for the
     // first k names.
     std::vector<std::string> keys;
@@ -323,29 +369,7 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
         if (remembered.size() > 16 * 1024) remembered.clear();
         remembered.insert_or_assign(keys[k + 1], location.dirs);
     }
-    if (directoryNames == names.size()) return location;
-
-    location.last = names.back();
-    if (location.last.find('/') != Bytes::npos) {
-        // On the host a "/" would divide the name, even lead out of the drive: such a name stands
-        // for no entry, and its host spelling holds none.
-        Bytes spelled = location.last;
-        for (char& c : spelled) c = c == '/' ? '\x7F' : c;
-        location.lastHost = hostSpelling(spelled);
-        return location;
-    }
-    if (hasWildcards(location.last)) {
-        location.lastHost = hostSpelling(location.last);
-        return location;
-    }
-    if (!lastName) {
-        location.lastHost = exactSpellings(location.last).first;
-        return location;
-    }
-    auto found = findEntry(location.directoryPath(), location.last);
-    location.lastExists = found.has_value();
-    location.lastHost = found ? *found : hostSpelling(withoutStandIns(location.last));
-    return location;
+    return lastNameOf(std::move(location), names, directoryNames, lastName);
 }
 
 Bytes directoryText(int drive) {

@@ -10,12 +10,14 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "platform/dos_names.h"
 #include "platform/drives.h"
 #include "platform/failures.h"
 #include "platform/keyboard.h"
+#include "platform/read_ahead.h"
 
 namespace dos {
 namespace {
@@ -37,6 +39,11 @@ struct OpenFile {
     // Read streams: the length the open's own look at the file gave, for a length asked before
     // the stream is used (a scan asks right after the open); -1 once the stream has been used.
     std::int64_t openedLength = -1;
+    // Read streams opened ahead: the whole file as read then, the descriptor standing after it,
+    // for a scan's first view; dropped (the descriptor put back) by any other use of the stream.
+    std::shared_ptr<const char> readAhead;
+    std::size_t readAheadSize = 0;
+    bool openedAhead = false;
 };
 
 // Read buffers of closed streams, for the next ones: a new one would be zero-filled first.
@@ -68,6 +75,10 @@ OpenFile* readable(const Stream& stream) {
         return nullptr;
     }
     file->openedLength = -1;
+    if (file->readAhead) {
+        file->readAhead.reset();
+        lseek(file->fd, static_cast<off_t>(file->position), SEEK_SET);
+    }
     return file;
 }
 
@@ -177,6 +188,7 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
             return raise(error == ENOENT ? Condition::PathNotFound
                                          : detail::conditionFor(error, true));
         }
+        if (struct stat info; fstat(fd, &info) == 0) detail::noteWrittenFile(info);
         const off_t end = mode == Mode::Append ? lseek(fd, 0, SEEK_END) : 0;
         registerFile(stream, fd, kind, end > 0 ? end : 0, path);
         return;
@@ -192,6 +204,17 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     const auto spellings = detail::exactSpellings(location.last);
     if (location.last.find('/') == Bytes::npos && spellings.second.empty()) {
         const std::string directory = location.directoryPath();
+        std::string host = directory.back() == '/' ? directory : directory + '/';
+        host += spellings.first;
+        if (auto opened = detail::takeOpenedAhead(host)) {
+            registerFile(stream, opened->fd, kind, 0, path);
+            OpenFile* file = find(stream);
+            file->openedLength = opened->info.st_size;
+            file->openedAhead = true;
+            file->readAhead = std::move(opened->bytes);
+            file->readAheadSize = static_cast<std::size_t>(opened->info.st_size);
+            return;
+        }
         const int at = detail::directoryDescriptor(directory);
         fd = at >= 0 ? ::openat(at, spellings.first.c_str(), kFlags)
                      : ::open(location.hostPath().c_str(), kFlags);
@@ -256,7 +279,11 @@ void close(Stream& stream) {
     detail::FailureScope scope("cannot write", file.name);
     int error = file.kind == Kind::Write ? flush(file) : 0;
     if (file.lostWrite) error = EIO;
-    if (::close(file.fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (file.openedAhead) {
+        detail::closeOpenedAhead(file.fd);
+    } else if (::close(file.fd) != 0 && error == 0 && errno != EINTR) {
+        error = errno;
+    }
     if (error != 0) {
         detail::noteHostError(error);
         raise(Condition::Other);
@@ -408,6 +435,25 @@ Bytes readLine(Stream& stream) {
     }
 }
 
+std::vector<Bytes> bufferedLines(const Stream& stream, std::size_t most) {
+    std::vector<Bytes> lines;
+    const OpenFile* file = find(stream);
+    if (file == nullptr || file->kind != Kind::Lines || file->endMark) return lines;
+    const char* at = file->buffer.data() + file->begin;
+    const char* end = file->buffer.data() + file->end;
+    while (lines.size() < most && at < end) {
+        const char* stop = at;
+        while (stop < end && *stop != '\r' && *stop != '\n' && *stop != '\x1A') ++stop;
+        // A line the buffer does not hold to its end is not known yet.
+        if (stop == end) break;
+        lines.emplace_back(at, stop);
+        if (*stop == '\x1A') break;
+        at = stop + 1;
+        if (*stop == '\r' && at < end && *at == '\n') ++at;
+    }
+    return lines;
+}
+
 void writeLine(Stream& stream, const Bytes& text) {
     OpenFile* file = find(stream);
     static const Bytes kNoName;
@@ -533,6 +579,18 @@ int openForWriting(const std::string& hostPath, bool append, bool followLinks, i
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool takeReadAhead(const Stream& stream, std::size_t n, char* buffer) {
+    OpenFile* file = find(stream);
+    if (file == nullptr || !file->readAhead || file->position != 0 || n != file->readAheadSize) {
+        return false;
+    }
+    std::memcpy(buffer, file->readAhead.get(), n);
+    file->readAhead.reset();
+    file->openedLength = -1;
+    file->position = static_cast<std::int64_t>(n);
+    return true;
 }
 
 bool rawRead(const Stream& stream, RawRead& raw) {

@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/presenter.h"
+#include "platform/read_ahead.h"
 #include "platform/runtime.h"
 
 namespace dos {
@@ -119,7 +120,13 @@ void lookIfDue() {
     k.lastLook = now;
     if (resizePending) handleResize();
     presentIfDue();
-    readInput(pollingIdly() ? kIdleWaitMilliseconds : 0);
+    if (pollingIdly()) {
+        // The program waits for a key: files read ahead may change meanwhile.
+        restartReadAhead();
+        readInput(kIdleWaitMilliseconds);
+    } else {
+        readInput(0);
+    }
 }
 
 void setRawModes() {
@@ -207,7 +214,11 @@ std::uint8_t waitKey() {
     detail::k.pollsSinceWork = 0;
     for (;;) {
         const Bytes key = detail::takeKey();
-        if (!key.empty()) return static_cast<std::uint8_t>(key[0]);
+        if (!key.empty()) {
+            // Files read ahead before the wait may have changed during it.
+            detail::restartReadAhead();
+            return static_cast<std::uint8_t>(key[0]);
+        }
         if (detail::k.source == detail::KeySource::Queue || detail::k.inputEnded) {
             detail::endAsBreak();  // no key can come any more
         }

@@ -170,6 +170,12 @@ void releaseView(FileView& view) {
 void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view) {
     releaseView(view);
     detail::noteBusy();
+    if (detail::takeReadAhead(stream, n, buffer)) {
+        view.data = buffer;
+        view.size = n;
+        detail::viewMade();
+        return;
+    }
     detail::RawRead raw;
     if (!detail::rawRead(stream, raw)) return;
     view.data = buffer;

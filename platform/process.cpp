@@ -9,6 +9,7 @@
 #include "platform/dos_names.h"
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/read_ahead.h"
 
 extern char** environ;
 
@@ -71,6 +72,7 @@ void startFiles(int argc, char** argv) {
 
 void startFilesForTests() {
     closeAllStreams();
+    resetReadAhead();
     resetSearch();
     resetDrives();
     setErrorHandler(nullptr);

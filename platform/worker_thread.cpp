@@ -9,10 +9,13 @@
 #include <thread>
 
 #include "platform/dos.h"
+#include "platform/read_ahead.h"
 
 namespace dos {
 
 bool startWorkerThread(void (*body)()) {
+    static int running = 0;
+    if (running >= detail::workerThreadsAllowed()) return false;
     sigset_t blocked;
     sigset_t before;
     sigfillset(&blocked);
@@ -25,6 +28,7 @@ bool startWorkerThread(void (*body)()) {
     try {
         // Detached: it waits for work until the program ends, on state that is never destroyed.
         std::thread(body).detach();
+        ++running;
     } catch (const std::system_error&) {
         started = false;
     }

@@ -22,6 +22,8 @@ void searchPattern(const Bytes& pattern) {
     if (name.empty()) return;
 
     const Bytes directory = directoryPart(pattern);
+    // A search file names its patterns ahead itself.
+    if (!state.searchFileMode) dos::expectReads({pattern});
     // The directory search stays open across the scans: find-next goes on where it stopped.
     for (; !name.empty(); name = dos::findNext()) scanNamedFile(directory + "\\" + name);
 

@@ -24,6 +24,17 @@ void reportMissingEntry(const Bytes& entry) {
     pageCheck();
 }
 
+// Every so many entries, the files named by the next ones (and those their patterns find) are
+// read ahead.
+constexpr int kEntriesPerHint = 16;
+constexpr std::size_t kEntriesAhead = 64;
+
+void expectEntries() {
+    std::vector<Bytes> entries = dos::bufferedLines(state.listStream, kEntriesAhead);
+    std::erase_if(entries, [](const Bytes& entry) { return entry.empty(); });
+    dos::expectReads(std::move(entries));
+}
+
 }  // namespace
 
 void runSearchFile() {
@@ -55,7 +66,12 @@ void runSearchFile() {
         endOfSearch();
     }
 
+    int sinceHint = kEntriesPerHint;
     while (dos::isOpen(state.listStream) && !dos::atEnd(state.listStream)) {
+        if (++sinceHint >= kEntriesPerHint) {
+            expectEntries();
+            sinceHint = 0;
+        }
         const Bytes entry = dos::readLine(state.listStream);
         if (entry.empty()) continue;
 

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# The fast paths over directory trees against a reference build of the programs: the same
-# recursive searches (companion lister and built-in walk), search file and pattern over one
-# generated tree give the same screen text, copy file and exit status byte for byte. The
-# reference is SIFTER_REFERENCE_BIN_DIR (the bin directory of an earlier build, e.g. one made
-# from an older commit with `git worktree add`, its companion in the libexec beside it); without
-# one the test is skipped.
+# The fast paths over directory trees against a reference: the same recursive searches (companion
+# lister and built-in walk), search file and pattern over one generated tree give the same screen
+# text, copy file and exit status byte for byte. The reference is SIFTER_REFERENCE_BIN_DIR (the
+# bin directory of an earlier build, e.g. one made from an older commit with `git worktree add`,
+# its companion in the libexec beside it); without one it is this build with no worker threads
+# (SIFTER_THREADS=0: nothing read ahead, no window searched in halves).
 set -euo pipefail
 : "${SIFTER_BIN_DIR:?SIFTER_BIN_DIR must name the bin directory of the build}"
 reference="${SIFTER_REFERENCE_BIN_DIR:-}"
-if [ -z "$reference" ] || [ ! -x "$reference/sifter" ]; then
-    echo "SKIP  no reference build at $reference (set SIFTER_REFERENCE_BIN_DIR)"
-    echo "0 passed, 0 failed"
-    exit 0
+reference_env=""
+if [ -z "$reference" ]; then
+    reference="$SIFTER_BIN_DIR"
+    reference_env="SIFTER_THREADS=0"
+elif [ ! -x "$reference/sifter" ]; then
+    echo "FAIL  no reference build at $reference"
+    echo "0 passed, 1 failed"
+    exit 1
 fi
 work="$(mktemp -d)"
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
@@ -73,14 +77,19 @@ failed=0
 compare() {
     local name="$1" env="$2" tail="$3" which
     for which in reference new; do
-        local bin="$SIFTER_BIN_DIR"
-        [ "$which" = reference ] && bin="$reference"
-        rm -f "$c/OUT.TXT"
+        local bin="$SIFTER_BIN_DIR" threads=""
+        [ "$which" = reference ] && bin="$reference" threads="$reference_env"
+        rm -f "$c/OUT.TXT" "$c/T/OUT.TXT"
         local status=0
-        (cd "$c" && env SIFTER_DRIVE_C="$c" $env "$bin/sifter" $tail >"$work/$which.screen" \
+        (cd "$c" && env SIFTER_DRIVE_C="$c" $threads $env "$bin/sifter" $tail >"$work/$which.screen" \
             2>"$work/$which.err") || status=$?
         echo "$status" >"$work/$which.status"
-        if [ -f "$c/OUT.TXT" ]; then cp "$c/OUT.TXT" "$work/$which.copy"; else : >"$work/$which.copy"; fi
+        : >"$work/$which.copy"
+        local out
+        for out in "$c/OUT.TXT" "$c/T/OUT.TXT"; do
+            if [ -f "$out" ]; then cat "$out" >>"$work/$which.copy"; fi
+        done
+        rm -f "$c/T/OUT.TXT"
     done
     local part bad=""
     # Standard error is left out: its diagnostics are newer than many a reference build.
@@ -107,6 +116,9 @@ compare "search file" "" '-C:\LIST.DAT "needle" /C:\OUT.TXT'
 compare "search file, screen off" "" '-C:\LIST.DAT "alpha" //C:\OUT.TXT'
 compare "pattern" "" 'C:\T\*.TXT "needle" /C:\OUT.TXT'
 compare "pattern without matches" "" 'C:\T\*.ZZZ "needle"'
+# The copy file among the files searched: read as written so far, never ahead.
+compare "copy file in the tree" "" 'C:\T\*.* -r "needle" /C:\T\OUT.TXT'
+compare "copy file in the pattern" "" 'C:\T\*.* "needle" //C:\T\OUT.TXT'
 set +f
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

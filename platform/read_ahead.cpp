@@ -1,0 +1,525 @@
+// Reading ahead: the next files the program expects to open, opened and read on worker threads.
+// The program's thread decides everything it shows: a file is taken only by an open of the same
+// host path; whatever a worker met besides an ordinary file read whole is left to the open
+// itself, which then meets it as it would have without reading ahead. A pattern expected is
+// listed by a worker too, so the files of the next directories are ready before the program has
+// searched them.
+//
+// Work goes out in groups (a pattern's files, or a run of named files) and comes back a group at
+// a time: the threads meet once per group, not once per file, since a small file takes less time
+// to open and read than two threads take to hand it over.
+#include "platform/read_ahead.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_names.h"
+#include "platform/drives.h"
+
+namespace dos {
+namespace detail {
+namespace {
+
+// Bounds: files in one group, bytes one group reads, groups the workers may work on ahead of the
+// program. Open descriptors stay under kGroupFiles x kGroupsAhead, memory under kGroupBytes x
+// kGroupsAhead.
+constexpr std::size_t kGroupFiles = 32;
+constexpr std::size_t kGroupBytes = 512 * 1024;
+constexpr std::size_t kGroupsAhead = 6;
+// Named files are grouped in runs of this many.
+constexpr std::size_t kRunFiles = 16;
+
+struct File {
+    std::string host;  // host path
+    int fd = -1;
+    struct stat info {};
+    std::size_t offset = 0;  // of its bytes in the group's buffer
+    bool read = false;       // its bytes are there
+    bool usable = false;     // an ordinary file, opened (and read whole when it was to be)
+};
+
+struct Group {
+    bool pattern = false;   // a pattern still to be listed
+    std::string directory;  // the pattern's host directory, with its '/'
+    Bytes folded;           // the pattern's last name, upper-cased
+    // The entries expected, as the program named them: a run's, one for each file; a pattern's,
+    // the pattern (a continuation: the later groups of a large directory, which name it again).
+    std::vector<Bytes> paths;
+    bool fromPattern = false;
+    bool continuation = false;
+    std::vector<File> files;
+    std::shared_ptr<char[]> bytes;
+    // A pattern's directory as read for it, for the program's own read of it: the descriptor,
+    // its stat (taken before the read) and every entry; fd -1 once taken or when not read.
+    int listedFd = -1;
+    struct stat listedInfo {};
+    std::vector<HostEntry> listing;
+    enum class Stage { Queued, Working, Done } stage = Stage::Queued;
+    bool abandoned = false;  // nobody takes it: whoever sees it last closes what it holds
+
+    // Whether an open of the host path may be one of this group's.
+    bool mayHold(const std::string& host) const {
+        if (!pattern) {
+            return std::any_of(files.begin(), files.end(),
+                               [&](const File& file) { return file.host == host; });
+        }
+        return host.size() > directory.size() &&
+               host.compare(0, directory.size(), directory) == 0 &&
+               host.find('/', directory.size()) == std::string::npos;
+    }
+};
+using GroupPointer = std::shared_ptr<Group>;
+
+void closeFiles(std::vector<File>& files, std::size_t from = 0) {
+    for (std::size_t i = from; i < files.size(); ++i) {
+        if (files[i].fd >= 0) ::close(files[i].fd);
+        files[i].fd = -1;
+    }
+}
+
+struct ReadAhead {
+    std::mutex lock;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::deque<GroupPointer> window;  // handed out, in the order expected
+    std::vector<int> toClose;         // descriptors the program is done with
+    bool programWaits = false;
+    int idle = 0;  // workers waiting for a group
+    std::set<std::pair<dev_t, ino_t>> written;
+
+    // The program's thread only.
+    int workers = 0;
+    bool noWorkers = false;
+    std::vector<Bytes> expected;  // not handed out yet, from next on
+    std::size_t next = 0;
+    GroupPointer current;      // the group being taken from
+    std::size_t cursor = 0;    // its next file
+    std::vector<int> closing;  // for toClose at the next meeting
+};
+
+ReadAhead& ahead() {
+    static ReadAhead* r = new ReadAhead;  // never destroyed: workers wait on it until the end
+    return *r;
+}
+
+// Gives up a group handed out; the lock is held.
+void closeGroup(Group& group) {
+    closeFiles(group.files);
+    if (group.listedFd >= 0) ::close(group.listedFd);
+    group.listedFd = -1;
+    group.listing.clear();
+}
+
+void abandon(Group& group) {
+    group.abandoned = true;
+    if (group.stage != Group::Stage::Working) closeGroup(group);
+}
+
+// Reads the pattern's directory whole (kept in the group for the program's own read of it) and
+// gives the ordinary files a find-first of the pattern would give (hidden ones too), in its
+// order; entries whose kind the directory read does not tell are left to the program.
+std::vector<File> listPattern(Group& group) {
+    std::vector<File> files;
+    const int fd = ::open(group.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return files;
+    if (fstat(fd, &group.listedInfo) != 0 || !readEntries(fd, group.listing)) {
+        ::close(fd);
+        group.listing.clear();
+        return files;
+    }
+    group.listedFd = fd;
+    std::vector<const HostEntry*> found;
+    for (const HostEntry& entry : group.listing) {
+        if (entry.type == DT_REG && wildcardMatch(group.folded, entry.folded)) {
+            found.push_back(&entry);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const HostEntry* a, const HostEntry* b) {
+        return a->folded != b->folded ? a->folded < b->folded : a->name < b->name;
+    });
+    files.resize(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) files[i].host = group.directory + found[i]->host;
+    return files;
+}
+
+// Opens the group's files, and reads those that are small while the group's bytes allow.
+void openFiles(Group& group) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    std::size_t total = 0;
+    for (File& file : group.files) {
+        file.fd = ::open(file.host.c_str(), kFlags);
+        if (file.fd < 0) continue;
+        if (fstat(file.fd, &file.info) != 0 || !S_ISREG(file.info.st_mode)) continue;
+        const auto size = static_cast<std::size_t>(file.info.st_size);
+        file.usable = true;
+        if (size <= kReadAheadAtMost && total + size <= kGroupBytes) {
+            file.offset = total;
+            file.read = true;
+            total += size;
+        }
+    }
+    group.bytes = std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(total, 1));
+    for (File& file : group.files) {
+        if (!file.read) continue;
+        const auto size = static_cast<std::size_t>(file.info.st_size);
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t step = ::read(file.fd, group.bytes.get() + file.offset + got, size - got);
+            if (step < 0 && errno == EINTR) continue;
+            if (step <= 0) break;
+            got += static_cast<std::size_t>(step);
+        }
+        // Short of the length just seen: the file changes under us; the open reads it itself.
+        if (got != size) file.usable = false;
+    }
+}
+
+// The first group within the workers' reach that none has begun; the lock is held.
+GroupPointer nextGroup(ReadAhead& r) {
+    const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
+    for (std::size_t i = 0; i < reach; ++i) {
+        if (r.window[i]->stage == Group::Stage::Queued) return r.window[i];
+    }
+    return nullptr;
+}
+
+// Wakes as many idle workers as there are new groups (a wake costs the waker more than a small
+// file's open); the lock is held.
+void wake(ReadAhead& r, std::size_t groups) {
+    for (std::size_t i = 0; i < groups && i < static_cast<std::size_t>(r.idle); ++i) {
+        r.work.notify_one();
+    }
+}
+
+void workerBody() {
+    ReadAhead& r = ahead();
+    std::unique_lock<std::mutex> guard(r.lock);
+    std::vector<int> closing;
+    for (;;) {
+        if (!r.toClose.empty()) {
+            closing.swap(r.toClose);
+            guard.unlock();
+            for (int fd : closing) ::close(fd);
+            closing.clear();
+            guard.lock();
+        }
+        GroupPointer group = nextGroup(r);
+        if (!group) {
+            ++r.idle;
+            r.work.wait(guard);
+            --r.idle;
+            continue;
+        }
+        group->stage = Group::Stage::Working;
+        guard.unlock();
+        std::vector<GroupPointer> more;
+        if (group->pattern) {
+            group->files = listPattern(*group);
+            // A large directory goes on in groups of its own, after this one.
+            for (std::size_t from = kGroupFiles; from < group->files.size(); from += kGroupFiles) {
+                auto rest = std::make_shared<Group>();
+                rest->paths = group->paths;
+                rest->fromPattern = true;
+                rest->continuation = true;
+                const auto end = std::min(group->files.size(), from + kGroupFiles);
+                rest->files.assign(std::make_move_iterator(group->files.begin() + from),
+                                   std::make_move_iterator(group->files.begin() + end));
+                more.push_back(std::move(rest));
+            }
+            group->files.resize(std::min(group->files.size(), kGroupFiles));
+            group->pattern = false;
+        }
+        openFiles(*group);
+        guard.lock();
+        group->stage = Group::Stage::Done;
+        if (group->abandoned) {
+            closeGroup(*group);
+        } else if (!more.empty()) {
+            auto at = std::find(r.window.begin(), r.window.end(), group);
+            if (at != r.window.end()) r.window.insert(at + 1, more.begin(), more.end());
+            wake(r, more.size());
+        }
+        if (r.programWaits) r.done.notify_all();
+    }
+}
+
+bool haveWorkers(ReadAhead& r) {
+    if (r.workers > 0) return true;
+    if (r.noWorkers) return false;
+    // One thread stays for the scan's second halves.
+    const int wanted = workerThreadsAllowed() - 1;
+    for (int i = 0; i < wanted && startWorkerThread(workerBody); ++i) ++r.workers;
+    r.noWorkers = r.workers == 0;
+    return r.workers > 0;
+}
+
+// The host path an open of a named file tries first; empty when the open would look it up in
+// full (another spelling, a name the host cannot hold) or its directory cannot be reached. For a
+// pattern, its host directory with a '/' and the pattern upper-cased.
+bool resolve(const Bytes& path, std::string* host, Bytes* pattern) {
+    const Location location = locate(path, Lookup::Remembered, false);
+    if (location.failure || location.last.empty() || location.last.find('/') != Bytes::npos) {
+        return false;
+    }
+    *host = location.directoryPath();
+    if (host->back() != '/') *host += '/';
+    if (hasWildcards(location.last)) {
+        *pattern = upperCase(location.last);
+        return true;
+    }
+    const auto spellings = exactSpellings(location.last);
+    if (!spellings.second.empty()) return false;
+    *host += spellings.first;
+    return true;
+}
+
+// Hands out expected entries while the workers' reach has room; the lock is not held.
+void topUp(ReadAhead& r) {
+    if (r.next >= r.expected.size()) return;
+    std::unique_lock<std::mutex> guard(r.lock);
+    // Workers are woken for several groups at once, once half of their reach is taken.
+    if (r.window.size() > kGroupsAhead / 2) return;
+    const std::size_t room = kGroupsAhead - r.window.size();
+    guard.unlock();
+    if (!haveWorkers(r)) return;
+    std::vector<GroupPointer> fresh;
+    GroupPointer run;  // named files gather into runs
+    while (r.next < r.expected.size() && fresh.size() < room) {
+        Bytes path = std::move(r.expected[r.next++]);
+        std::string host;
+        Bytes pattern;
+        if (!resolve(path, &host, &pattern)) continue;
+        if (!pattern.empty()) {
+            run = nullptr;
+            auto group = std::make_shared<Group>();
+            group->pattern = true;
+            group->fromPattern = true;
+            group->directory = std::move(host);
+            group->folded = std::move(pattern);
+            group->paths.push_back(std::move(path));
+            fresh.push_back(std::move(group));
+            continue;
+        }
+        if (!run || run->files.size() >= kRunFiles) {
+            run = std::make_shared<Group>();
+            fresh.push_back(run);
+        }
+        run->files.emplace_back().host = std::move(host);
+        run->paths.push_back(std::move(path));
+    }
+    if (r.next >= r.expected.size()) {
+        r.expected.clear();
+        r.next = 0;
+    }
+    if (fresh.empty()) return;
+    guard.lock();
+    r.window.insert(r.window.end(), fresh.begin(), fresh.end());
+    if (r.idle > 0) r.work.notify_all();
+}
+
+// Lets go of the group being taken from.
+void dropCurrent(ReadAhead& r) {
+    if (!r.current) return;
+    closeFiles(r.current->files, r.cursor);
+    r.current = nullptr;
+    r.cursor = 0;
+}
+
+// The file of the current group for the host path, from the cursor on; the ones before it are
+// not opened after all.
+std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& hostPath) {
+    std::vector<File>& files = r.current->files;
+    for (std::size_t i = r.cursor; i < files.size(); ++i) {
+        if (files[i].host != hostPath) continue;
+        for (std::size_t k = r.cursor; k < i; ++k) {
+            if (files[k].fd >= 0) ::close(files[k].fd);
+            files[k].fd = -1;
+        }
+        r.cursor = i + 1;
+        File& file = files[i];
+        if (file.fd < 0) return std::nullopt;
+        const bool written = r.written.contains({file.info.st_dev, file.info.st_ino});
+        if (!file.usable || written) {
+            ::close(file.fd);
+            file.fd = -1;
+            return std::nullopt;
+        }
+        OpenedAhead opened;
+        opened.fd = std::exchange(file.fd, -1);
+        opened.info = file.info;
+        if (file.read)
+            opened.bytes =
+                std::shared_ptr<const char>(r.current->bytes, r.current->bytes.get() + file.offset);
+        return opened;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int workerThreadsAllowed() {
+    static const int allowed = [] {
+        if (const char* setting = std::getenv("SIFTER_THREADS");
+            setting != nullptr && *setting != '\0') {
+            char* end = nullptr;
+            const long n = std::strtol(setting, &end, 10);
+            if (*end == '\0' && n >= 0) return static_cast<int>(std::min(n, 64L));
+        }
+        const int processors = static_cast<int>(std::thread::hardware_concurrency());
+        return std::clamp(processors - 1, 0, kDefaultThreads);
+    }();
+    return allowed;
+}
+
+std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
+    ReadAhead& r = ahead();
+    if (r.current) {
+        const std::size_t cursor = r.cursor;
+        if (auto opened = takeFromCurrent(r, hostPath)) return opened;
+        // Taken and found unusable, or not one of the group's at all.
+        if (r.cursor != cursor) return std::nullopt;
+        dropCurrent(r);
+    }
+    {
+        std::unique_lock<std::mutex> guard(r.lock);
+        if (!r.closing.empty()) {
+            r.toClose.insert(r.toClose.end(), r.closing.begin(), r.closing.end());
+            r.closing.clear();
+        }
+        auto match = std::find_if(r.window.begin(), r.window.end(), [&](const GroupPointer& group) {
+            return group->mayHold(hostPath);
+        });
+        if (match == r.window.end()) return std::nullopt;
+        GroupPointer group = *match;
+        // The entries expected before it are not opened after all.
+        for (auto at = r.window.begin(); at != match; ++at) abandon(**at);
+        const bool hadMore = r.window.size() > kGroupsAhead;
+        const auto gone = static_cast<std::size_t>(match - r.window.begin()) + 1;
+        r.window.erase(r.window.begin(), match + 1);
+        // Groups beyond the workers' reach come into it.
+        if (hadMore) wake(r, gone);
+        if (group->stage == Group::Stage::Queued) {
+            // No worker got to it yet: its opens are as quickly made here.
+            abandon(*group);
+        } else {
+            r.programWaits = true;
+            r.done.wait(guard, [&] { return group->stage == Group::Stage::Done; });
+            r.programWaits = false;
+            r.current = std::move(group);
+            r.cursor = 0;
+        }
+    }
+    topUp(r);
+    if (!r.current) return std::nullopt;
+    auto opened = takeFromCurrent(r, hostPath);
+    if (r.cursor >= r.current->files.size()) dropCurrent(r);
+    return opened;
+}
+
+std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
+    ReadAhead& r = ahead();
+    std::unique_lock<std::mutex> guard(r.lock);
+    const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
+    for (std::size_t i = 0; i < reach; ++i) {
+        Group& group = *r.window[i];
+        if (!group.fromPattern || group.continuation || group.stage == Group::Stage::Queued ||
+            group.directory.compare(0, group.directory.size() - 1, directory) != 0 ||
+            group.directory.size() - 1 != directory.size()) {
+            continue;
+        }
+        r.programWaits = true;
+        r.done.wait(guard, [&] { return group.stage == Group::Stage::Done; });
+        r.programWaits = false;
+        if (group.listedFd < 0) return std::nullopt;
+        ListedAhead listed;
+        listed.fd = std::exchange(group.listedFd, -1);
+        listed.info = group.listedInfo;
+        listed.entries = std::move(group.listing);
+        group.listing.clear();
+        return listed;
+    }
+    return std::nullopt;
+}
+
+void closeOpenedAhead(int fd) {
+    ReadAhead& r = ahead();
+    // Closing costs the program's thread as much as the open did; a worker does it at the next
+    // meeting. Past a bound (no meeting comes), here.
+    if (r.closing.size() >= kGroupFiles * kGroupsAhead) {
+        ::close(fd);
+        return;
+    }
+    r.closing.push_back(fd);
+}
+
+void noteWrittenFile(const struct stat& info) {
+    ReadAhead& r = ahead();
+    r.written.insert({info.st_dev, info.st_ino});
+}
+
+void restartReadAhead() {
+    ReadAhead& r = ahead();
+    r.expected.clear();
+    r.next = 0;
+    dropCurrent(r);
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (auto& group : r.window) abandon(*group);
+    r.window.clear();
+}
+
+void resetReadAhead() {
+    restartReadAhead();
+    ReadAhead& r = ahead();
+    r.written.clear();
+    for (int fd : r.closing) ::close(fd);
+    r.closing.clear();
+}
+
+}  // namespace detail
+
+void expectReads(std::vector<Bytes> paths) {
+    detail::ReadAhead& r = detail::ahead();
+    // Entries still expected in the same order keep what is done for them: the rest of the run
+    // being taken from, then the groups handed out.
+    std::size_t kept = 0;
+    if (r.current && !r.current->fromPattern) {
+        const auto& named = r.current->paths;
+        for (std::size_t i = r.cursor; i < named.size() && kept < paths.size(); ++i) {
+            if (named[i] != paths[kept]) break;
+            ++kept;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        std::size_t at = 0;
+        for (; at < r.window.size(); ++at) {
+            const detail::Group& group = *r.window[at];
+            if (group.continuation) continue;
+            if (kept + group.paths.size() > paths.size() ||
+                !std::equal(group.paths.begin(), group.paths.end(), paths.begin() + kept)) {
+                break;
+            }
+            kept += group.paths.size();
+        }
+        for (std::size_t i = at; i < r.window.size(); ++i) detail::abandon(*r.window[i]);
+        r.window.erase(r.window.begin() + static_cast<std::ptrdiff_t>(at), r.window.end());
+    }
+    paths.erase(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(kept));
+    r.expected = std::move(paths);
+    r.next = 0;
+    detail::topUp(r);
+}
+
+}  // namespace dos

@@ -1,0 +1,145 @@
+// Reading ahead: what openRead and the reads give is the same with it as without it, and never
+// older than the last write of this program or the last key wait; lines can be looked at ahead
+// without being taken.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/dos.h"
+#include "tests/platform/conditions.h"
+#include "tests/support/temp_drive.h"
+
+namespace {
+
+using sifter::test::takeConditions;
+using sifter::test::TempDrive;
+
+class ReadAheadTest : public ::testing::Test {
+  protected:
+    ReadAheadTest() { sifter::test::recordConditions(); }
+    ~ReadAheadTest() override {
+        dos::releaseView(view);
+        dos::close(stream);
+        dos::setErrorHandler(nullptr);
+    }
+
+    // The whole file as a scan sees it: opened, then viewed from its start.
+    std::string scanned(const dos::Bytes& path) {
+        dos::openRead(stream, path);
+        if (!dos::isOpen(stream)) return "<not open>";
+        std::string bytes;
+        std::vector<char> buffer(1 << 20);
+        const auto length = static_cast<std::size_t>(dos::length(stream));
+        while (bytes.size() < length) {
+            dos::viewNext(stream, std::min(buffer.size(), length - bytes.size()), buffer.data(),
+                          view);
+            if (view.size == 0) break;
+            bytes.append(view.data, view.size);
+        }
+        dos::releaseView(view);
+        dos::close(stream);
+        return bytes;
+    }
+
+    // Gives the workers time to get ahead of the program, so that a fault would show.
+    static void letWorkersRun() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
+
+    int started = (dos::testing::startForTests(), 0);
+    TempDrive drive;
+    dos::Stream stream;
+    dos::FileView view;
+};
+
+TEST_F(ReadAheadTest, OpensGiveTheFilesBytesWhateverWasExpected) {
+    const std::string large(300 * 1024, 'L');  // opened ahead, not read
+    drive.write("D/A.TXT", "alpha");
+    drive.write("D/B.TXT", "");
+    drive.write("D/C.TXT", large);
+    drive.write("D/.HIDDEN", "hidden");
+    drive.write("E/ONE.TXT", "one");
+    dos::expectReads({"C:\\D\\*.*", "C:\\E\\ONE.TXT", "C:\\E\\MISSING.TXT"});
+    letWorkersRun();
+    EXPECT_EQ(scanned("C:\\D\\.HIDDEN"), "hidden");
+    EXPECT_EQ(scanned("C:\\D\\A.TXT"), "alpha");
+    EXPECT_EQ(scanned("C:\\D\\B.TXT"), "");
+    EXPECT_EQ(scanned("C:\\D\\C.TXT"), large);
+    EXPECT_EQ(scanned("C:\\E\\ONE.TXT"), "one");
+    EXPECT_EQ(scanned("C:\\E\\MISSING.TXT"), "<not open>");
+    EXPECT_EQ(takeConditions(), std::vector<dos::Condition>{dos::Condition::FileNotFound});
+    // Out of the order expected, and again: the same bytes.
+    dos::expectReads({"C:\\D\\*.*"});
+    letWorkersRun();
+    EXPECT_EQ(scanned("C:\\D\\C.TXT"), large);
+    EXPECT_EQ(scanned("C:\\D\\A.TXT"), "alpha");
+    EXPECT_EQ(scanned("C:\\D\\A.TXT"), "alpha");
+}
+
+TEST_F(ReadAheadTest, AStreamUsedOtherwiseReadsFromItsStart) {
+    drive.write("D/A.TXT", "0123456789");
+    dos::expectReads({"C:\\D\\A.TXT"});
+    letWorkersRun();
+    dos::openRead(stream, "C:\\D\\A.TXT");
+    char bytes[4] = {};
+    ASSERT_EQ(dos::read(stream, bytes, 4), 4u);
+    EXPECT_EQ(std::string(bytes, 4), "0123");
+    dos::seek(stream, 8);
+    ASSERT_EQ(dos::read(stream, bytes, 4), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "89");
+}
+
+TEST_F(ReadAheadTest, AFileThisProgramWritesReadsAsWritten) {
+    drive.write("D/OUT.TXT", "old\r\n");
+    drive.write("D/Z.TXT", "z");
+    dos::Stream out;
+    dos::openAppend(out, "C:\\D\\OUT.TXT");
+    dos::expectReads({"C:\\D\\*.*"});
+    letWorkersRun();
+    dos::writeLine(out, "new");  // still in the stream's buffer
+    EXPECT_EQ(scanned("C:\\D\\OUT.TXT"), "old\r\nnew\r\n");
+    dos::close(out);
+}
+
+TEST_F(ReadAheadTest, AKeyWaitForgetsWhatWasReadBeforeIt) {
+    drive.write("D/A.TXT", "before");
+    dos::expectReads({"C:\\D\\A.TXT"});
+    letWorkersRun();
+    dos::testing::pushKeys("x");
+    dos::waitKey();
+    drive.write("D/A.TXT", "after the wait");
+    EXPECT_EQ(scanned("C:\\D\\A.TXT"), "after the wait");
+}
+
+TEST_F(ReadAheadTest, BufferedLinesAreLookedAtNotTaken) {
+    using Lines = std::vector<dos::Bytes>;
+    struct Case {
+        std::string contents;
+        Lines ahead;
+    };
+    const Case cases[] = {
+        {"A\r\nB\r\n", {"A", "B"}},
+        {"A\nB\rC\r\n", {"A", "B", "C"}},
+        {"A\r\n\r\nB", {"A", ""}},  // B may go on: not known yet
+        {"A\r\nB\x1A"
+         "C\r\n",
+         {"A", "B"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contents);
+        drive.write("LIST.DAT", c.contents);
+        dos::openLines(stream, "C:\\LIST.DAT");
+        dos::atEnd(stream);  // the stream reads its buffer
+        EXPECT_EQ(dos::bufferedLines(stream, 10), c.ahead);
+        EXPECT_EQ(dos::bufferedLines(stream, 1).size(), std::min<std::size_t>(1, c.ahead.size()));
+        if (!c.ahead.empty()) {
+            EXPECT_EQ(dos::readLine(stream), c.ahead[0]);
+        }
+        dos::close(stream);
+    }
+}
+
+}  // namespace
