@@ -5,13 +5,16 @@
 // number of directories. Only a directory whose attribute byte is exactly 16 is entered, so
 // hidden, read-only and system directories and symbolic links to directories never are.
 #include <algorithm>
+#include <deque>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dos.h"
 
 namespace {
+
+// Directories read ahead of the one looked at.
+constexpr std::size_t kReadAhead = 8;
 
 std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
     const dos::PathParts parts = dos::splitPath(place);
@@ -20,30 +23,36 @@ std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
     const dos::Bytes& mask = parts.name;
 
     std::vector<dos::Bytes> lines = {"", directory + mask};
-    // Directories still to be read, each with its trailing backslash.
-    std::vector<dos::Bytes> pending = {directory};
+    // Directories still to be read, each with its trailing backslash, oldest first: the next few
+    // are read ahead while this one is looked at.
+    std::deque<dos::Bytes> pending = {directory};
     while (!pending.empty()) {
-        dos::Bytes base = std::move(pending.back());
-        pending.pop_back();
+        dos::Bytes base = std::move(pending.front());
+        pending.pop_front();
+        std::vector<dos::Bytes> next = {base + "*.*"};
+        for (std::size_t i = 0; i < pending.size() && i < kReadAhead; ++i) {
+            next.push_back(pending[i] + "*.*");
+        }
+        dos::expectSearches(std::move(next));
         // The names of ordinary files come from the directory read alone; only the others are
-        // looked up, so a directory costs one look-up of its own and its files none.
-        std::unordered_map<dos::Bytes, int> files;
+        // looked up, so a directory costs one look-up of its own and its files none. Both searches
+        // give their names in the same order, the files' a part of the other's.
+        std::vector<dos::Bytes> files;
         for (dos::Bytes name = dos::findFirst(base + "*.*", 0); !name.empty();
              name = dos::findNext()) {
-            ++files[name];
+            files.push_back(std::move(name));
         }
-        std::vector<dos::Bytes> names;
-        std::unordered_map<dos::Bytes, int> seen;
+        std::vector<dos::Bytes> others;
+        std::size_t file = 0;
         for (dos::Bytes name = dos::findFirst(base + "*.*", dos::attr::kDirectory); !name.empty();
              name = dos::findNext()) {
-            ++seen[name];
-            names.push_back(std::move(name));
-        }
-        for (const auto& name : names) {
-            // Two entries may share a DOS name; only a name that is files alone is passed over.
-            if (auto file = files.find(name); file != files.end() && file->second == seen[name]) {
-                continue;
+            if (file < files.size() && files[file] == name) {
+                ++file;
+            } else {
+                others.push_back(std::move(name));
             }
+        }
+        for (const auto& name : others) {
             dos::Bytes path = base + name;
             if (dos::attributesOf(path) != dos::attr::kDirectory) continue;
             lines.push_back(path + '\\' + mask);

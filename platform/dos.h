@@ -265,6 +265,9 @@ std::size_t viewedBytes(FileView& view, bool lookAtFile = false);
 // ahead, and a wait for a key forgets what was read before it). A new list replaces the one
 // before, keeping what was done for the entries it begins with.
 void expectReads(std::vector<Bytes> paths);
+// The same for the directories the program is about to search with findFirst (patterns such as
+// C:\DOCS\*.*), without opening their files.
+void expectSearches(std::vector<Bytes> patterns);
 
 // Runs body on a thread of its own, for work on bytes in memory only (a view's, searched ahead of
 // the scan): it takes none of the signals the program handles, which stay with the thread that

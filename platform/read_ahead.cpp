@@ -59,6 +59,7 @@ struct Group {
     std::vector<Bytes> paths;
     bool fromPattern = false;
     bool continuation = false;
+    bool listOnly = false;  // a directory to be searched, none of its files opened
     std::vector<File> files;
     std::shared_ptr<char[]> bytes;
     // A pattern's directory as read for it, for the program's own read of it: the descriptor,
@@ -104,6 +105,7 @@ struct ReadAhead {
     bool noWorkers = false;
     std::vector<Bytes> expected;  // not handed out yet, from next on
     std::size_t next = 0;
+    bool listOnly = false;     // the entries expected are directories to be searched
     GroupPointer current;      // the group being taken from
     std::size_t cursor = 0;    // its next file
     std::vector<int> closing;  // for toClose at the next meeting
@@ -225,7 +227,9 @@ void workerBody() {
         group->stage = Group::Stage::Working;
         guard.unlock();
         std::vector<GroupPointer> more;
-        if (group->pattern) {
+        if (group->listOnly) {
+            listPattern(*group);
+        } else if (group->pattern) {
             group->files = listPattern(*group);
             // A large directory goes on in groups of its own, after this one.
             for (std::size_t from = kGroupFiles; from < group->files.size(); from += kGroupFiles) {
@@ -306,6 +310,7 @@ void topUp(ReadAhead& r) {
             auto group = std::make_shared<Group>();
             group->pattern = true;
             group->fromPattern = true;
+            group->listOnly = r.listOnly;
             group->directory = std::move(host);
             group->folded = std::move(pattern);
             group->paths.push_back(std::move(path));
@@ -442,12 +447,19 @@ std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
         r.programWaits = true;
         r.done.wait(guard, [&] { return group.stage == Group::Stage::Done; });
         r.programWaits = false;
-        if (group.listedFd < 0) return std::nullopt;
-        ListedAhead listed;
-        listed.fd = std::exchange(group.listedFd, -1);
-        listed.info = group.listedInfo;
-        listed.entries = std::move(group.listing);
-        group.listing.clear();
+        std::optional<ListedAhead> listed;
+        if (group.listedFd >= 0) {
+            listed.emplace();
+            listed->fd = std::exchange(group.listedFd, -1);
+            listed->info = group.listedInfo;
+            listed->entries = std::move(group.listing);
+            group.listing.clear();
+        }
+        if (group.listOnly) {
+            // Done with: it and the directories expected before it, which were not searched.
+            for (std::size_t k = 0; k < i; ++k) abandon(*r.window[k]);
+            r.window.erase(r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
         return listed;
     }
     return std::nullopt;
@@ -489,8 +501,14 @@ void resetReadAhead() {
 
 }  // namespace detail
 
-void expectReads(std::vector<Bytes> paths) {
+namespace {
+
+void expect(std::vector<Bytes> paths, bool listOnly) {
     detail::ReadAhead& r = detail::ahead();
+    if (r.listOnly != listOnly) {
+        detail::restartReadAhead();
+        r.listOnly = listOnly;
+    }
     // Entries still expected in the same order keep what is done for them: the rest of the run
     // being taken from, then the groups handed out.
     std::size_t kept = 0;
@@ -520,6 +538,16 @@ void expectReads(std::vector<Bytes> paths) {
     r.expected = std::move(paths);
     r.next = 0;
     detail::topUp(r);
+}
+
+}  // namespace
+
+void expectReads(std::vector<Bytes> paths) {
+    expect(std::move(paths), false);
+}
+
+void expectSearches(std::vector<Bytes> patterns) {
+    expect(std::move(patterns), true);
 }
 
 }  // namespace dos

@@ -13,6 +13,9 @@ namespace {
 // first line of the list.
 constexpr int kMostLines = kDirectoryTableSize - 1;
 
+// Every so many lines of a level list, the directories of the next ones are read ahead.
+constexpr int kLinesPerHint = 8;
+
 void dropTrailingNuls(Bytes& path) {
     while (!path.empty() && path.back() == '\0') path.pop_back();
 }
@@ -135,7 +138,13 @@ void buildRecursiveList() {
         if (!dos::isOpen(streams.levelIn) || dos::length(streams.levelIn) == 0) break;
 
         bool wrote = false;
+        int sinceHint = kLinesPerHint;
         while (dos::isOpen(streams.levelIn) && !dos::atEnd(streams.levelIn)) {
+            // The directories of the next lines are read ahead.
+            if (++sinceHint >= kLinesPerHint) {
+                dos::expectSearches(dos::bufferedLines(streams.levelIn, 2 * kLinesPerHint));
+                sinceHint = 0;
+            }
             const Bytes levelPattern = dos::readLine(streams.levelIn);
             if (levelPattern.empty()) continue;
             if (listLevel(levelPattern, mask, table, streams.nextLevel)) wrote = true;
