@@ -14,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -242,12 +243,13 @@ struct FileView {
     const char* data = nullptr;  // size bytes of the file
     std::size_t size = 0;
     int mapping = -1;  // the platform's record of the mapped pages; -1 when the bytes were read
+    std::shared_ptr<const char> held;  // bytes read ahead that data points into
 };
 
 // Releases what view held, then gives it up to n bytes from the stream's position, which moves
 // past them: fewer only at the end of the file or where the host failed (as read does). buffer
-// holds n bytes, for when they are read. The bytes stay readable until the view is released or
-// given the next ones.
+// holds n bytes, for when they are read (not used for bytes mapped or read ahead). The bytes stay
+// readable until the view is released or given the next ones.
 void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view);
 void releaseView(FileView& view);
 // How many of the view's bytes are still the file's, while its stream is open: all of them,

@@ -581,12 +581,12 @@ int openForWriting(const std::string& hostPath, bool append, bool followLinks, i
     return fd;
 }
 
-bool takeReadAhead(const Stream& stream, std::size_t n, char* buffer) {
+bool takeReadAhead(const Stream& stream, std::size_t n, std::shared_ptr<const char>* bytes) {
     OpenFile* file = find(stream);
     if (file == nullptr || !file->readAhead || file->position != 0 || n != file->readAheadSize) {
         return false;
     }
-    std::memcpy(buffer, file->readAhead.get(), n);
+    *bytes = std::move(file->readAhead);
     file->readAhead.reset();
     file->openedLength = -1;
     file->position = static_cast<std::int64_t>(n);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/dos.h"
@@ -32,9 +33,9 @@ struct RawRead {
     const std::string* name = nullptr;
 };
 bool rawRead(const Stream& stream, RawRead& raw);
-// For a stream opened ahead, its first n bytes when they are the whole file read then: copied to
-// buffer, the stream standing after them. False (nothing done) otherwise.
-bool takeReadAhead(const Stream& stream, std::size_t n, char* buffer);
+// For a stream opened ahead, its first n bytes when they are the whole file read then: handed
+// over in *bytes, the stream standing after them. False (nothing done) otherwise.
+bool takeReadAhead(const Stream& stream, std::size_t n, std::shared_ptr<const char>* bytes);
 // The stream's position moved on by n bytes taken at it: by read on the descriptor
 // (descriptorMoved), or mapped, and the descriptor is then set there.
 void rawReadTaken(const Stream& stream, std::size_t n, bool descriptorMoved);

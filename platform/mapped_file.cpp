@@ -170,8 +170,8 @@ void releaseView(FileView& view) {
 void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view) {
     releaseView(view);
     detail::noteBusy();
-    if (detail::takeReadAhead(stream, n, buffer)) {
-        view.data = buffer;
+    if (detail::takeReadAhead(stream, n, &view.held)) {
+        view.data = view.held.get();
         view.size = n;
         detail::viewMade();
         return;

@@ -32,14 +32,13 @@ namespace dos {
 namespace detail {
 namespace {
 
-// Bounds: files in one group, bytes one group reads, groups the workers may work on ahead of the
-// program. Open descriptors stay under kGroupFiles x kGroupsAhead, memory under kGroupBytes x
-// kGroupsAhead.
-constexpr std::size_t kGroupFiles = 32;
-constexpr std::size_t kGroupBytes = 512 * 1024;
-constexpr std::size_t kGroupsAhead = 6;
-// Named files are grouped in runs of this many.
-constexpr std::size_t kRunFiles = 16;
+// Bounds: files in one group (small groups let several workers share a large directory), bytes
+// one group reads, bytes all groups hold, groups the workers may work on ahead of the program.
+// Open descriptors stay under kGroupFiles x kGroupsAhead.
+constexpr std::size_t kGroupFiles = 8;
+constexpr std::size_t kGroupBytes = 1024 * 1024;
+constexpr std::size_t kWindowBytes = 8 * 1024 * 1024;
+constexpr std::size_t kGroupsAhead = 16;
 
 struct File {
     std::string host;  // host path
@@ -62,8 +61,10 @@ struct Group {
     bool listOnly = false;  // a directory to be searched, none of its files opened
     std::vector<File> files;
     std::shared_ptr<char[]> bytes;
+    std::size_t reserved = 0;  // of the window's bytes, for bytes
     // A pattern's directory as read for it, for the program's own read of it: the descriptor,
     // its stat (taken before the read) and every entry; fd -1 once taken or when not read.
+    bool listed = false;  // the listing is there (or failed): the worker no longer touches it
     int listedFd = -1;
     struct stat listedInfo {};
     std::vector<HostEntry> listing;
@@ -72,7 +73,9 @@ struct Group {
 
     // Whether an open of the host path may be one of this group's.
     bool mayHold(const std::string& host) const {
-        if (!pattern) {
+        // A pattern's first group: its files are being found while the program may ask; the
+        // lock is held.
+        if (!pattern || continuation || stage == Stage::Done) {
             return std::any_of(files.begin(), files.end(),
                                [&](const File& file) { return file.host == host; });
         }
@@ -96,6 +99,7 @@ struct ReadAhead {
     std::condition_variable done;
     std::deque<GroupPointer> window;  // handed out, in the order expected
     std::vector<int> toClose;         // descriptors the program is done with
+    std::size_t bytesHeld = 0;        // reserved by the groups not yet done with
     bool programWaits = false;
     int idle = 0;  // workers waiting for a group
     std::set<std::pair<dev_t, ino_t>> written;
@@ -117,16 +121,18 @@ ReadAhead& ahead() {
 }
 
 // Gives up a group handed out; the lock is held.
-void closeGroup(Group& group) {
+// Lets go of what a group holds; the lock is held.
+void closeGroup(ReadAhead& r, Group& group) {
+    r.bytesHeld -= std::exchange(group.reserved, 0);
     closeFiles(group.files);
     if (group.listedFd >= 0) ::close(group.listedFd);
     group.listedFd = -1;
     group.listing.clear();
 }
 
-void abandon(Group& group) {
+void abandon(ReadAhead& r, Group& group) {
     group.abandoned = true;
-    if (group.stage != Group::Stage::Working) closeGroup(group);
+    if (group.stage != Group::Stage::Working) closeGroup(r, group);
 }
 
 // Reads the pattern's directory whole (kept in the group for the program's own read of it) and
@@ -157,8 +163,14 @@ std::vector<File> listPattern(Group& group) {
 }
 
 // Opens the group's files, and reads those that are small while the group's bytes allow.
-void openFiles(Group& group) {
+void openFiles(ReadAhead& r, Group& group) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    std::size_t budget;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        budget = std::min(kGroupBytes, kWindowBytes - std::min(kWindowBytes, r.bytesHeld));
+        r.bytesHeld += budget;
+    }
     std::size_t total = 0;
     for (File& file : group.files) {
         file.fd = ::open(file.host.c_str(), kFlags);
@@ -166,11 +178,16 @@ void openFiles(Group& group) {
         if (fstat(file.fd, &file.info) != 0 || !S_ISREG(file.info.st_mode)) continue;
         const auto size = static_cast<std::size_t>(file.info.st_size);
         file.usable = true;
-        if (size <= kReadAheadAtMost && total + size <= kGroupBytes) {
+        if (size <= kReadAheadAtMost && total + size <= budget) {
             file.offset = total;
             file.read = true;
             total += size;
         }
+    }
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.bytesHeld -= budget - total;
+        group.reserved = total;
     }
     group.bytes = std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(total, 1));
     for (File& file : group.files) {
@@ -227,34 +244,39 @@ void workerBody() {
         group->stage = Group::Stage::Working;
         guard.unlock();
         std::vector<GroupPointer> more;
-        if (group->listOnly) {
-            listPattern(*group);
-        } else if (group->pattern) {
-            group->files = listPattern(*group);
-            // A large directory goes on in groups of its own, after this one.
-            for (std::size_t from = kGroupFiles; from < group->files.size(); from += kGroupFiles) {
-                auto rest = std::make_shared<Group>();
-                rest->paths = group->paths;
-                rest->fromPattern = true;
-                rest->continuation = true;
-                const auto end = std::min(group->files.size(), from + kGroupFiles);
-                rest->files.assign(std::make_move_iterator(group->files.begin() + from),
-                                   std::make_move_iterator(group->files.begin() + end));
-                more.push_back(std::move(rest));
+        if (group->listOnly || group->pattern) {
+            std::vector<File> files = listPattern(*group);
+            // A large directory goes on in groups of its own, after this one, which other workers
+            // may take up at once.
+            if (!group->listOnly) {
+                for (std::size_t from = kGroupFiles; from < files.size(); from += kGroupFiles) {
+                    auto rest = std::make_shared<Group>();
+                    rest->paths = group->paths;
+                    rest->fromPattern = true;
+                    rest->continuation = true;
+                    const auto end = std::min(files.size(), from + kGroupFiles);
+                    rest->files.assign(std::make_move_iterator(files.begin() + from),
+                                       std::make_move_iterator(files.begin() + end));
+                    more.push_back(std::move(rest));
+                }
+                files.resize(std::min(files.size(), kGroupFiles));
             }
-            group->files.resize(std::min(group->files.size(), kGroupFiles));
-            group->pattern = false;
+            guard.lock();
+            group->listed = true;
+            if (!group->abandoned && !more.empty()) {
+                auto at = std::find(r.window.begin(), r.window.end(), group);
+                if (at != r.window.end()) r.window.insert(at + 1, more.begin(), more.end());
+                wake(r, more.size());
+            }
+            // The program may be waiting to read the directory itself.
+            if (r.programWaits) r.done.notify_all();
+            guard.unlock();
+            if (!group->listOnly) group->files = std::move(files);
         }
-        openFiles(*group);
+        openFiles(r, *group);
         guard.lock();
         group->stage = Group::Stage::Done;
-        if (group->abandoned) {
-            closeGroup(*group);
-        } else if (!more.empty()) {
-            auto at = std::find(r.window.begin(), r.window.end(), group);
-            if (at != r.window.end()) r.window.insert(at + 1, more.begin(), more.end());
-            wake(r, more.size());
-        }
+        if (group->abandoned) closeGroup(r, *group);
         if (r.programWaits) r.done.notify_all();
     }
 }
@@ -317,7 +339,7 @@ void topUp(ReadAhead& r) {
             fresh.push_back(std::move(group));
             continue;
         }
-        if (!run || run->files.size() >= kRunFiles) {
+        if (!run || run->files.size() >= kGroupFiles) {
             run = std::make_shared<Group>();
             fresh.push_back(run);
         }
@@ -337,6 +359,10 @@ void topUp(ReadAhead& r) {
 // Lets go of the group being taken from.
 void dropCurrent(ReadAhead& r) {
     if (!r.current) return;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.bytesHeld -= std::exchange(r.current->reserved, 0);
+    }
     closeFiles(r.current->files, r.cursor);
     r.current = nullptr;
     r.cursor = 0;
@@ -409,7 +435,7 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
         if (match == r.window.end()) return std::nullopt;
         GroupPointer group = *match;
         // The entries expected before it are not opened after all.
-        for (auto at = r.window.begin(); at != match; ++at) abandon(**at);
+        for (auto at = r.window.begin(); at != match; ++at) abandon(r, **at);
         const bool hadMore = r.window.size() > kGroupsAhead;
         const auto gone = static_cast<std::size_t>(match - r.window.begin()) + 1;
         r.window.erase(r.window.begin(), match + 1);
@@ -417,7 +443,7 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
         if (hadMore) wake(r, gone);
         if (group->stage == Group::Stage::Queued) {
             // No worker got to it yet: its opens are as quickly made here.
-            abandon(*group);
+            abandon(r, *group);
         } else {
             r.programWaits = true;
             r.done.wait(guard, [&] { return group->stage == Group::Stage::Done; });
@@ -445,7 +471,7 @@ std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
             continue;
         }
         r.programWaits = true;
-        r.done.wait(guard, [&] { return group.stage == Group::Stage::Done; });
+        r.done.wait(guard, [&] { return group.listed || group.stage == Group::Stage::Done; });
         r.programWaits = false;
         std::optional<ListedAhead> listed;
         if (group.listedFd >= 0) {
@@ -457,7 +483,7 @@ std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
         }
         if (group.listOnly) {
             // Done with: it and the directories expected before it, which were not searched.
-            for (std::size_t k = 0; k < i; ++k) abandon(*r.window[k]);
+            for (std::size_t k = 0; k < i; ++k) abandon(r, *r.window[k]);
             r.window.erase(r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i) + 1);
         }
         return listed;
@@ -487,7 +513,7 @@ void restartReadAhead() {
     r.next = 0;
     dropCurrent(r);
     std::lock_guard<std::mutex> guard(r.lock);
-    for (auto& group : r.window) abandon(*group);
+    for (auto& group : r.window) abandon(r, *group);
     r.window.clear();
 }
 
@@ -531,7 +557,7 @@ void expect(std::vector<Bytes> paths, bool listOnly) {
             }
             kept += group.paths.size();
         }
-        for (std::size_t i = at; i < r.window.size(); ++i) detail::abandon(*r.window[i]);
+        for (std::size_t i = at; i < r.window.size(); ++i) detail::abandon(r, *r.window[i]);
         r.window.erase(r.window.begin() + static_cast<std::ptrdiff_t>(at), r.window.end());
     }
     paths.erase(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(kept));
