@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -31,6 +33,15 @@
 namespace dos {
 namespace detail {
 namespace {
+
+// A moment's rest in a loop that waits for another thread.
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
 
 // Bounds: files in one group (small groups let several workers share a large directory), bytes
 // one group reads, bytes all groups hold, groups the workers may work on ahead of the program.
@@ -64,11 +75,14 @@ struct Group {
     std::size_t reserved = 0;  // of the window's bytes, for bytes
     // A pattern's directory as read for it, for the program's own read of it: the descriptor,
     // its stat (taken before the read) and every entry; fd -1 once taken or when not read.
-    bool listed = false;  // the listing is there (or failed): the worker no longer touches it
+    // The listing is there (or failed): the worker no longer touches it.
+    std::atomic<bool> listed = false;
     int listedFd = -1;
     struct stat listedInfo {};
     std::vector<HostEntry> listing;
-    enum class Stage { Queued, Working, Done } stage = Stage::Queued;
+    // Changed under the lock; looked at without it too, by a program about to wait.
+    enum class Stage { Queued, Working, Done };
+    std::atomic<Stage> stage = Stage::Queued;
     bool abandoned = false;  // nobody takes it: whoever sees it last closes what it holds
 
     // Whether an open of the host path may be one of this group's.
@@ -101,7 +115,10 @@ struct ReadAhead {
     std::vector<int> toClose;         // descriptors the program is done with
     std::size_t bytesHeld = 0;        // reserved by the groups not yet done with
     bool programWaits = false;
-    int idle = 0;  // workers waiting for a group
+    int idle = 0;                       // workers waiting for a group
+    std::atomic<unsigned> offered = 0;  // counts the times new groups came within reach
+    int working = 0;                    // workers on a group
+    bool stopped = false;               // the program ends: no group is begun any more
     std::set<std::pair<dev_t, ino_t>> written;
 
     // The program's thread only.
@@ -207,6 +224,7 @@ void openFiles(ReadAhead& r, Group& group) {
 
 // The first group within the workers' reach that none has begun; the lock is held.
 GroupPointer nextGroup(ReadAhead& r) {
+    if (r.stopped) return nullptr;
     const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
     for (std::size_t i = 0; i < reach; ++i) {
         if (r.window[i]->stage == Group::Stage::Queued) return r.window[i];
@@ -217,9 +235,28 @@ GroupPointer nextGroup(ReadAhead& r) {
 // Wakes as many idle workers as there are new groups (a wake costs the waker more than a small
 // file's open); the lock is held.
 void wake(ReadAhead& r, std::size_t groups) {
+    r.offered.fetch_add(1, std::memory_order_release);
     for (std::size_t i = 0; i < groups && i < static_cast<std::size_t>(r.idle); ++i) {
         r.work.notify_one();
     }
+}
+
+// Waits until ready() holds, which a worker makes so; the lock is held. A worker on a group is
+// usually done within microseconds: ready() is looked at for a moment first, without the lock,
+// since sleeping and being woken costs both threads more than that.
+template <typename Ready>
+void await(ReadAhead& r, std::unique_lock<std::mutex>& guard, Ready ready) {
+    if (ready()) return;
+    guard.unlock();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (!ready() && std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 64 && !ready(); ++i) pause();
+    }
+    guard.lock();
+    if (ready()) return;
+    r.programWaits = true;
+    r.done.wait(guard, ready);
+    r.programWaits = false;
 }
 
 void workerBody() {
@@ -236,12 +273,23 @@ void workerBody() {
         }
         GroupPointer group = nextGroup(r);
         if (!group) {
+            // More is often offered within microseconds: looked for a moment before sleeping.
+            const unsigned seen = r.offered.load(std::memory_order_acquire);
+            guard.unlock();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+            while (r.offered.load(std::memory_order_acquire) == seen &&
+                   std::chrono::steady_clock::now() < until) {
+                for (int i = 0; i < 64; ++i) pause();
+            }
+            guard.lock();
+            if (r.offered.load(std::memory_order_acquire) != seen) continue;
             ++r.idle;
             r.work.wait(guard);
             --r.idle;
             continue;
         }
         group->stage = Group::Stage::Working;
+        ++r.working;
         guard.unlock();
         std::vector<GroupPointer> more;
         if (group->listOnly || group->pattern) {
@@ -276,8 +324,9 @@ void workerBody() {
         openFiles(r, *group);
         guard.lock();
         group->stage = Group::Stage::Done;
+        --r.working;
         if (group->abandoned) closeGroup(r, *group);
-        if (r.programWaits) r.done.notify_all();
+        if (r.programWaits || r.stopped) r.done.notify_all();
     }
 }
 
@@ -353,6 +402,7 @@ void topUp(ReadAhead& r) {
     if (fresh.empty()) return;
     guard.lock();
     r.window.insert(r.window.end(), fresh.begin(), fresh.end());
+    r.offered.fetch_add(1, std::memory_order_release);
     if (r.idle > 0) r.work.notify_all();
 }
 
@@ -445,9 +495,7 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
             // No worker got to it yet: its opens are as quickly made here.
             abandon(r, *group);
         } else {
-            r.programWaits = true;
-            r.done.wait(guard, [&] { return group->stage == Group::Stage::Done; });
-            r.programWaits = false;
+            await(r, guard, [&] { return group->stage == Group::Stage::Done; });
             r.current = std::move(group);
             r.cursor = 0;
         }
@@ -470,9 +518,7 @@ std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
             group.directory.size() - 1 != directory.size()) {
             continue;
         }
-        r.programWaits = true;
-        r.done.wait(guard, [&] { return group.listed || group.stage == Group::Stage::Done; });
-        r.programWaits = false;
+        await(r, guard, [&] { return group.listed || group.stage == Group::Stage::Done; });
         std::optional<ListedAhead> listed;
         if (group.listedFd >= 0) {
             listed.emplace();
@@ -517,10 +563,22 @@ void restartReadAhead() {
     r.window.clear();
 }
 
+void stopReadAhead() {
+    restartReadAhead();
+    ReadAhead& r = ahead();
+    std::unique_lock<std::mutex> guard(r.lock);
+    r.stopped = true;
+    r.done.wait(guard, [&] { return r.working == 0; });
+}
+
 void resetReadAhead() {
     restartReadAhead();
     ReadAhead& r = ahead();
     r.written.clear();
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.stopped = false;
+    }
     for (int fd : r.closing) ::close(fd);
     r.closing.clear();
 }

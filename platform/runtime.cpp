@@ -19,6 +19,7 @@
 #include "platform/keyboard.h"
 #include "platform/presenter.h"
 #include "platform/process.h"
+#include "platform/read_ahead.h"
 #include "platform/terminal_modes.h"
 #include "platform/video_buffer.h"
 #include "platform/viewport.h"
@@ -216,6 +217,7 @@ bool answerHostOptions(int argc, char** argv, const char* name, const char* vers
 }
 
 void finish() {
+    detail::stopReadAhead();
     detail::flushWriteStreams();
     detail::present();
     restoreTerminal();
