@@ -77,7 +77,8 @@ failed=0
 compare() {
     local name="$1" env="$2" tail="$3" which
     for which in reference new; do
-        local bin="$SIFTER_BIN_DIR" threads=""
+        # Worker threads as on a machine with several processors, whatever this one has.
+        local bin="$SIFTER_BIN_DIR" threads="SIFTER_THREADS=4"
         [ "$which" = reference ] && bin="$reference" threads="$reference_env"
         rm -f "$c/OUT.TXT" "$c/T/OUT.TXT"
         local status=0
