@@ -61,7 +61,7 @@ struct File {
 };
 
 struct Group {
-    bool pattern = false;   // a pattern still to be listed
+    bool pattern = false;   // a pattern's first group: it lists the directory
     std::string directory;  // the pattern's host directory, with its '/'
     Bytes folded;           // the pattern's last name, upper-cased
     // The entries expected, as the program named them: a run's, one for each file; a pattern's,
@@ -74,8 +74,8 @@ struct Group {
     std::shared_ptr<char[]> bytes;
     std::size_t reserved = 0;  // of the window's bytes, for bytes
     // A pattern's directory as read for it, for the program's own read of it: the descriptor,
-    // its stat (taken before the read) and every entry; fd -1 once taken or when not read.
-    // The listing is there (or failed): the worker no longer touches it.
+    // its stat (taken before the read) and every entry; fd -1 once taken or when not read. Once
+    // listed (or failed to be), the worker no longer touches them.
     std::atomic<bool> listed = false;
     int listedFd = -1;
     struct stat listedInfo {};
@@ -111,17 +111,17 @@ struct ReadAhead {
     std::mutex lock;
     std::condition_variable work;
     std::condition_variable done;
-    std::deque<GroupPointer> window;  // handed out, in the order expected
-    std::vector<int> toClose;         // descriptors the program is done with
-    std::size_t bytesHeld = 0;        // reserved by the groups not yet done with
+    std::deque<GroupPointer> window;         // handed out, in the order expected
+    std::vector<int> toClose;                // descriptors the program is done with
+    std::atomic<std::size_t> bytesHeld = 0;  // reserved by the groups not yet done with
     bool programWaits = false;
     int idle = 0;                       // workers waiting for a group
     std::atomic<unsigned> offered = 0;  // counts the times new groups came within reach
     int working = 0;                    // workers on a group
     bool stopped = false;               // the program ends: no group is begun any more
-    std::set<std::pair<dev_t, ino_t>> written;
 
     // The program's thread only.
+    std::set<std::pair<dev_t, ino_t>> written;  // files it has opened for writing
     int workers = 0;
     bool noWorkers = false;
     std::vector<Bytes> expected;  // not handed out yet, from next on
@@ -137,7 +137,6 @@ ReadAhead& ahead() {
     return *r;
 }
 
-// Gives up a group handed out; the lock is held.
 // Lets go of what a group holds; the lock is held.
 void closeGroup(ReadAhead& r, Group& group) {
     r.bytesHeld -= std::exchange(group.reserved, 0);
@@ -147,6 +146,7 @@ void closeGroup(ReadAhead& r, Group& group) {
     group.listing.clear();
 }
 
+// Gives up a group handed out; the lock is held.
 void abandon(ReadAhead& r, Group& group) {
     group.abandoned = true;
     if (group.stage != Group::Stage::Working) closeGroup(r, group);
@@ -182,12 +182,12 @@ std::vector<File> listPattern(Group& group) {
 // Opens the group's files, and reads those that are small while the group's bytes allow.
 void openFiles(ReadAhead& r, Group& group) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    std::size_t budget;
-    {
-        std::lock_guard<std::mutex> guard(r.lock);
-        budget = std::min(kGroupBytes, kWindowBytes - std::min(kWindowBytes, r.bytesHeld));
-        r.bytesHeld += budget;
-    }
+    // The most this group may read, reserved at once; what it does not use goes back.
+    std::size_t budget = 0;
+    std::size_t held = r.bytesHeld.load();
+    do {
+        budget = std::min(kGroupBytes, kWindowBytes - std::min(kWindowBytes, held));
+    } while (!r.bytesHeld.compare_exchange_weak(held, held + budget));
     std::size_t total = 0;
     for (File& file : group.files) {
         file.fd = ::open(file.host.c_str(), kFlags);
@@ -201,11 +201,8 @@ void openFiles(ReadAhead& r, Group& group) {
             total += size;
         }
     }
-    {
-        std::lock_guard<std::mutex> guard(r.lock);
-        r.bytesHeld -= budget - total;
-        group.reserved = total;
-    }
+    r.bytesHeld -= budget - total;
+    group.reserved = total;
     group.bytes = std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(total, 1));
     for (File& file : group.files) {
         if (!file.read) continue;
@@ -232,13 +229,16 @@ GroupPointer nextGroup(ReadAhead& r) {
     return nullptr;
 }
 
-// Wakes as many idle workers as there are new groups (a wake costs the waker more than a small
-// file's open); the lock is held.
-void wake(ReadAhead& r, std::size_t groups) {
+// New groups came within reach: how many idle workers to wake for them (a wake costs the waker
+// more than a small file's open); the lock is held. The wakes are made once it is let go, so
+// that a worker woken does not wait for it at once.
+std::size_t offer(ReadAhead& r, std::size_t groups) {
     r.offered.fetch_add(1, std::memory_order_release);
-    for (std::size_t i = 0; i < groups && i < static_cast<std::size_t>(r.idle); ++i) {
-        r.work.notify_one();
-    }
+    return std::min(groups, static_cast<std::size_t>(r.idle));
+}
+
+void wake(ReadAhead& r, std::size_t workers) {
+    for (std::size_t i = 0; i < workers; ++i) r.work.notify_one();
 }
 
 // Waits until ready() holds, which a worker makes so; the lock is held. A worker on a group is
@@ -311,22 +311,29 @@ void workerBody() {
             }
             guard.lock();
             group->listed = true;
+            std::size_t wakes = 0;
             if (!group->abandoned && !more.empty()) {
                 auto at = std::find(r.window.begin(), r.window.end(), group);
                 if (at != r.window.end()) r.window.insert(at + 1, more.begin(), more.end());
-                wake(r, more.size());
+                wakes = offer(r, more.size());
             }
             // The program may be waiting to read the directory itself.
-            if (r.programWaits) r.done.notify_all();
+            const bool waiting = r.programWaits;
             guard.unlock();
+            if (waiting) r.done.notify_all();
+            wake(r, wakes);
             if (!group->listOnly) group->files = std::move(files);
         }
-        openFiles(r, *group);
+        if (!group->files.empty()) openFiles(r, *group);
         guard.lock();
         group->stage = Group::Stage::Done;
         --r.working;
         if (group->abandoned) closeGroup(r, *group);
-        if (r.programWaits || r.stopped) r.done.notify_all();
+        if (r.programWaits || r.stopped) {
+            guard.unlock();
+            r.done.notify_all();
+            guard.lock();
+        }
     }
 }
 
@@ -402,17 +409,15 @@ void topUp(ReadAhead& r) {
     if (fresh.empty()) return;
     guard.lock();
     r.window.insert(r.window.end(), fresh.begin(), fresh.end());
-    r.offered.fetch_add(1, std::memory_order_release);
-    if (r.idle > 0) r.work.notify_all();
+    const std::size_t wakes = offer(r, fresh.size());
+    guard.unlock();
+    wake(r, wakes);
 }
 
 // Lets go of the group being taken from.
 void dropCurrent(ReadAhead& r) {
     if (!r.current) return;
-    {
-        std::lock_guard<std::mutex> guard(r.lock);
-        r.bytesHeld -= std::exchange(r.current->reserved, 0);
-    }
+    r.bytesHeld -= std::exchange(r.current->reserved, 0);
     closeFiles(r.current->files, r.cursor);
     r.current = nullptr;
     r.cursor = 0;
@@ -473,6 +478,7 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
         if (r.cursor != cursor) return std::nullopt;
         dropCurrent(r);
     }
+    std::size_t wakes = 0;
     {
         std::unique_lock<std::mutex> guard(r.lock);
         if (!r.closing.empty()) {
@@ -490,7 +496,7 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
         const auto gone = static_cast<std::size_t>(match - r.window.begin()) + 1;
         r.window.erase(r.window.begin(), match + 1);
         // Groups beyond the workers' reach come into it.
-        if (hadMore) wake(r, gone);
+        if (hadMore) wakes = offer(r, gone);
         if (group->stage == Group::Stage::Queued) {
             // No worker got to it yet: its opens are as quickly made here.
             abandon(r, *group);
@@ -500,6 +506,7 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
             r.cursor = 0;
         }
     }
+    wake(r, wakes);
     topUp(r);
     if (!r.current) return std::nullopt;
     auto opened = takeFromCurrent(r, hostPath);
