@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -337,9 +338,21 @@ void workerBody() {
     }
 }
 
+// Descriptors the read-ahead may hold at once (files and directories of the groups ahead, and
+// those waiting to be closed), with room to spare: under a lower limit the program's own opens
+// could fail for want of them, and nothing is read ahead.
+constexpr rlim_t kDescriptorsWanted =
+    4 * (kGroupFiles + 1) * kGroupsAhead + 2 * kGroupFiles * kGroupsAhead;
+
 bool haveWorkers(ReadAhead& r) {
     if (r.workers > 0) return true;
     if (r.noWorkers) return false;
+    if (struct rlimit limit; getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+                             limit.rlim_cur != RLIM_INFINITY &&
+                             limit.rlim_cur < kDescriptorsWanted) {
+        r.noWorkers = true;
+        return false;
+    }
     // One thread stays for the scan's second halves.
     const int wanted = workerThreadsAllowed() - 1;
     for (int i = 0; i < wanted && startWorkerThread(workerBody); ++i) ++r.workers;
