@@ -407,6 +407,12 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
     return c.kept.find(key)->second.entries;
 }
 
+const std::vector<HostEntry>* keptEntries(const std::string& directory) {
+    DirectoryCache& c = cache();
+    auto at = c.kept.find(cacheKey(directory));
+    return at == c.kept.end() ? nullptr : &at->second.entries;
+}
+
 int directoryDescriptor(const std::string& directory) {
     DirectoryCache& c = cache();
     auto at = c.kept.find(cacheKey(directory));

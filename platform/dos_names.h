@@ -57,6 +57,10 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
 // Reads a directory's entries (as readHostDirectory keeps them) from a descriptor open on it,
 // appending to entries; false with errno set. Safe on any thread.
 bool readEntries(int fd, std::vector<HostEntry>& entries);
+// The entries kept of a directory read before, as they were read (no look at the directory
+// now, so they may be old); nullptr when none are kept. Valid until the next call of
+// readHostDirectory.
+const std::vector<HostEntry>* keptEntries(const std::string& directory);
 // The descriptor kept open for a directory read by readHostDirectory, to open its entries
 // relative to it; -1 when none is kept (open by the whole path then).
 int directoryDescriptor(const std::string& directory);

@@ -153,31 +153,53 @@ void abandon(ReadAhead& r, Group& group) {
     if (group.stage != Group::Stage::Working) closeGroup(r, group);
 }
 
-// Reads the pattern's directory whole (kept in the group for the program's own read of it) and
-// gives the ordinary files a find-first of the pattern would give (hidden ones too), in its
-// order; entries whose kind the directory read does not tell are left to the program.
-std::vector<File> listPattern(Group& group) {
-    std::vector<File> files;
-    const int fd = ::open(group.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return files;
-    if (fstat(fd, &group.listedInfo) != 0 || !readEntries(fd, group.listing)) {
-        ::close(fd);
-        group.listing.clear();
-        return files;
-    }
-    group.listedFd = fd;
+// The ordinary files among a directory's entries that a find-first of the pattern would give
+// (hidden ones too), in its order; entries whose kind the directory read does not tell are left
+// to the program.
+std::vector<File> patternFiles(const std::vector<HostEntry>& entries, const std::string& directory,
+                               const Bytes& folded) {
     std::vector<const HostEntry*> found;
-    for (const HostEntry& entry : group.listing) {
-        if (entry.type == DT_REG && wildcardMatch(group.folded, entry.folded)) {
-            found.push_back(&entry);
-        }
+    for (const HostEntry& entry : entries) {
+        if (entry.type == DT_REG && wildcardMatch(folded, entry.folded)) found.push_back(&entry);
     }
     std::sort(found.begin(), found.end(), [](const HostEntry* a, const HostEntry* b) {
         return a->folded != b->folded ? a->folded < b->folded : a->name < b->name;
     });
-    files.resize(found.size());
-    for (std::size_t i = 0; i < found.size(); ++i) files[i].host = group.directory + found[i]->host;
+    std::vector<File> files(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) files[i].host = directory + found[i]->host;
     return files;
+}
+
+// Reads the pattern's directory whole (kept in the group for the program's own read of it) and
+// gives the pattern's files.
+std::vector<File> listPattern(Group& group) {
+    const int fd = ::open(group.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    if (fstat(fd, &group.listedInfo) != 0 || !readEntries(fd, group.listing)) {
+        ::close(fd);
+        group.listing.clear();
+        return {};
+    }
+    group.listedFd = fd;
+    return patternFiles(group.listing, group.directory, group.folded);
+}
+
+// A large directory's files after the first kGroupFiles, in groups of their own that name the
+// pattern again; files keeps the first ones.
+std::vector<GroupPointer> laterGroups(std::vector<File>& files, const std::vector<Bytes>& paths) {
+    std::vector<GroupPointer> more;
+    for (std::size_t from = kGroupFiles; from < files.size(); from += kGroupFiles) {
+        auto rest = std::make_shared<Group>();
+        rest->paths = paths;
+        rest->fromPattern = true;
+        rest->continuation = true;
+        const auto end = std::min(files.size(), from + kGroupFiles);
+        rest->files.assign(std::make_move_iterator(files.begin() + from),
+                           std::make_move_iterator(files.begin() + end));
+        more.push_back(std::move(rest));
+    }
+    files.resize(std::min(files.size(), kGroupFiles));
+    return more;
 }
 
 // Opens the group's files, and reads those that are small while the group's bytes allow.
@@ -297,19 +319,7 @@ void workerBody() {
             std::vector<File> files = listPattern(*group);
             // A large directory goes on in groups of its own, after this one, which other workers
             // may take up at once.
-            if (!group->listOnly) {
-                for (std::size_t from = kGroupFiles; from < files.size(); from += kGroupFiles) {
-                    auto rest = std::make_shared<Group>();
-                    rest->paths = group->paths;
-                    rest->fromPattern = true;
-                    rest->continuation = true;
-                    const auto end = std::min(files.size(), from + kGroupFiles);
-                    rest->files.assign(std::make_move_iterator(files.begin() + from),
-                                       std::make_move_iterator(files.begin() + end));
-                    more.push_back(std::move(rest));
-                }
-                files.resize(std::min(files.size(), kGroupFiles));
-            }
+            if (!group->listOnly) more = laterGroups(files, group->paths);
             guard.lock();
             group->listed = true;
             std::size_t wakes = 0;
@@ -396,6 +406,21 @@ void topUp(ReadAhead& r) {
         std::string host;
         Bytes pattern;
         if (!resolve(path, &host, &pattern)) continue;
+        if (!pattern.empty() && !r.listOnly) {
+            if (const std::vector<HostEntry>* entries = keptEntries(host)) {
+                // A directory the program has read already (the walk's, a search's before): its
+                // files are known, and only they are left to the workers.
+                run = nullptr;
+                auto group = std::make_shared<Group>();
+                group->fromPattern = true;
+                group->paths.push_back(std::move(path));
+                group->files = patternFiles(*entries, host, pattern);
+                std::vector<GroupPointer> more = laterGroups(group->files, group->paths);
+                fresh.push_back(std::move(group));
+                fresh.insert(fresh.end(), more.begin(), more.end());
+                continue;
+            }
+        }
         if (!pattern.empty()) {
             run = nullptr;
             auto group = std::make_shared<Group>();
@@ -588,7 +613,9 @@ void stopReadAhead() {
     ReadAhead& r = ahead();
     std::unique_lock<std::mutex> guard(r.lock);
     r.stopped = true;
-    r.done.wait(guard, [&] { return r.working == 0; });
+    // A worker held up by the host (a file on a mount that does not answer) must not keep the
+    // program from ending: it is inside a system call, touching nothing that goes.
+    r.done.wait_for(guard, std::chrono::milliseconds(500), [&] { return r.working == 0; });
 }
 
 void resetReadAhead() {

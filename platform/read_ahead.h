@@ -56,8 +56,8 @@ void noteWrittenFile(const struct stat& info);
 // key, the files may have changed in the meantime.
 void restartReadAhead();
 
-// Forgets everything and waits until no worker reads any more: the program ends, and its
-// static objects, which workers use, go.
+// Forgets everything and waits until no worker reads any more (half a second at most): the
+// program ends, and its static objects, which workers use, go.
 void stopReadAhead();
 
 // Forgets everything, the files written too (for tests).
