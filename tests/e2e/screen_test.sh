@@ -11,7 +11,8 @@ ESC=$'\e'
 tmux_value() { tmux -L "$E2E_SOCKET" display -p -t "$E2E_SESSION" "$1"; }
 
 # --- Line mode, then the screen (as sifter) -------------------------------------------------
-e2e_start "$E2E_WORK" "stty -g >before; ./demo line; echo status=\$?; stty -g >after"
+# The modes are saved before the status shows, so that a status seen means a file written.
+e2e_start "$E2E_WORK" "stty -g >before; ./demo line; s=\$?; stty -g >after; echo status=\$s"
 e2e_wait_for "PRESS A KEY"
 e2e_expect_row 2 "LINE ONE"
 e2e_expect_colours 3 "${ESC}[93m${ESC}[44mYELLOW ON BLUE"
@@ -50,7 +51,7 @@ e2e_keys Enter
 e2e_wait_for "prompt-works"
 
 # --- The alternate screen (as sifterp), left by Ctrl+C ---------------------------------------
-e2e_keys -l "clear; echo first screen; ./demo full; echo status=\$?; stty -g >after"
+e2e_keys -l "clear; echo first screen; ./demo full; s=\$?; stty -g >after; echo status=\$s"
 e2e_keys Enter
 e2e_wait_for "SCREEN DEMO"
 [ "$(tmux_value '#{alternate_on}')" = 1 ] || e2e_fail "full screen not on the alternate screen"
@@ -62,7 +63,7 @@ e2e_expect_row 1 "first screen"
 cmp -s "$E2E_WORK/before" "$E2E_WORK/after" || e2e_fail "terminal modes not restored after Ctrl+C"
 
 # --- SIGTERM -----------------------------------------------------------------------------------
-e2e_keys -l "clear; ./demo full; echo status=\$?; stty -g >after"
+e2e_keys -l "clear; ./demo full; s=\$?; stty -g >after; echo status=\$s"
 e2e_keys Enter
 e2e_wait_for "SCREEN DEMO"
 shell="$(tmux_value '#{pane_pid}')"
