@@ -79,8 +79,8 @@ void BM_NextMatchingBlock(benchmark::State& bench) {
     sifter::prepareMatcher(matcher, pattern);
     std::int64_t blocks = 0;
     for (auto _ : bench) {
-        for (std::size_t at = sifter::nextMatchingBlock(matcher, chunk.data(), size, 0); at < size;
-             at = sifter::nextMatchingBlock(matcher, chunk.data(), size, at + 70)) {
+        for (std::size_t at = sifter::nextMatch(matcher, chunk.data(), size, 0).block; at < size;
+             at = sifter::nextMatch(matcher, chunk.data(), size, at + 70).block) {
             ++blocks;
         }
     }

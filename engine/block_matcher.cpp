@@ -160,11 +160,6 @@ BlockMatch nextMatch(const BlockMatcher& m, const char* data, std::size_t size, 
     return none;
 }
 
-std::size_t nextMatchingBlock(const BlockMatcher& m, const char* data, std::size_t size,
-                              std::size_t from) {
-    return nextMatch(m, data, size, from).block;
-}
-
 #if !SIFTER_X86
 bool upperCaseBytes(const char* in, std::size_t n, char* out) {
     bool nul = false;

@@ -48,9 +48,6 @@ struct BlockMatch {
 // non-empty block.
 BlockMatch nextMatch(const BlockMatcher& matcher, const char* data, std::size_t size,
                      std::size_t from);
-// Only its offset.
-std::size_t nextMatchingBlock(const BlockMatcher& matcher, const char* data, std::size_t size,
-                              std::size_t from);
 
 // out[i] = kUpperTable[in[i]] for i < n, in vector steps; whether in holds a NUL byte.
 bool upperCaseBytes(const char* in, std::size_t n, char* out);

@@ -52,10 +52,7 @@ ActiveScan::~ActiveScan() {
 
 void refillChunk() {
     ChunkReader& r = scanReader;
-    // The next view releases this one, which the worker may still be reading.
-    endSplit();
-    r.splitSize = 0;
-    r.bufferStart = r.position;
+    dropWindow();
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(0, r.limit - r.position)));
     dos::viewNext(state.scanStream, wanted, r.buffer, r.view);

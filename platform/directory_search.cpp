@@ -35,15 +35,11 @@ void resetSearch() {
 namespace {
 
 // The attribute byte of the entry an exact spelling of the last name gives, looked up at once in
-// the directory found before; -1 when that spelling names nothing there (then a fresh look-up
-// decides, as for any other name).
+// the directory found before; -1 when that spelling names nothing there, or only a full look-up
+// can tell (then a fresh look-up decides, as for any other name).
 int exactAttributes(const detail::Location& location) {
-    if (location.last.find('/') != Bytes::npos) return -1;
-    std::string directory = location.directoryPath();
-    if (directory.back() != '/') directory += '/';
-    auto spellings = detail::exactSpellings(location.last);
-    if (!spellings.second.empty()) return -1;  // two spellings: the full look-up tries both
-    return detail::hostAttributes(directory + spellings.first, spellings.first);
+    if (!location.exact) return -1;
+    return detail::hostAttributes(location.hostPath(), location.lastHost);
 }
 
 }  // namespace
@@ -59,7 +55,7 @@ Bytes findFirst(const Bytes& spec, int attributes) {
         int entry = exactAttributes(location);
         if (entry >= 0) {
             if (!detail::admitted(entry, attributes)) return {};
-            found.names.push_back(detail::dosName(detail::exactSpellings(location.last).first));
+            found.names.push_back(detail::dosName(location.lastHost));
             return findNext();
         }
         location = detail::locate(spec);

@@ -239,7 +239,9 @@ Location lastNameOf(Location location, const std::vector<Bytes>& names, std::siz
         return location;
     }
     if (!lastName) {
-        location.lastHost = exactSpellings(location.last).first;
+        auto spellings = exactSpellings(location.last);
+        location.lastHost = std::move(spellings.first);
+        location.exact = spellings.second.empty();
         return location;
     }
     auto found = findEntry(location.directoryPath(), location.last);
@@ -325,7 +327,8 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     std::size_t done = 0;
     bool recalled = false;
     if (lookup == Lookup::Remembered) {
-        for (std::size_t k = directoryNames + 1; k > 0 && !recalled; --k) {
+        // The longest part of it looked up before (the whole of it was not).
+        for (std::size_t k = directoryNames; k > 0 && !recalled; --k) {
             auto hit = remembered.find(keys[k - 1]);
             if (hit == remembered.end()) continue;
             location.dirs = hit->second;

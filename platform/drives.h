@@ -61,6 +61,10 @@ struct Location {
     Bytes last;                     // the last name as given; "" when the path names a directory
     std::string lastHost;           // host spelling of the last name: the entry found, or as typed
     bool lastExists = false;
+    // With the last name left unlooked (lastName false): lastHost is its one exact spelling, so
+    // hostPath() is the path an open tries first. False when only a full look-up can tell (a
+    // name holding "/", one with two spellings, a pattern).
+    bool exact = false;
     std::optional<Condition> failure;  // set when the directory part could not be reached
     // Set when the directories were taken from earlier look-ups (Lookup::Remembered): a failure
     // met in them may only mean that they have changed since, and is worth a fresh look.

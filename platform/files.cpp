@@ -201,11 +201,8 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     errno = ENOENT;
-    const auto spellings = detail::exactSpellings(location.last);
-    if (location.last.find('/') == Bytes::npos && spellings.second.empty()) {
-        const std::string directory = location.directoryPath();
-        std::string host = directory.back() == '/' ? directory : directory + '/';
-        host += spellings.first;
+    if (location.exact) {
+        const std::string host = location.hostPath();
         if (auto opened = detail::takeOpenedAhead(host)) {
             registerFile(stream, opened->fd, kind, 0, path);
             OpenFile* file = find(stream);
@@ -215,9 +212,9 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
             file->readAheadSize = static_cast<std::size_t>(opened->info.st_size);
             return;
         }
-        const int at = detail::directoryDescriptor(directory);
-        fd = at >= 0 ? ::openat(at, spellings.first.c_str(), kFlags)
-                     : ::open(location.hostPath().c_str(), kFlags);
+        const int at = detail::directoryDescriptor(location.directoryPath());
+        fd = at >= 0 ? ::openat(at, location.lastHost.c_str(), kFlags)
+                     : ::open(host.c_str(), kFlags);
     }
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
         location = detail::locate(path);
@@ -318,18 +315,13 @@ std::size_t read(Stream& stream, char* buffer, std::size_t n) {
     std::memcpy(buffer, file->buffer.data() + file->begin, count);
     take(*file, count);
     file->begin = file->end = 0;
-    while (count < n) {
-        ssize_t got = ::read(file->fd, buffer + count, n - count);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            if (count > 0) break;
-            detail::noteHostError(errno);
-            raise(Condition::Other);
-            return 0;
-        }
-        if (got == 0) break;
-        count += static_cast<std::size_t>(got);
-        file->position += got;
+    int error = 0;
+    const std::size_t got = detail::readAll(file->fd, buffer + count, n - count, &error);
+    file->position += static_cast<std::int64_t>(got);
+    count += got;
+    if (error != 0 && count == 0) {
+        detail::noteHostError(error);
+        raise(Condition::Other);
     }
     return count;
 }
@@ -547,6 +539,19 @@ std::size_t writeAll(int fd, const char* bytes, std::size_t size, int* error) {
             if (error != nullptr) *error = n < 0 ? errno : 0;
             break;
         }
+    }
+    return done;
+}
+
+std::size_t readAll(int fd, char* bytes, std::size_t size, int* error) {
+    if (error != nullptr) *error = 0;
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && error != nullptr) *error = errno;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
     }
     return done;
 }

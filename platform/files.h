@@ -16,6 +16,10 @@ namespace dos::detail {
 // block, once it takes more. Returns how many were written; when fewer, *error (if given) holds
 // the host's error, 0 when the descriptor took nothing more. Async-signal-safe.
 std::size_t writeAll(int fd, const char* bytes, std::size_t size, int* error = nullptr);
+// Reads up to size bytes from fd into bytes, going on after an interruption, until the end of the
+// file or a failure. Returns how many were read; after a failure *error (if given) holds the
+// host's error, otherwise 0.
+std::size_t readAll(int fd, char* bytes, std::size_t size, int* error = nullptr);
 
 // Opens a host file for writing: created when missing, otherwise emptied (append: written at its
 // end). Only ordinary files are written, never one marked read-only (for root as well), and with

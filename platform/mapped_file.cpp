@@ -201,15 +201,8 @@ void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view) {
         }
     }
     detail::FailureScope scope("cannot read", *raw.name);
-    std::size_t got = 0;
     int error = 0;
-    while (got < n) {
-        const ssize_t step = ::read(raw.fd, buffer + got, n - got);
-        if (step < 0 && errno == EINTR) continue;
-        if (step < 0) error = errno;
-        if (step <= 0) break;
-        got += static_cast<std::size_t>(step);
-    }
+    const std::size_t got = detail::readAll(raw.fd, buffer, n, &error);
     view.size = got;
     detail::rawReadTaken(stream, got, true);
     if (error != 0) {

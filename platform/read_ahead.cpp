@@ -21,8 +21,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "platform/dos.h"
 #include "platform/dos_names.h"
 #include "platform/drives.h"
+#include "platform/files.h"
 
 namespace dos {
 namespace detail {
@@ -62,15 +65,19 @@ struct File {
 };
 
 struct Group {
-    bool pattern = false;   // a pattern's first group: it lists the directory
-    std::string directory;  // the pattern's host directory, with its '/'
-    Bytes folded;           // the pattern's last name, upper-cased
+    enum class Kind {
+        Run,      // named files
+        Listing,  // a pattern: the worker lists its directory, then opens its first files
+        Search,   // a directory to be searched: the worker lists it, and opens nothing
+        Known,    // a pattern whose files the program's own entries of the directory gave
+        Later,    // a large directory's files after the first ones
+    };
+    Kind kind = Kind::Run;
+    std::string directory;  // Listing and Search: the host directory, with its '/'
+    Bytes folded;           // Listing and Search: the pattern's last name, upper-cased
     // The entries expected, as the program named them: a run's, one for each file; a pattern's,
-    // the pattern (a continuation: the later groups of a large directory, which name it again).
+    // the pattern (Later groups name it again).
     std::vector<Bytes> paths;
-    bool fromPattern = false;
-    bool continuation = false;
-    bool listOnly = false;  // a directory to be searched, none of its files opened
     std::vector<File> files;
     std::shared_ptr<char[]> bytes;
     std::size_t reserved = 0;  // of the window's bytes, for bytes
@@ -86,11 +93,13 @@ struct Group {
     std::atomic<Stage> stage = Stage::Queued;
     bool abandoned = false;  // nobody takes it: whoever sees it last closes what it holds
 
-    // Whether an open of the host path may be one of this group's.
+    // Whether a worker lists a directory for it.
+    bool lists() const { return kind == Kind::Listing || kind == Kind::Search; }
+
+    // Whether an open of the host path may be one of this group's; the lock is held.
     bool mayHold(const std::string& host) const {
-        // A pattern's first group: its files are being found while the program may ask; the
-        // lock is held.
-        if (!pattern || continuation || stage == Stage::Done) {
+        // A listing group's files are being found while the program may ask.
+        if (!lists() || stage == Stage::Done) {
             return std::any_of(files.begin(), files.end(),
                                [&](const File& file) { return file.host == host; });
         }
@@ -101,8 +110,10 @@ struct Group {
 };
 using GroupPointer = std::shared_ptr<Group>;
 
-void closeFiles(std::vector<File>& files, std::size_t from = 0) {
-    for (std::size_t i = from; i < files.size(); ++i) {
+// Closes the descriptors of files [from, to).
+void closeFiles(std::vector<File>& files, std::size_t from = 0,
+                std::size_t to = std::numeric_limits<std::size_t>::max()) {
+    for (std::size_t i = from; i < std::min(to, files.size()); ++i) {
         if (files[i].fd >= 0) ::close(files[i].fd);
         files[i].fd = -1;
     }
@@ -191,8 +202,7 @@ std::vector<GroupPointer> laterGroups(std::vector<File>& files, const std::vecto
     for (std::size_t from = kGroupFiles; from < files.size(); from += kGroupFiles) {
         auto rest = std::make_shared<Group>();
         rest->paths = paths;
-        rest->fromPattern = true;
-        rest->continuation = true;
+        rest->kind = Group::Kind::Later;
         const auto end = std::min(files.size(), from + kGroupFiles);
         rest->files.assign(std::make_move_iterator(files.begin() + from),
                            std::make_move_iterator(files.begin() + end));
@@ -230,15 +240,8 @@ void openFiles(ReadAhead& r, Group& group) {
     for (File& file : group.files) {
         if (!file.read) continue;
         const auto size = static_cast<std::size_t>(file.info.st_size);
-        std::size_t got = 0;
-        while (got < size) {
-            const ssize_t step = ::read(file.fd, group.bytes.get() + file.offset + got, size - got);
-            if (step < 0 && errno == EINTR) continue;
-            if (step <= 0) break;
-            got += static_cast<std::size_t>(step);
-        }
         // Short of the length just seen: the file changes under us; the open reads it itself.
-        if (got != size) file.usable = false;
+        if (readAll(file.fd, group.bytes.get() + file.offset, size) != size) file.usable = false;
     }
 }
 
@@ -315,11 +318,11 @@ void workerBody() {
         ++r.working;
         guard.unlock();
         std::vector<GroupPointer> more;
-        if (group->listOnly || group->pattern) {
+        if (group->lists()) {
             std::vector<File> files = listPattern(*group);
             // A large directory goes on in groups of its own, after this one, which other workers
             // may take up at once.
-            if (!group->listOnly) more = laterGroups(files, group->paths);
+            if (group->kind == Group::Kind::Listing) more = laterGroups(files, group->paths);
             guard.lock();
             group->listed = true;
             std::size_t wakes = 0;
@@ -333,7 +336,7 @@ void workerBody() {
             guard.unlock();
             if (waiting) r.done.notify_all();
             wake(r, wakes);
-            if (!group->listOnly) group->files = std::move(files);
+            if (group->kind == Group::Kind::Listing) group->files = std::move(files);
         }
         if (!group->files.empty()) openFiles(r, *group);
         guard.lock();
@@ -375,18 +378,15 @@ bool haveWorkers(ReadAhead& r) {
 // pattern, its host directory with a '/' and the pattern upper-cased.
 bool resolve(const Bytes& path, std::string* host, Bytes* pattern) {
     const Location location = locate(path, Lookup::Remembered, false);
-    if (location.failure || location.last.empty() || location.last.find('/') != Bytes::npos) {
-        return false;
-    }
-    *host = location.directoryPath();
-    if (host->back() != '/') *host += '/';
-    if (hasWildcards(location.last)) {
-        *pattern = upperCase(location.last);
+    if (location.failure || location.last.empty()) return false;
+    if (location.exact) {
+        *host = location.hostPath();
         return true;
     }
-    const auto spellings = exactSpellings(location.last);
-    if (!spellings.second.empty()) return false;
-    *host += spellings.first;
+    if (!hasWildcards(location.last) || location.last.find('/') != Bytes::npos) return false;
+    *host = location.directoryPath();
+    if (host->back() != '/') *host += '/';
+    *pattern = upperCase(location.last);
     return true;
 }
 
@@ -412,7 +412,7 @@ void topUp(ReadAhead& r) {
                 // files are known, and only they are left to the workers.
                 run = nullptr;
                 auto group = std::make_shared<Group>();
-                group->fromPattern = true;
+                group->kind = Group::Kind::Known;
                 group->paths.push_back(std::move(path));
                 group->files = patternFiles(*entries, host, pattern);
                 std::vector<GroupPointer> more = laterGroups(group->files, group->paths);
@@ -424,9 +424,7 @@ void topUp(ReadAhead& r) {
         if (!pattern.empty()) {
             run = nullptr;
             auto group = std::make_shared<Group>();
-            group->pattern = true;
-            group->fromPattern = true;
-            group->listOnly = r.listOnly;
+            group->kind = r.listOnly ? Group::Kind::Search : Group::Kind::Listing;
             group->directory = std::move(host);
             group->folded = std::move(pattern);
             group->paths.push_back(std::move(path));
@@ -467,10 +465,7 @@ std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& host
     std::vector<File>& files = r.current->files;
     for (std::size_t i = r.cursor; i < files.size(); ++i) {
         if (files[i].host != hostPath) continue;
-        for (std::size_t k = r.cursor; k < i; ++k) {
-            if (files[k].fd >= 0) ::close(files[k].fd);
-            files[k].fd = -1;
-        }
+        closeFiles(files, r.cursor, i);
         r.cursor = i + 1;
         File& file = files[i];
         if (file.fd < 0) return std::nullopt;
@@ -558,9 +553,8 @@ std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
     const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
     for (std::size_t i = 0; i < reach; ++i) {
         Group& group = *r.window[i];
-        if (!group.fromPattern || group.continuation || group.stage == Group::Stage::Queued ||
-            group.directory.compare(0, group.directory.size() - 1, directory) != 0 ||
-            group.directory.size() - 1 != directory.size()) {
+        if (!group.lists() || group.stage == Group::Stage::Queued ||
+            std::string_view(group.directory).substr(0, group.directory.size() - 1) != directory) {
             continue;
         }
         await(r, guard, [&] { return group.listed || group.stage == Group::Stage::Done; });
@@ -572,7 +566,7 @@ std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
             listed->entries = std::move(group.listing);
             group.listing.clear();
         }
-        if (group.listOnly) {
+        if (group.kind == Group::Kind::Search) {
             // Done with: it and the directories expected before it, which were not searched.
             for (std::size_t k = 0; k < i; ++k) abandon(r, *r.window[k]);
             r.window.erase(r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i) + 1);
@@ -643,7 +637,7 @@ void expect(std::vector<Bytes> paths, bool listOnly) {
     // Entries still expected in the same order keep what is done for them: the rest of the run
     // being taken from, then the groups handed out.
     std::size_t kept = 0;
-    if (r.current && !r.current->fromPattern) {
+    if (r.current && r.current->kind == detail::Group::Kind::Run) {
         const auto& named = r.current->paths;
         for (std::size_t i = r.cursor; i < named.size() && kept < paths.size(); ++i) {
             if (named[i] != paths[kept]) break;
@@ -655,7 +649,7 @@ void expect(std::vector<Bytes> paths, bool listOnly) {
         std::size_t at = 0;
         for (; at < r.window.size(); ++at) {
             const detail::Group& group = *r.window[at];
-            if (group.continuation) continue;
+            if (group.kind == detail::Group::Kind::Later) continue;
             if (kept + group.paths.size() > paths.size() ||
                 !std::equal(group.paths.begin(), group.paths.end(), paths.begin() + kept)) {
                 break;
