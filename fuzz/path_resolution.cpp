@@ -12,7 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
-#include "platform/drives.h"
+#include "platform/files/drives.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The character sets a terminal may have: which locales are UTF-8, and what every code page 437
 // glyph becomes where only ASCII can be shown.
-#include "platform/glyphs.h"
+#include "platform/screen/glyphs.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Keys: the decoder of raw terminal input, and the key queue behind pollKey and waitKey.
-#include "platform/keyboard.h"
+#include "platform/keyboard/keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/screen/terminfo.h"
 
 namespace {
 

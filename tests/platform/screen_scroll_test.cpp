@@ -5,7 +5,8 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/presenter.h"
+#include "platform/screen/presenter.h"
+#include "platform/screen/terminfo.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/presenter.h"
-#include "platform/terminal_modes.h"
+#include "platform/screen/presenter.h"
+#include "platform/screen/terminal_modes.h"
+#include "platform/screen/terminfo.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Where the 80x25 screen stands in a terminal of another size.
-#include "platform/viewport.h"
+#include "platform/screen/viewport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,30 @@
+// Ctrl+Break, the other ending signals and a resize, as every screen write and key read sees them.
+// The handlers and the ends they lead to are the program's (program/runtime.cpp). Nothing outside
+// platform/ (and its tests) includes this header.
+#pragma once
+
+#include <csignal>
+
+namespace dos::detail {
+
+// SIGINT (Ctrl+Break), SIGTERM or SIGHUP, received and not yet honoured.
+extern volatile std::sig_atomic_t pendingSignal;
+
+// Ctrl+Break's end: flushes the write streams, restores the terminal, ends with status 130.
+[[noreturn]] void endAsBreak();
+// Honours the pending signal: Ctrl+Break's end, or for SIGTERM and SIGHUP the same clean-up
+// followed by death by that signal.
+[[noreturn]] void endBySignal();
+
+// Every screen write and key read calls it first.
+inline void checkBreak() {
+    if (pendingSignal) [[unlikely]]
+        endBySignal();
+}
+
+// A resize (SIGWINCH) to handle at the next occasion.
+extern volatile std::sig_atomic_t resizePending;
+// Reads the terminal's new size and redraws.
+void handleResize();
+
+}  // namespace dos::detail

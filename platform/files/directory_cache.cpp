@@ -1,0 +1,366 @@
+// The directories read, kept while they stay as they were, and the case-insensitive look-up of
+// typed names in them.
+#include "platform/files/directory_cache.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/files/handed_ahead.h"
+#include "platform/text/dos_names.h"
+
+namespace dos::detail {
+namespace {
+
+bool entryExists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// A search over a tree asks for the same directory several times (the walk, the test that a list
+// entry names something, the pattern's own search), and every name looked up in it: one read
+// serves them all.
+
+// What a stat says of a directory that changes when an entry is made, removed or renamed in it.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+Stamp stampOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
+}
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameStamp(const Stamp& a, const Stamp& b) {
+    return a.device == b.device && a.inode == b.inode && sameTime(a.modified, b.modified) &&
+           sameTime(a.changed, b.changed);
+}
+
+// A host stamps a change with a clock that may only move every few milliseconds: a directory
+// that changed this shortly before it was read could change again without a new stamp.
+bool tooRecent(const Stamp& stamp) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    constexpr long long kMarginNs = 100'000'000;
+    auto ns = [](const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; };
+    const long long newest = std::max(ns(stamp.modified), ns(stamp.changed));
+    return newest > ns(now) - kMarginNs;
+}
+
+struct KeptDirectory {
+    std::vector<HostEntry> entries;
+    Stamp stamp;
+    bool trusted = false;  // false: read again at the next call
+    int fd = -1;
+    std::uint64_t serial = 0;
+    std::uint64_t checkedIn = 0;  // the quiet stretch it was last read or looked at in
+    std::unordered_map<std::string, std::size_t> byHost;  // made when first needed
+};
+
+// Bounds: the entries of this many names in all, this many descriptors open.
+constexpr std::size_t kMostEntries = 64 * 1024;
+constexpr std::size_t kMostDescriptors = 32;
+
+struct DirectoryCache {
+    std::unordered_map<std::string, KeptDirectory> kept;
+    std::deque<std::pair<std::string, std::uint64_t>> readOrder;  // oldest first
+    std::deque<std::pair<std::string, std::uint64_t>> openOrder;  // descriptors, oldest first
+    std::size_t entryCount = 0;
+    std::size_t descriptors = 0;
+    std::uint64_t nextSerial = 1;
+    std::uint64_t stretch = 1;
+    std::unordered_map<std::string, struct stat> statsThisStretch;
+};
+
+DirectoryCache& cache() {
+    static DirectoryCache c;
+    return c;
+}
+
+std::string cacheKey(const std::string& directory) {
+    std::string key = directory;
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+}
+
+void closeKept(DirectoryCache& c, KeptDirectory& kept) {
+    if (kept.fd >= 0) {
+        ::close(kept.fd);
+        kept.fd = -1;
+        --c.descriptors;
+    }
+}
+
+void drop(DirectoryCache& c, std::unordered_map<std::string, KeptDirectory>::iterator at) {
+    closeKept(c, at->second);
+    c.entryCount -= at->second.entries.size();
+    c.kept.erase(at);
+}
+
+// Makes room: the directories read longest ago go first, then their descriptors.
+void trim(DirectoryCache& c) {
+    while (c.entryCount > kMostEntries && !c.readOrder.empty()) {
+        auto [key, serial] = std::move(c.readOrder.front());
+        c.readOrder.pop_front();
+        auto at = c.kept.find(key);
+        if (at != c.kept.end() && at->second.serial == serial) drop(c, at);
+    }
+    while (c.descriptors > kMostDescriptors && !c.openOrder.empty()) {
+        auto [key, serial] = std::move(c.openOrder.front());
+        c.openOrder.pop_front();
+        auto at = c.kept.find(key);
+        if (at != c.kept.end() && at->second.serial == serial) closeKept(c, at->second);
+    }
+    // Stale queue places (directories read again or forgotten since) must not pile up.
+    if (c.readOrder.size() > 4 * (c.kept.size() + 16)) {
+        std::deque<std::pair<std::string, std::uint64_t>> live;
+        for (auto& place : c.readOrder) {
+            auto at = c.kept.find(place.first);
+            if (at != c.kept.end() && at->second.serial == place.second) live.push_back(place);
+        }
+        c.readOrder = std::move(live);
+    }
+    if (c.openOrder.size() > 4 * (kMostDescriptors + 16)) {
+        std::deque<std::pair<std::string, std::uint64_t>> live;
+        for (auto& place : c.openOrder) {
+            auto at = c.kept.find(place.first);
+            if (at != c.kept.end() && at->second.serial == place.second && at->second.fd >= 0) {
+                live.push_back(place);
+            }
+        }
+        c.openOrder = std::move(live);
+    }
+}
+
+}  // namespace
+
+bool readEntries(int fd, std::vector<HostEntry>& entries) {
+    // One buffer for each thread that reads directories.
+    thread_local std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(64 * 1024);
+    for (;;) {
+        const ssize_t got = getdents64(fd, buffer.get(), 64 * 1024);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
+            at += entry->d_reclen;
+            std::string host = entry->d_name;
+            if (host == "." || host == "..") continue;
+            Bytes name = dosName(host);
+            Bytes folded = upperCase(name);
+            entries.push_back({std::move(host), std::move(name), std::move(folded), entry->d_type});
+        }
+    }
+}
+
+namespace {
+
+const std::vector<HostEntry> kNoEntries;
+
+// The entry of a directory for a name typed with case ignored (the first in byte order when
+// several match).
+std::optional<std::string> foldedEntry(const std::string& directory, const Bytes& name) {
+    const Bytes folded = upperCase(withStandIns(withoutStandIns(name)));
+    int error = 0;
+    std::optional<std::string> best;
+    for (const auto& entry : readHostDirectory(directory, &error)) {
+        if (entry.folded == folded && (!best || entry.host < *best)) best = entry.host;
+    }
+    return best;
+}
+
+}  // namespace
+
+const std::vector<HostEntry>& readHostDirectory(const std::string& directory, int* error,
+                                                const struct stat* fresh) {
+    *error = 0;
+    DirectoryCache& c = cache();
+    const std::string key = cacheKey(directory);
+    struct stat looked;
+    auto at = c.kept.find(key);
+    if (at != c.kept.end() && at->second.checkedIn == c.stretch) return at->second.entries;
+    if (at != c.kept.end()) {
+        if (fresh == nullptr) {
+            if (stat(key.c_str(), &looked) != 0) {
+                *error = errno;
+                drop(c, at);
+                return kNoEntries;
+            }
+            fresh = &looked;
+        }
+        if (at->second.trusted && sameStamp(at->second.stamp, stampOf(*fresh))) {
+            at->second.checkedIn = c.stretch;
+            return at->second.entries;
+        }
+        drop(c, at);
+    }
+    if (fresh == nullptr) {
+        auto noted = c.statsThisStretch.find(key);
+        if (noted != c.statsThisStretch.end()) fresh = &noted->second;
+    }
+
+    KeptDirectory kept;
+    int fd = -1;
+    bool adopted = false;
+    if (auto listed = takeListedAhead(key)) {
+        // Read ahead for a pattern: as good as a read now, unless a stat of it this stretch
+        // says it has changed since.
+        if (fresh == nullptr || sameStamp(stampOf(*fresh), stampOf(listed->info))) {
+            looked = listed->info;
+            fresh = &looked;
+            fd = listed->fd;
+            kept.entries = std::move(listed->entries);
+            adopted = true;
+        } else {
+            ::close(listed->fd);
+        }
+    }
+    if (fd < 0) fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return kNoEntries;
+    }
+    // A stat taken before the open is as good a stamp as one after it: a change in between only
+    // makes the next look read the directory again.
+    if (fresh == nullptr) {
+        if (fstat(fd, &looked) != 0) {
+            *error = errno;
+            ::close(fd);
+            return kNoEntries;
+        }
+        fresh = &looked;
+    }
+    kept.stamp = stampOf(*fresh);
+    kept.trusted = !tooRecent(kept.stamp);
+    if (!adopted && !readEntries(fd, kept.entries)) {
+        *error = errno;
+        ::close(fd);
+        return kNoEntries;
+    }
+    if (kept.entries.size() > kMostEntries) {
+        // Bigger than the whole bound: used once, not kept.
+        ::close(fd);
+        static std::vector<HostEntry> once;
+        once = std::move(kept.entries);
+        return once;
+    }
+    kept.fd = fd;
+    kept.serial = c.nextSerial++;
+    kept.checkedIn = c.stretch;
+    c.entryCount += kept.entries.size();
+    ++c.descriptors;
+    c.readOrder.emplace_back(key, kept.serial);
+    c.openOrder.emplace_back(key, kept.serial);
+    c.kept.insert_or_assign(key, std::move(kept));
+    trim(c);
+    return c.kept.find(key)->second.entries;
+}
+
+const std::vector<HostEntry>* keptEntries(const std::string& directory) {
+    DirectoryCache& c = cache();
+    auto at = c.kept.find(cacheKey(directory));
+    return at == c.kept.end() ? nullptr : &at->second.entries;
+}
+
+int directoryDescriptor(const std::string& directory) {
+    DirectoryCache& c = cache();
+    auto at = c.kept.find(cacheKey(directory));
+    return at == c.kept.end() ? -1 : at->second.fd;
+}
+
+void forgetDirectory(const std::string& directory) {
+    DirectoryCache& c = cache();
+    auto at = c.kept.find(cacheKey(directory));
+    if (at != c.kept.end()) drop(c, at);
+    noteActivity();
+}
+
+void noteActivity() {
+    DirectoryCache& c = cache();
+    ++c.stretch;
+    if (!c.statsThisStretch.empty()) c.statsThisStretch.clear();
+}
+
+void noteDirectoryStat(const std::string& directory, const struct stat& info) {
+    DirectoryCache& c = cache();
+    if (c.statsThisStretch.size() > 4096) c.statsThisStretch.clear();
+    c.statsThisStretch.insert_or_assign(cacheKey(directory), info);
+}
+
+std::optional<std::string> findEntry(const std::string& directory, const Bytes& name) {
+    // On the host "/" would divide the name and reach some other entry: no entry holds one.
+    if (name.find('/') != Bytes::npos) return std::nullopt;
+    auto [spelled, raw] = exactSpellings(name);
+    std::string prefix = directory.back() == '/' ? directory : directory + '/';
+    if (entryExists(prefix + spelled)) return spelled;
+    if (!raw.empty() && entryExists(prefix + raw)) return raw;
+    return foldedEntry(directory, name);
+}
+
+std::optional<std::string> findDirectory(const std::string& directory, const Bytes& name,
+                                         struct stat* info, bool* looked) {
+    *looked = false;
+    if (name.find('/') != Bytes::npos) return std::nullopt;
+    auto [spelled, raw] = exactSpellings(name);
+    std::string prefix = directory.back() == '/' ? directory : directory + '/';
+    auto isDirectory = [&](const std::string& host) {
+        *looked = stat((prefix + host).c_str(), info) == 0;
+        return *looked && S_ISDIR(info->st_mode);
+    };
+
+    DirectoryCache& c = cache();
+    auto quiet = c.kept.find(cacheKey(directory));
+    if (quiet != c.kept.end() && quiet->second.checkedIn == c.stretch) {
+        // Read in this stretch: its entries answer, and their types spare the stat.
+        KeptDirectory& kept = quiet->second;
+        if (kept.byHost.empty() && !kept.entries.empty()) {
+            kept.byHost.reserve(kept.entries.size());
+            for (std::size_t k = 0; k < kept.entries.size(); ++k) {
+                kept.byHost.emplace(kept.entries[k].host, k);
+            }
+        }
+        for (const std::string* host : {&spelled, &raw}) {
+            if (host->empty()) continue;
+            auto hit = kept.byHost.find(*host);
+            if (hit == kept.byHost.end()) continue;
+            const unsigned char type = kept.entries[hit->second].type;
+            if (type == DT_DIR) return *host;
+            if (type != DT_LNK && type != DT_UNKNOWN) return std::nullopt;
+            if (isDirectory(*host)) return *host;
+            return std::nullopt;
+        }
+    } else {
+        // An exact spelling that names anything decides, a directory or not (a dangling link
+        // too).
+        for (const std::string* host : {&spelled, &raw}) {
+            if (host->empty()) continue;
+            if (isDirectory(*host)) return *host;
+            if (*looked || entryExists(prefix + *host)) return std::nullopt;
+        }
+    }
+    auto found = foldedEntry(directory, name);
+    if (!found || !isDirectory(*found)) return std::nullopt;
+    return found;
+}
+
+void clearNameCache() {
+    DirectoryCache& c = cache();
+    for (auto& [key, kept] : c.kept) closeKept(c, kept);
+    c = DirectoryCache{};
+}
+
+}  // namespace dos::detail

@@ -1,0 +1,62 @@
+// The directories read and kept, and the look-up of a typed name among a directory's entries
+// with case ignored (directory_cache.cpp). Nothing outside platform/ includes this header.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace dos::detail {
+
+struct HostEntry {
+    std::string host;    // the name on the host
+    Bytes name;          // as the programs see it
+    Bytes folded;        // upperCase(name)
+    unsigned char type;  // DT_* from the directory read (DT_UNKNOWN when not known)
+};
+
+// Every entry of a host directory except "." and "..", in the order the host lists them;
+// errno-style failure in *error (0 when the directory was read). A directory is read once and
+// its entries kept for as long as the directory stays as it was: each later call looks at the
+// directory again (one stat, or none when `fresh` is what a stat of it has just given) and
+// reads it anew when it changed since, or changed so shortly before it was read that a later
+// change might not show. The entries stay valid until the next call of any of these functions.
+const std::vector<HostEntry>& readHostDirectory(const std::string& directory, int* error,
+                                                const struct stat* fresh = nullptr);
+// Reads a directory's entries (as readHostDirectory keeps them) from a descriptor open on it,
+// appending to entries; false with errno set. Safe on any thread.
+bool readEntries(int fd, std::vector<HostEntry>& entries);
+// The entries kept of a directory read before, as they were read (no look at the directory
+// now, so they may be old); nullptr when none are kept. Valid until the next call of
+// readHostDirectory.
+const std::vector<HostEntry>* keptEntries(const std::string& directory);
+// The descriptor kept open for a directory read by readHostDirectory, to open its entries
+// relative to it; -1 when none is kept (open by the whole path then).
+int directoryDescriptor(const std::string& directory);
+// Forgets what is kept of one directory: the program itself has made or removed an entry in it.
+void forgetDirectory(const std::string& directory);
+// Marks the end of a quiet stretch: a file opened, closed or written, a key waited for. Within
+// one stretch (a run of directory searches and look-ups with nothing else between) a directory
+// kept is taken as it was read, without a new look; after it, it is looked at again.
+void noteActivity();
+// What a stat of a directory gave during this stretch, for the stamp of its read.
+void noteDirectoryStat(const std::string& directory, const struct stat& info);
+
+// The host name of an entry of a host directory for a typed name: the exact spelling first (as
+// its host form, then as the bytes given, stand-ins taken back), then any entry whose name
+// matches with case ignored (the first in byte order when several do). Nothing when there is
+// none.
+std::optional<std::string> findEntry(const std::string& directory, const Bytes& name);
+// The same for a directory below `directory`: the host name, and in *info the stat of the
+// directory it leads to when one was needed (*looked tells); nothing when the entry is missing
+// or no directory. A directory read in this quiet stretch answers without a host call.
+std::optional<std::string> findDirectory(const std::string& directory, const Bytes& name,
+                                         struct stat* info, bool* looked);
+// Forgets every directory kept (with the drive mapping they were read under).
+void clearNameCache();
+
+}  // namespace dos::detail

@@ -1,0 +1,419 @@
+// Drive letters over host directories, DOS paths and the attribute bytes of host entries.
+#include "platform/files/drives.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_map>
+
+#include "platform/files/directory_cache.h"
+#include "platform/text/dos_names.h"
+
+// The build says where the tools directory (drive Z:) lies, relative to the programs' directory.
+#ifndef SIFTER_TOOLS_FROM_BIN
+#error "SIFTER_TOOLS_FROM_BIN must name the tools directory relative to the programs' directory"
+#endif
+
+namespace dos::detail {
+namespace {
+
+// Only "\\" divides a DOS path: "/" starts an option or the copy file in a command tail, and
+// inside a name it is a character like any other (one no host name holds).
+bool isSeparator(char c) {
+    return c == '\\';
+}
+
+std::string joinHost(const std::string& root, const std::vector<std::string>& names) {
+    std::string path = root;
+    for (const auto& name : names) {
+        if (path.empty() || path.back() != '/') path += '/';
+        path += name;
+    }
+    return path;
+}
+
+std::string canonical(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (realpath(path.c_str(), resolved) == nullptr) return {};
+    return resolved;
+}
+
+std::string hostCurrentDirectory() {
+    std::string buffer(PATH_MAX, '\0');
+    if (getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
+// The tools directory: SIFTER_TOOLS_FROM_BIN from the directory of the executable.
+std::string toolsDirectory(const char* argv0) {
+    std::string executable;
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length > 0) {
+        executable.assign(buffer, static_cast<std::size_t>(length));
+    } else if (argv0 != nullptr && std::string(argv0).find('/') != std::string::npos) {
+        executable = canonical(argv0);
+    }
+    if (executable.empty()) return {};
+    std::filesystem::path tools =
+        std::filesystem::path(executable).parent_path() / SIFTER_TOOLS_FROM_BIN;
+    return tools.lexically_normal().string();
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+int hostAttributes(const std::string& path, const std::string& name) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return -1;
+    // A directory looked at is often read next (a walk's next level): this serves as its stamp.
+    if (S_ISDIR(info.st_mode)) noteDirectoryStat(path, info);
+    int attributes = !name.empty() && name[0] == '.' ? attr::kHidden : 0;
+    if (S_ISLNK(info.st_mode)) {
+        // A link is seen as its target, except that a link to a directory is a system entry so
+        // that no walk follows it (into a loop, or out of the drive).
+        if (stat(path.c_str(), &info) != 0) return attributes | attr::kSystem;
+        if (S_ISDIR(info.st_mode)) attributes |= attr::kSystem | attr::kDirectory;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        attributes |= attr::kDirectory;
+    } else if (!S_ISREG(info.st_mode)) {
+        attributes |= attr::kSystem;
+    }
+    if ((info.st_mode & S_IWUSR) == 0) attributes |= attr::kReadOnly;
+    return attributes;
+}
+
+bool quickAttributes(unsigned char type, const std::string& name, int* attributes) {
+    int hidden = !name.empty() && name[0] == '.' ? attr::kHidden : 0;
+    switch (type) {
+        case DT_REG:
+            *attributes = hidden;
+            return true;
+        case DT_DIR:
+            *attributes = hidden | attr::kDirectory;
+            return true;
+        case DT_FIFO:
+        case DT_SOCK:
+        case DT_CHR:
+        case DT_BLK:
+            *attributes = hidden | attr::kSystem;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+DriveTable& driveTable() {
+    static DriveTable table;
+    return table;
+}
+
+void resetDrives() {
+    driveTable() = DriveTable{};
+    clearNameCache();
+    forgetLocations();
+}
+
+void mapDriveRoot(char letter, const std::string& hostDirectory) {
+    int index = (letter | 0x20) - 'a';
+    if (index < 0 || index >= kDrives) return;
+    std::filesystem::path path(hostDirectory);
+    if (path.is_relative()) path = std::filesystem::path(hostCurrentDirectory()) / path;
+    std::string root = path.lexically_normal().string();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    driveTable().drives[index] = Drive{root, {}};
+    forgetLocations();
+}
+
+void startDrives(const char* argv0) {
+    resetDrives();
+    for (int index = 0; index < kDrives; ++index) {
+        std::string variable = "SIFTER_DRIVE_";
+        variable += static_cast<char>('A' + index);
+        const char* value = std::getenv(variable.c_str());
+        if (value != nullptr && *value != '\0') mapDriveRoot(static_cast<char>('A' + index), value);
+    }
+    auto& drives = driveTable().drives;
+    std::string here = hostCurrentDirectory();
+    if (drives[2].root.empty()) mapDriveRoot('C', here);
+    if (drives[25].root.empty()) {
+        // A program copied without its tools directory has no drive Z:.
+        std::string tools = toolsDirectory(argv0);
+        if (!tools.empty() && isDirectory(tools)) mapDriveRoot('Z', tools);
+    }
+
+    // The drive whose directory holds the host's current directory most closely is current;
+    // C: wins a tie.
+    std::string realHere = canonical(here);
+    std::size_t bestLength = 0;
+    int best = -1;
+    std::string below;
+    for (int k = 0; k < kDrives; ++k) {
+        int index = (k + 2) % kDrives;
+        if (drives[index].root.empty()) continue;
+        std::string root = canonical(drives[index].root);
+        if (root.empty()) continue;
+        bool inside = realHere == root || root == "/" ||
+                      (realHere.size() > root.size() &&
+                       realHere.compare(0, root.size(), root) == 0 && realHere[root.size()] == '/');
+        if (!inside || (best >= 0 && root.size() <= bestLength)) continue;
+        best = index;
+        bestLength = root.size();
+        below = realHere.substr(std::min(realHere.size(), root.size()));
+    }
+    driveTable().current = best >= 0 ? best : 2;
+    if (best < 0) return;
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= below.size()) {
+        std::size_t end = below.find('/', start);
+        if (end == std::string::npos) end = below.size();
+        if (end > start) names.push_back(below.substr(start, end - start));
+        start = end + 1;
+    }
+    drives[best].current = std::move(names);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::string Location::directoryPath() const {
+    return joinHost(root, dirs);
+}
+
+std::string Location::hostPath() const {
+    std::string path = directoryPath();
+    if (last.empty()) return path;
+    if (path.back() != '/') path += '/';
+    return path + lastHost;
+}
+
+namespace {
+
+// Directory parts looked up before: (drive, current directory for a relative part, the names as
+// typed) to the host names they led to. Only successes are kept; a remembered one that fails
+// later is looked up afresh by its user.
+std::unordered_map<std::string, std::vector<std::string>>& rememberedLocations() {
+    static std::unordered_map<std::string, std::vector<std::string>> remembered;
+    return remembered;
+}
+
+}  // namespace
+
+void forgetLocations() {
+    rememberedLocations().clear();
+}
+
+namespace {
+
+// The rest of locate: the last name, once the directories are found.
+Location lastNameOf(Location location, const std::vector<Bytes>& names, std::size_t directoryNames,
+                    bool lastName) {
+    if (directoryNames == names.size()) return location;
+
+    location.last = names.back();
+    if (location.last.find('/') != Bytes::npos) {
+        // On the host a "/" would divide the name, even lead out of the drive: such a name stands
+        // for no entry, and its host spelling holds none.
+        Bytes spelled = location.last;
+        for (char& c : spelled) c = c == '/' ? '\x7F' : c;
+        location.lastHost = hostSpelling(spelled);
+        return location;
+    }
+    if (hasWildcards(location.last)) {
+        location.lastHost = hostSpelling(location.last);
+        return location;
+    }
+    if (!lastName) {
+        auto spellings = exactSpellings(location.last);
+        location.lastHost = std::move(spellings.first);
+        location.exact = spellings.second.empty();
+        return location;
+    }
+    auto found = findEntry(location.directoryPath(), location.last);
+    location.lastExists = found.has_value();
+    location.lastHost = found ? *found : hostSpelling(withoutStandIns(location.last));
+    return location;
+}
+
+}  // namespace
+
+Location locate(const Bytes& path, Lookup lookup, bool lastName) {
+    Location location;
+    auto& table = driveTable();
+    std::size_t at = 0;
+    location.drive = table.current;
+    if (path.size() >= 2 && path[1] == ':') {
+        char letter = static_cast<char>(path[0] | 0x20);
+        if (letter < 'a' || letter > 'z') {
+            location.failure = Condition::PathNotFound;
+            return location;
+        }
+        location.drive = letter - 'a';
+        at = 2;
+    }
+    const Drive& drive = table.drives[location.drive];
+    if (drive.root.empty()) {
+        location.failure = Condition::PathNotFound;
+        return location;
+    }
+    if (path.find('\0') != Bytes::npos) {
+        location.failure = Condition::Other;
+        return location;
+    }
+    location.root = drive.root;
+    const bool absolute = at < path.size() && isSeparator(path[at]);
+    if (absolute) ++at;
+
+    std::vector<Bytes> names;
+    while (at < path.size()) {
+        std::size_t end = at;
+        while (end < path.size() && !isSeparator(path[end])) ++end;
+        if (end > at) names.push_back(path.substr(at, end - at));
+        at = end + 1;
+    }
+    bool endsInDirectory =
+        path.empty() || isSeparator(path.back()) || (path.size() == 2 && path[1] == ':');
+    std::size_t directoryNames = endsInDirectory ? names.size() : names.size() - 1;
+    if (!endsInDirectory && (names.back() == "." || names.back() == "..")) {
+        directoryNames = names.size();
+    }
+
+    // The keys of the directory part and of each part of it: remembered under every one.
+    std::string key(1, static_cast<char>('A' + location.drive));
+    if (!absolute) {
+        for (const auto& name : drive.current) key += '/' + name;
+    }
+    key += '\x01';
+    auto& remembered = rememberedLocations();
+    if (lookup == Lookup::Remembered) {
+        // Most often the whole directory part was looked up before (the files of one directory,
+        // one after the other).
+        std::string whole = key;
+        for (std::size_t k = 0; k < directoryNames; ++k) {
+            whole += names[k];
+            whole += '\\';
+        }
+        if (auto hit = remembered.find(whole); hit != remembered.end()) {
+            location.dirs = hit->second;
+            location.remembered = true;
+            return lastNameOf(std::move(location), names, directoryNames, lastName);
+        }
+    }
+    // keys[0] stands for the drive's directory itself (or the current one), keys[k] for the
+    // first k names.
+    std::vector<std::string> keys;
+    keys.reserve(directoryNames + 1);
+    keys.push_back(key);
+    for (std::size_t k = 0; k < directoryNames; ++k) {
+        key += names[k];
+        key += '\\';
+        keys.push_back(key);
+    }
+    std::size_t done = 0;
+    bool recalled = false;
+    if (lookup == Lookup::Remembered) {
+        // The longest part of it looked up before (the whole of it was not).
+        for (std::size_t k = directoryNames; k > 0 && !recalled; --k) {
+            auto hit = remembered.find(keys[k - 1]);
+            if (hit == remembered.end()) continue;
+            location.dirs = hit->second;
+            location.remembered = true;
+            done = k - 1;
+            recalled = true;
+        }
+    }
+    if (!recalled) {
+        if (stat(location.root.c_str(), &location.directoryInfo) != 0 ||
+            !S_ISDIR(location.directoryInfo.st_mode)) {
+            location.failure = Condition::DiskNotReady;
+            return location;
+        }
+        location.directoryLooked = true;
+        if (!absolute) location.dirs = drive.current;
+        remembered.insert_or_assign(keys[0], location.dirs);
+    }
+
+    for (std::size_t k = done; k < directoryNames; ++k) {
+        const Bytes& name = names[k];
+        if (name == "..") {
+            // Never above the drive's own directory.
+            if (location.dirs.empty()) {
+                location.failure = Condition::PathNotFound;
+                return location;
+            }
+            location.dirs.pop_back();
+            location.directoryLooked = false;
+        } else if (name != ".") {
+            bool looked = false;
+            auto found =
+                findDirectory(location.directoryPath(), name, &location.directoryInfo, &looked);
+            if (!found) {
+                location.failure = Condition::PathNotFound;
+                return location;
+            }
+            location.dirs.push_back(*found);
+            location.directoryLooked = looked;
+        }
+        if (remembered.size() > 16 * 1024) remembered.clear();
+        remembered.insert_or_assign(keys[k + 1], location.dirs);
+    }
+    return lastNameOf(std::move(location), names, directoryNames, lastName);
+}
+
+Bytes directoryText(int drive) {
+    Bytes text;
+    text += static_cast<char>('A' + drive);
+    text += ":\\";
+    const auto& names = driveTable().drives[drive].current;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) text += '\\';
+        text += dosName(names[k]);
+    }
+    return text;
+}
+
+Condition conditionFor(int error, bool lastName) {
+    switch (error) {
+        case ENOENT:
+            return lastName ? Condition::FileNotFound : Condition::PathNotFound;
+        case ENOTDIR:
+            return Condition::PathNotFound;
+        default:
+            return Condition::Other;
+    }
+}
+
+}  // namespace dos::detail
+
+namespace dos {
+
+PathParts splitPath(const Bytes& path) {
+    const std::size_t backslash = path.rfind('\\');
+    if (backslash == Bytes::npos) return {Bytes(), path, false};
+    return {path.substr(0, backslash), path.substr(backslash + 1), true};
+}
+
+Bytes directoryPrefix(const Bytes& directory) {
+    Bytes prefix = directory;
+    while (!prefix.empty() && prefix.back() == '\\') prefix.pop_back();
+    prefix += '\\';
+    return prefix;
+}
+
+}  // namespace dos

@@ -1,0 +1,99 @@
+// Drives, DOS paths and the attribute bytes of host entries (drives.cpp): the private half of the
+// file world shared by streams.cpp, directory_search.cpp, process.cpp and shell.cpp. Nothing
+// outside platform/ (and its fuzz target) includes it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+namespace dos::detail {
+
+// ---------------------------------------------------------------------------------------------
+// The DOS attribute bytes of host entries.
+
+// The attribute byte of a host entry (path to the entry itself); -1 with errno set when it
+// cannot be looked up.
+int hostAttributes(const std::string& path, const std::string& name);
+// Whether an entry of this type and name can be in a search without looking it up further;
+// false when the entry has to be looked up with hostAttributes.
+bool quickAttributes(unsigned char type, const std::string& name, int* attributes);
+
+// Whether an entry with these attributes is returned for an attribute set: hidden, system and
+// directory entries only when the set holds their bit.
+inline bool admitted(int attributes, int set) {
+    return (attributes & (attr::kHidden | attr::kSystem | attr::kDirectory) & ~set) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drives and paths.
+
+constexpr int kDrives = 26;
+
+struct Drive {
+    std::string root;                  // host directory ("" when the letter is not mapped)
+    std::vector<std::string> current;  // host names of the current directory below the root
+};
+
+struct DriveTable {
+    std::array<Drive, kDrives> drives;
+    int current = 2;  // C:
+};
+DriveTable& driveTable();
+
+void resetDrives();
+void mapDriveRoot(char letter, const std::string& hostDirectory);
+// Reads SIFTER_DRIVE_<L>, C: defaulting to the host's current directory and Z: to the tools
+// directory beside the executable's directory (no Z: when there is none), and picks the current
+// drive and directory from the host's current directory.
+void startDrives(const char* argv0);
+
+// A DOS path taken apart and looked up on the host.
+struct Location {
+    int drive = 0;
+    std::string root;               // host directory of the drive
+    std::vector<std::string> dirs;  // host names of the directories below the root
+    Bytes last;                     // the last name as given; "" when the path names a directory
+    std::string lastHost;           // host spelling of the last name: the entry found, or as typed
+    bool lastExists = false;
+    // With the last name left unlooked (lastName false): lastHost is its one exact spelling, so
+    // hostPath() is the path an open tries first. False when only a full look-up can tell (a
+    // name holding "/", one with two spellings, a pattern).
+    bool exact = false;
+    std::optional<Condition> failure;  // set when the directory part could not be reached
+    // Set when the directories were taken from earlier look-ups (Lookup::Remembered): a failure
+    // met in them may only mean that they have changed since, and is worth a fresh look.
+    bool remembered = false;
+    // A stat of the directory holding the last name, taken while it was looked up now.
+    bool directoryLooked = false;
+    struct stat directoryInfo {};
+
+    std::string directoryPath() const;  // host path of the directory holding the last name
+    std::string hostPath() const;       // host path of the entry (the directory when last is "")
+};
+
+// Looks the path up; the last name need not exist. Raises nothing: failures are in .failure
+// (path not found for an unmapped drive, a missing directory or ".." above the root; disk not
+// ready for a mapped directory that is missing; other for an invalid name).
+//
+// Lookup::Remembered takes the directories from an earlier look-up of the same directory part
+// when there is one (no host call), and with lastName false leaves the last name unlooked
+// (lastHost is then its host spelling, lastExists false): for the operations that find out
+// themselves whether it is there, and look again (Lookup::Fresh) when it is not.
+enum class Lookup { Fresh, Remembered };
+Location locate(const Bytes& path, Lookup lookup = Lookup::Fresh, bool lastName = true);
+// Forgets the directories locate remembers.
+void forgetLocations();
+
+// The DOS form of the current directory of a drive: "C:\" or "C:\DOCS".
+Bytes directoryText(int drive);
+
+// The condition for a host error number: missing last name or missing directory on the way.
+Condition conditionFor(int error, bool lastName);
+
+}  // namespace dos::detail

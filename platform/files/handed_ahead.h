@@ -1,0 +1,55 @@
+// What the read-ahead (pipeline/read_ahead.cpp) hands to the files: an open takes what was done
+// for its file, a directory search the listing read for it; anything else about them is done as
+// ever. With no workers every take answers nothing. Nothing outside platform/ includes this
+// header.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/files/directory_cache.h"
+
+namespace dos::detail {
+
+// Files larger than this are opened ahead but not read: their scan maps them.
+constexpr std::size_t kReadAheadAtMost = 256 * 1024;
+
+// An ordinary file opened ahead for reading: its descriptor (standing at its end when the bytes
+// were read, otherwise at 0), the stat of it taken after the open, and all its bytes when they
+// were read.
+struct OpenedAhead {
+    int fd = -1;
+    struct stat info {};
+    std::shared_ptr<const char> bytes;  // info.st_size bytes, or nullptr
+};
+
+// What was done ahead for the host path an open for reading is about to open; nothing when
+// nothing was, or what was done may no longer stand (the file is one this program writes, or the
+// read met anything but an ordinary file read whole): the open is then made as ever.
+std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath);
+
+// A directory read ahead for a pattern: its descriptor (the program's own from now on), the stat
+// of it taken before the read, and every entry.
+struct ListedAhead {
+    int fd = -1;
+    struct stat info {};
+    std::vector<HostEntry> entries;
+};
+
+// The host directory (no '/' at its end) as read ahead, when it was; a read still going on is
+// waited for. Nothing when it was not read ahead.
+std::optional<ListedAhead> takeListedAhead(const std::string& directory);
+
+// Closes a descriptor that takeOpenedAhead gave, once the program is done with it.
+void closeOpenedAhead(int fd);
+
+// The program opens this file for writing: from now on it is never read ahead, so a search of
+// the copy file or a work file reads what the program has written.
+void noteWrittenFile(const struct stat& info);
+
+}  // namespace dos::detail

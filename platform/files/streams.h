@@ -1,0 +1,34 @@
+// Streams inside the platform (streams.cpp): a raw read stream's descriptor for the scan's views,
+// and the write streams' flush. Nothing outside platform/ includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dos.h"
+
+namespace dos::detail {
+
+// A raw read stream for a view of its bytes (mapped_file.cpp): its descriptor, standing at the
+// stream's position (bytes the stream had buffered ahead are given back), that position and the
+// stream's DOS name. False, the failure raised, when the stream is not open for reading.
+struct RawRead {
+    int fd = -1;
+    std::int64_t position = 0;
+    const std::string* name = nullptr;
+};
+bool rawRead(const Stream& stream, RawRead& raw);
+// For a stream opened ahead, its first n bytes when they are the whole file read then: handed
+// over in *bytes, the stream standing after them. False (nothing done) otherwise.
+bool takeReadAhead(const Stream& stream, std::size_t n, std::shared_ptr<const char>* bytes);
+// The stream's position moved on by n bytes taken at it: by read on the descriptor
+// (descriptorMoved), or mapped, and the descriptor is then set there.
+void rawReadTaken(const Stream& stream, std::size_t n, bool descriptorMoved);
+
+// Flushes the buffers of every stream open for writing (before key waits and at the end).
+void flushWriteStreams();
+void closeAllStreams();
+
+}  // namespace dos::detail

@@ -1,0 +1,680 @@
+// Reading ahead: the next files the program expects to open, opened and read on worker threads.
+// The program's thread decides everything it shows: a file is taken only by an open of the same
+// host path; whatever a worker met besides an ordinary file read whole is left to the open
+// itself, which then meets it as it would have without reading ahead. A pattern expected is
+// listed by a worker too, so the files of the next directories are ready before the program has
+// searched them.
+//
+// Work goes out in groups (a pattern's files, or a run of named files) and comes back a group at
+// a time: the threads meet once per group, not once per file, since a small file takes less time
+// to open and read than two threads take to hand it over.
+#include "platform/pipeline/read_ahead.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/files/directory_cache.h"
+#include "platform/files/drives.h"
+#include "platform/files/handed_ahead.h"
+#include "platform/files/host_io.h"
+#include "platform/text/dos_names.h"
+
+namespace dos {
+namespace detail {
+namespace {
+
+// A moment's rest in a loop that waits for another thread.
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Bounds: files in one group (small groups let several workers share a large directory), bytes
+// one group reads, bytes all groups hold, groups the workers may work on ahead of the program.
+// Open descriptors stay under kGroupFiles x kGroupsAhead.
+constexpr std::size_t kGroupFiles = 8;
+constexpr std::size_t kGroupBytes = 1024 * 1024;
+constexpr std::size_t kWindowBytes = 8 * 1024 * 1024;
+constexpr std::size_t kGroupsAhead = 16;
+
+struct File {
+    std::string host;  // host path
+    int fd = -1;
+    struct stat info {};
+    std::size_t offset = 0;  // of its bytes in the group's buffer
+    bool read = false;       // its bytes are there
+    bool usable = false;     // an ordinary file, opened (and read whole when it was to be)
+};
+
+struct Group {
+    enum class Kind {
+        Run,      // named files
+        Listing,  // a pattern: the worker lists its directory, then opens its first files
+        Search,   // a directory to be searched: the worker lists it, and opens nothing
+        Known,    // a pattern whose files the program's own entries of the directory gave
+        Later,    // a large directory's files after the first ones
+    };
+    Kind kind = Kind::Run;
+    std::string directory;  // Listing and Search: the host directory, with its '/'
+    Bytes folded;           // Listing and Search: the pattern's last name, upper-cased
+    // The entries expected, as the program named them: a run's, one for each file; a pattern's,
+    // the pattern (Later groups name it again).
+    std::vector<Bytes> paths;
+    std::vector<File> files;
+    std::shared_ptr<char[]> bytes;
+    std::size_t reserved = 0;  // of the window's bytes, for bytes
+    // A pattern's directory as read for it, for the program's own read of it: the descriptor,
+    // its stat (taken before the read) and every entry; fd -1 once taken or when not read. Once
+    // listed (or failed to be), the worker no longer touches them.
+    std::atomic<bool> listed = false;
+    int listedFd = -1;
+    struct stat listedInfo {};
+    std::vector<HostEntry> listing;
+    // Changed under the lock; looked at without it too, by a program about to wait.
+    enum class Stage { Queued, Working, Done };
+    std::atomic<Stage> stage = Stage::Queued;
+    bool abandoned = false;  // nobody takes it: whoever sees it last closes what it holds
+
+    // Whether a worker lists a directory for it.
+    bool lists() const { return kind == Kind::Listing || kind == Kind::Search; }
+
+    // Whether an open of the host path may be one of this group's; the lock is held.
+    bool mayHold(const std::string& host) const {
+        // A listing group's files are being found while the program may ask.
+        if (!lists() || stage == Stage::Done) {
+            return std::any_of(files.begin(), files.end(),
+                               [&](const File& file) { return file.host == host; });
+        }
+        return host.size() > directory.size() &&
+               host.compare(0, directory.size(), directory) == 0 &&
+               host.find('/', directory.size()) == std::string::npos;
+    }
+};
+using GroupPointer = std::shared_ptr<Group>;
+
+// Closes the descriptors of files [from, to).
+void closeFiles(std::vector<File>& files, std::size_t from = 0,
+                std::size_t to = std::numeric_limits<std::size_t>::max()) {
+    for (std::size_t i = from; i < std::min(to, files.size()); ++i) {
+        if (files[i].fd >= 0) ::close(files[i].fd);
+        files[i].fd = -1;
+    }
+}
+
+struct ReadAhead {
+    std::mutex lock;
+    std::condition_variable work;
+    std::condition_variable done;
+    std::deque<GroupPointer> window;         // handed out, in the order expected
+    std::vector<int> toClose;                // descriptors the program is done with
+    std::atomic<std::size_t> bytesHeld = 0;  // reserved by the groups not yet done with
+    bool programWaits = false;
+    int idle = 0;                       // workers waiting for a group
+    std::atomic<unsigned> offered = 0;  // counts the times new groups came within reach
+    int working = 0;                    // workers on a group
+    bool stopped = false;               // the program ends: no group is begun any more
+
+    // The program's thread only.
+    std::set<std::pair<dev_t, ino_t>> written;  // files it has opened for writing
+    int workers = 0;
+    bool noWorkers = false;
+    std::vector<Bytes> expected;  // not handed out yet, from next on
+    std::size_t next = 0;
+    bool listOnly = false;     // the entries expected are directories to be searched
+    GroupPointer current;      // the group being taken from
+    std::size_t cursor = 0;    // its next file
+    std::vector<int> closing;  // for toClose at the next meeting
+};
+
+ReadAhead& ahead() {
+    static ReadAhead* r = new ReadAhead;  // never destroyed: workers wait on it until the end
+    return *r;
+}
+
+// Lets go of what a group holds; the lock is held.
+void closeGroup(ReadAhead& r, Group& group) {
+    r.bytesHeld -= std::exchange(group.reserved, 0);
+    closeFiles(group.files);
+    if (group.listedFd >= 0) ::close(group.listedFd);
+    group.listedFd = -1;
+    group.listing.clear();
+}
+
+// Gives up a group handed out; the lock is held.
+void abandon(ReadAhead& r, Group& group) {
+    group.abandoned = true;
+    if (group.stage != Group::Stage::Working) closeGroup(r, group);
+}
+
+// The ordinary files among a directory's entries that a find-first of the pattern would give
+// (hidden ones too), in its order; entries whose kind the directory read does not tell are left
+// to the program.
+std::vector<File> patternFiles(const std::vector<HostEntry>& entries, const std::string& directory,
+                               const Bytes& folded) {
+    std::vector<const HostEntry*> found;
+    for (const HostEntry& entry : entries) {
+        if (entry.type == DT_REG && wildcardMatch(folded, entry.folded)) found.push_back(&entry);
+    }
+    std::sort(found.begin(), found.end(), [](const HostEntry* a, const HostEntry* b) {
+        return a->folded != b->folded ? a->folded < b->folded : a->name < b->name;
+    });
+    std::vector<File> files(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) files[i].host = directory + found[i]->host;
+    return files;
+}
+
+// Reads the pattern's directory whole (kept in the group for the program's own read of it) and
+// gives the pattern's files.
+std::vector<File> listPattern(Group& group) {
+    const int fd = ::open(group.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    if (fstat(fd, &group.listedInfo) != 0 || !readEntries(fd, group.listing)) {
+        ::close(fd);
+        group.listing.clear();
+        return {};
+    }
+    group.listedFd = fd;
+    return patternFiles(group.listing, group.directory, group.folded);
+}
+
+// A large directory's files after the first kGroupFiles, in groups of their own that name the
+// pattern again; files keeps the first ones.
+std::vector<GroupPointer> laterGroups(std::vector<File>& files, const std::vector<Bytes>& paths) {
+    std::vector<GroupPointer> more;
+    for (std::size_t from = kGroupFiles; from < files.size(); from += kGroupFiles) {
+        auto rest = std::make_shared<Group>();
+        rest->paths = paths;
+        rest->kind = Group::Kind::Later;
+        const auto end = std::min(files.size(), from + kGroupFiles);
+        rest->files.assign(std::make_move_iterator(files.begin() + from),
+                           std::make_move_iterator(files.begin() + end));
+        more.push_back(std::move(rest));
+    }
+    files.resize(std::min(files.size(), kGroupFiles));
+    return more;
+}
+
+// Opens the group's files, and reads those that are small while the group's bytes allow.
+void openFiles(ReadAhead& r, Group& group) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // The most this group may read, reserved at once; what it does not use goes back.
+    std::size_t budget = 0;
+    std::size_t held = r.bytesHeld.load();
+    do {
+        budget = std::min(kGroupBytes, kWindowBytes - std::min(kWindowBytes, held));
+    } while (!r.bytesHeld.compare_exchange_weak(held, held + budget));
+    std::size_t total = 0;
+    for (File& file : group.files) {
+        file.fd = ::open(file.host.c_str(), kFlags);
+        if (file.fd < 0) continue;
+        if (fstat(file.fd, &file.info) != 0 || !S_ISREG(file.info.st_mode)) continue;
+        const auto size = static_cast<std::size_t>(file.info.st_size);
+        file.usable = true;
+        if (size <= kReadAheadAtMost && total + size <= budget) {
+            file.offset = total;
+            file.read = true;
+            total += size;
+        }
+    }
+    r.bytesHeld -= budget - total;
+    group.reserved = total;
+    group.bytes = std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(total, 1));
+    for (File& file : group.files) {
+        if (!file.read) continue;
+        const auto size = static_cast<std::size_t>(file.info.st_size);
+        // Short of the length just seen: the file changes under us; the open reads it itself.
+        if (readAll(file.fd, group.bytes.get() + file.offset, size) != size) file.usable = false;
+    }
+}
+
+// The first group within the workers' reach that none has begun; the lock is held.
+GroupPointer nextGroup(ReadAhead& r) {
+    if (r.stopped) return nullptr;
+    const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
+    for (std::size_t i = 0; i < reach; ++i) {
+        if (r.window[i]->stage == Group::Stage::Queued) return r.window[i];
+    }
+    return nullptr;
+}
+
+// New groups came within reach: how many idle workers to wake for them (a wake costs the waker
+// more than a small file's open); the lock is held. The wakes are made once it is let go, so
+// that a worker woken does not wait for it at once.
+std::size_t offer(ReadAhead& r, std::size_t groups) {
+    r.offered.fetch_add(1, std::memory_order_release);
+    return std::min(groups, static_cast<std::size_t>(r.idle));
+}
+
+void wake(ReadAhead& r, std::size_t workers) {
+    for (std::size_t i = 0; i < workers; ++i) r.work.notify_one();
+}
+
+// Waits until ready() holds, which a worker makes so; the lock is held. A worker on a group is
+// usually done within microseconds: ready() is looked at for a moment first, without the lock,
+// since sleeping and being woken costs both threads more than that.
+template <typename Ready>
+void await(ReadAhead& r, std::unique_lock<std::mutex>& guard, Ready ready) {
+    if (ready()) return;
+    guard.unlock();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (!ready() && std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 64 && !ready(); ++i) pause();
+    }
+    guard.lock();
+    if (ready()) return;
+    r.programWaits = true;
+    r.done.wait(guard, ready);
+    r.programWaits = false;
+}
+
+void workerBody() {
+    ReadAhead& r = ahead();
+    std::unique_lock<std::mutex> guard(r.lock);
+    std::vector<int> closing;
+    for (;;) {
+        if (!r.toClose.empty()) {
+            closing.swap(r.toClose);
+            guard.unlock();
+            for (int fd : closing) ::close(fd);
+            closing.clear();
+            guard.lock();
+        }
+        GroupPointer group = nextGroup(r);
+        if (!group) {
+            // More is often offered within microseconds: looked for a moment before sleeping.
+            const unsigned seen = r.offered.load(std::memory_order_acquire);
+            guard.unlock();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+            while (r.offered.load(std::memory_order_acquire) == seen &&
+                   std::chrono::steady_clock::now() < until) {
+                for (int i = 0; i < 64; ++i) pause();
+            }
+            guard.lock();
+            if (r.offered.load(std::memory_order_acquire) != seen) continue;
+            ++r.idle;
+            r.work.wait(guard);
+            --r.idle;
+            continue;
+        }
+        group->stage = Group::Stage::Working;
+        ++r.working;
+        guard.unlock();
+        std::vector<GroupPointer> more;
+        if (group->lists()) {
+            std::vector<File> files = listPattern(*group);
+            // A large directory goes on in groups of its own, after this one, which other workers
+            // may take up at once.
+            if (group->kind == Group::Kind::Listing) more = laterGroups(files, group->paths);
+            guard.lock();
+            group->listed = true;
+            std::size_t wakes = 0;
+            if (!group->abandoned && !more.empty()) {
+                auto at = std::find(r.window.begin(), r.window.end(), group);
+                if (at != r.window.end()) r.window.insert(at + 1, more.begin(), more.end());
+                wakes = offer(r, more.size());
+            }
+            // The program may be waiting to read the directory itself.
+            const bool waiting = r.programWaits;
+            guard.unlock();
+            if (waiting) r.done.notify_all();
+            wake(r, wakes);
+            if (group->kind == Group::Kind::Listing) group->files = std::move(files);
+        }
+        if (!group->files.empty()) openFiles(r, *group);
+        guard.lock();
+        group->stage = Group::Stage::Done;
+        --r.working;
+        if (group->abandoned) closeGroup(r, *group);
+        if (r.programWaits || r.stopped) {
+            guard.unlock();
+            r.done.notify_all();
+            guard.lock();
+        }
+    }
+}
+
+// Descriptors the read-ahead may hold at once (files and directories of the groups ahead, and
+// those waiting to be closed), with room to spare: under a lower limit the program's own opens
+// could fail for want of them, and nothing is read ahead.
+constexpr rlim_t kDescriptorsWanted =
+    4 * (kGroupFiles + 1) * kGroupsAhead + 2 * kGroupFiles * kGroupsAhead;
+
+bool haveWorkers(ReadAhead& r) {
+    if (r.workers > 0) return true;
+    if (r.noWorkers) return false;
+    if (struct rlimit limit; getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+                             limit.rlim_cur != RLIM_INFINITY &&
+                             limit.rlim_cur < kDescriptorsWanted) {
+        r.noWorkers = true;
+        return false;
+    }
+    // One thread stays for the scan's second halves.
+    const int wanted = workerThreadsAllowed() - 1;
+    for (int i = 0; i < wanted && startWorkerThread(workerBody); ++i) ++r.workers;
+    r.noWorkers = r.workers == 0;
+    return r.workers > 0;
+}
+
+// The host path an open of a named file tries first; empty when the open would look it up in
+// full (another spelling, a name the host cannot hold) or its directory cannot be reached. For a
+// pattern, its host directory with a '/' and the pattern upper-cased.
+bool resolve(const Bytes& path, std::string* host, Bytes* pattern) {
+    const Location location = locate(path, Lookup::Remembered, false);
+    if (location.failure || location.last.empty()) return false;
+    if (location.exact) {
+        *host = location.hostPath();
+        return true;
+    }
+    if (!hasWildcards(location.last) || location.last.find('/') != Bytes::npos) return false;
+    *host = location.directoryPath();
+    if (host->back() != '/') *host += '/';
+    *pattern = upperCase(location.last);
+    return true;
+}
+
+// Hands out expected entries while the workers' reach has room; the lock is not held.
+void topUp(ReadAhead& r) {
+    if (r.next >= r.expected.size()) return;
+    std::unique_lock<std::mutex> guard(r.lock);
+    // Workers are woken for several groups at once, once half of their reach is taken.
+    if (r.window.size() > kGroupsAhead / 2) return;
+    const std::size_t room = kGroupsAhead - r.window.size();
+    guard.unlock();
+    if (!haveWorkers(r)) return;
+    std::vector<GroupPointer> fresh;
+    GroupPointer run;  // named files gather into runs
+    while (r.next < r.expected.size() && fresh.size() < room) {
+        Bytes path = std::move(r.expected[r.next++]);
+        std::string host;
+        Bytes pattern;
+        if (!resolve(path, &host, &pattern)) continue;
+        if (!pattern.empty() && !r.listOnly) {
+            if (const std::vector<HostEntry>* entries = keptEntries(host)) {
+                // A directory the program has read already (the walk's, a search's before): its
+                // files are known, and only they are left to the workers.
+                run = nullptr;
+                auto group = std::make_shared<Group>();
+                group->kind = Group::Kind::Known;
+                group->paths.push_back(std::move(path));
+                group->files = patternFiles(*entries, host, pattern);
+                std::vector<GroupPointer> more = laterGroups(group->files, group->paths);
+                fresh.push_back(std::move(group));
+                fresh.insert(fresh.end(), more.begin(), more.end());
+                continue;
+            }
+        }
+        if (!pattern.empty()) {
+            run = nullptr;
+            auto group = std::make_shared<Group>();
+            group->kind = r.listOnly ? Group::Kind::Search : Group::Kind::Listing;
+            group->directory = std::move(host);
+            group->folded = std::move(pattern);
+            group->paths.push_back(std::move(path));
+            fresh.push_back(std::move(group));
+            continue;
+        }
+        if (!run || run->files.size() >= kGroupFiles) {
+            run = std::make_shared<Group>();
+            fresh.push_back(run);
+        }
+        run->files.emplace_back().host = std::move(host);
+        run->paths.push_back(std::move(path));
+    }
+    if (r.next >= r.expected.size()) {
+        r.expected.clear();
+        r.next = 0;
+    }
+    if (fresh.empty()) return;
+    guard.lock();
+    r.window.insert(r.window.end(), fresh.begin(), fresh.end());
+    const std::size_t wakes = offer(r, fresh.size());
+    guard.unlock();
+    wake(r, wakes);
+}
+
+// Lets go of the group being taken from.
+void dropCurrent(ReadAhead& r) {
+    if (!r.current) return;
+    r.bytesHeld -= std::exchange(r.current->reserved, 0);
+    closeFiles(r.current->files, r.cursor);
+    r.current = nullptr;
+    r.cursor = 0;
+}
+
+// The file of the current group for the host path, from the cursor on; the ones before it are
+// not opened after all.
+std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& hostPath) {
+    std::vector<File>& files = r.current->files;
+    for (std::size_t i = r.cursor; i < files.size(); ++i) {
+        if (files[i].host != hostPath) continue;
+        closeFiles(files, r.cursor, i);
+        r.cursor = i + 1;
+        File& file = files[i];
+        if (file.fd < 0) return std::nullopt;
+        const bool written = r.written.contains({file.info.st_dev, file.info.st_ino});
+        if (!file.usable || written) {
+            ::close(file.fd);
+            file.fd = -1;
+            return std::nullopt;
+        }
+        OpenedAhead opened;
+        opened.fd = std::exchange(file.fd, -1);
+        opened.info = file.info;
+        if (file.read)
+            opened.bytes =
+                std::shared_ptr<const char>(r.current->bytes, r.current->bytes.get() + file.offset);
+        return opened;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int workerThreadsAllowed() {
+    static const int allowed = [] {
+        if (const char* setting = std::getenv("SIFTER_THREADS");
+            setting != nullptr && *setting != '\0') {
+            char* end = nullptr;
+            const long n = std::strtol(setting, &end, 10);
+            if (*end == '\0' && n >= 0) return static_cast<int>(std::min(n, 64L));
+        }
+        const int processors = static_cast<int>(std::thread::hardware_concurrency());
+        return std::clamp(processors - 1, 0, kDefaultThreads);
+    }();
+    return allowed;
+}
+
+std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
+    ReadAhead& r = ahead();
+    if (r.current) {
+        const std::size_t cursor = r.cursor;
+        if (auto opened = takeFromCurrent(r, hostPath)) return opened;
+        // Taken and found unusable, or not one of the group's at all.
+        if (r.cursor != cursor) return std::nullopt;
+        dropCurrent(r);
+    }
+    std::size_t wakes = 0;
+    {
+        std::unique_lock<std::mutex> guard(r.lock);
+        if (!r.closing.empty()) {
+            r.toClose.insert(r.toClose.end(), r.closing.begin(), r.closing.end());
+            r.closing.clear();
+        }
+        auto match = std::find_if(r.window.begin(), r.window.end(), [&](const GroupPointer& group) {
+            return group->mayHold(hostPath);
+        });
+        if (match == r.window.end()) return std::nullopt;
+        GroupPointer group = *match;
+        // The entries expected before it are not opened after all.
+        for (auto at = r.window.begin(); at != match; ++at) abandon(r, **at);
+        const bool hadMore = r.window.size() > kGroupsAhead;
+        const auto gone = static_cast<std::size_t>(match - r.window.begin()) + 1;
+        r.window.erase(r.window.begin(), match + 1);
+        // Groups beyond the workers' reach come into it.
+        if (hadMore) wakes = offer(r, gone);
+        if (group->stage == Group::Stage::Queued) {
+            // No worker got to it yet: its opens are as quickly made here.
+            abandon(r, *group);
+        } else {
+            await(r, guard, [&] { return group->stage == Group::Stage::Done; });
+            r.current = std::move(group);
+            r.cursor = 0;
+        }
+    }
+    wake(r, wakes);
+    topUp(r);
+    if (!r.current) return std::nullopt;
+    auto opened = takeFromCurrent(r, hostPath);
+    if (r.cursor >= r.current->files.size()) dropCurrent(r);
+    return opened;
+}
+
+std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
+    ReadAhead& r = ahead();
+    std::unique_lock<std::mutex> guard(r.lock);
+    const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
+    for (std::size_t i = 0; i < reach; ++i) {
+        Group& group = *r.window[i];
+        if (!group.lists() || group.stage == Group::Stage::Queued ||
+            std::string_view(group.directory).substr(0, group.directory.size() - 1) != directory) {
+            continue;
+        }
+        await(r, guard, [&] { return group.listed || group.stage == Group::Stage::Done; });
+        std::optional<ListedAhead> listed;
+        if (group.listedFd >= 0) {
+            listed.emplace();
+            listed->fd = std::exchange(group.listedFd, -1);
+            listed->info = group.listedInfo;
+            listed->entries = std::move(group.listing);
+            group.listing.clear();
+        }
+        if (group.kind == Group::Kind::Search) {
+            // Done with: it and the directories expected before it, which were not searched.
+            for (std::size_t k = 0; k < i; ++k) abandon(r, *r.window[k]);
+            r.window.erase(r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        }
+        return listed;
+    }
+    return std::nullopt;
+}
+
+void closeOpenedAhead(int fd) {
+    ReadAhead& r = ahead();
+    // Closing costs the program's thread as much as the open did; a worker does it at the next
+    // meeting. Past a bound (no meeting comes), here.
+    if (r.closing.size() >= kGroupFiles * kGroupsAhead) {
+        ::close(fd);
+        return;
+    }
+    r.closing.push_back(fd);
+}
+
+void noteWrittenFile(const struct stat& info) {
+    ReadAhead& r = ahead();
+    r.written.insert({info.st_dev, info.st_ino});
+}
+
+void restartReadAhead() {
+    ReadAhead& r = ahead();
+    r.expected.clear();
+    r.next = 0;
+    dropCurrent(r);
+    std::lock_guard<std::mutex> guard(r.lock);
+    for (auto& group : r.window) abandon(r, *group);
+    r.window.clear();
+}
+
+void stopReadAhead() {
+    restartReadAhead();
+    ReadAhead& r = ahead();
+    std::unique_lock<std::mutex> guard(r.lock);
+    r.stopped = true;
+    // A worker held up by the host (a file on a mount that does not answer) must not keep the
+    // program from ending: it is inside a system call, touching nothing that goes.
+    r.done.wait_for(guard, std::chrono::milliseconds(500), [&] { return r.working == 0; });
+}
+
+void resetReadAhead() {
+    restartReadAhead();
+    ReadAhead& r = ahead();
+    r.written.clear();
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.stopped = false;
+    }
+    for (int fd : r.closing) ::close(fd);
+    r.closing.clear();
+}
+
+}  // namespace detail
+
+namespace {
+
+void expect(std::vector<Bytes> paths, bool listOnly) {
+    detail::ReadAhead& r = detail::ahead();
+    if (r.listOnly != listOnly) {
+        detail::restartReadAhead();
+        r.listOnly = listOnly;
+    }
+    // Entries still expected in the same order keep what is done for them: the rest of the run
+    // being taken from, then the groups handed out.
+    std::size_t kept = 0;
+    if (r.current && r.current->kind == detail::Group::Kind::Run) {
+        const auto& named = r.current->paths;
+        for (std::size_t i = r.cursor; i < named.size() && kept < paths.size(); ++i) {
+            if (named[i] != paths[kept]) break;
+            ++kept;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        std::size_t at = 0;
+        for (; at < r.window.size(); ++at) {
+            const detail::Group& group = *r.window[at];
+            if (group.kind == detail::Group::Kind::Later) continue;
+            if (kept + group.paths.size() > paths.size() ||
+                !std::equal(group.paths.begin(), group.paths.end(), paths.begin() + kept)) {
+                break;
+            }
+            kept += group.paths.size();
+        }
+        for (std::size_t i = at; i < r.window.size(); ++i) detail::abandon(r, *r.window[i]);
+        r.window.erase(r.window.begin() + static_cast<std::ptrdiff_t>(at), r.window.end());
+    }
+    paths.erase(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(kept));
+    r.expected = std::move(paths);
+    r.next = 0;
+    detail::topUp(r);
+}
+
+}  // namespace
+
+void expectReads(std::vector<Bytes> paths) {
+    expect(std::move(paths), false);
+}
+
+void expectSearches(std::vector<Bytes> patterns) {
+    expect(std::move(patterns), true);
+}
+
+}  // namespace dos

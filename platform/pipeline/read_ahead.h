@@ -1,0 +1,25 @@
+// Reading ahead (read_ahead.cpp): the files the program said it is about to open for reading are
+// opened, looked at and, when small, read on worker threads, in a window of files ahead of the one
+// the program opens now. What the files take of it is in files/handed_ahead.h. Nothing outside
+// platform/ includes this header.
+#pragma once
+
+namespace dos::detail {
+
+// Forgets every file done ahead (they are done again when still expected): after a wait for a
+// key, the files may have changed in the meantime.
+void restartReadAhead();
+
+// Forgets everything and waits until no worker reads any more (half a second at most): the
+// program ends, and its static objects, which workers use, go.
+void stopReadAhead();
+
+// Forgets everything, the files written too (for tests).
+void resetReadAhead();
+
+// How many worker threads the program may start in all (SIFTER_THREADS; by default one per
+// processor besides the program's own, at most kDefaultThreads).
+constexpr int kDefaultThreads = 4;
+int workerThreadsAllowed();
+
+}  // namespace dos::detail

@@ -1,0 +1,39 @@
+// Worker threads for work on bytes in memory. The program's signal handlers expect the thread that
+// waits for keys: Ctrl+C, Ctrl+Z and a resize must interrupt its poll(2), and their handlers give
+// the terminal back as that thread's. So a worker blocks them all; faults stay its own, since a
+// blocked fault kills the program (the mapped windows' guard must see the worker's SIGBUS).
+#include <pthread.h>
+#include <signal.h>
+
+#include <system_error>
+#include <thread>
+
+#include "platform/dos.h"
+#include "platform/pipeline/read_ahead.h"
+
+namespace dos {
+
+bool startWorkerThread(void (*body)()) {
+    static int running = 0;
+    if (running >= detail::workerThreadsAllowed()) return false;
+    sigset_t blocked;
+    sigset_t before;
+    sigfillset(&blocked);
+    for (int fault : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP, SIGABRT})
+        sigdelset(&blocked, fault);
+    // The new thread inherits the mask of the thread that makes it; a signal that comes meanwhile
+    // waits until the mask is put back.
+    if (pthread_sigmask(SIG_BLOCK, &blocked, &before) != 0) return false;
+    bool started = true;
+    try {
+        // Detached: it waits for work until the program ends, on state that is never destroyed.
+        std::thread(body).detach();
+        ++running;
+    } catch (const std::system_error&) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return started;
+}
+
+}  // namespace dos

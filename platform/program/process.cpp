@@ -1,0 +1,131 @@
+// The command tail, the DOS environment and the start of the files-and-process half.
+#include "platform/program/process.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "platform/files/directory_search.h"
+#include "platform/files/drives.h"
+#include "platform/files/streams.h"
+#include "platform/pipeline/read_ahead.h"
+#include "platform/text/dos_names.h"
+
+extern char** environ;
+
+namespace dos {
+namespace {
+
+const Bytes kBuiltInShell = "Z:\\COMMAND.COM";
+
+struct Process {
+    Bytes tail;
+    std::map<Bytes, Bytes> environment;  // the DOS environment: PATH and COMSPEC
+    bool driveMapped = false;            // tests: whether mapDrive has made a drive current
+};
+
+Process& process() {
+    static Process state;
+    return state;
+}
+
+}  // namespace
+
+Bytes commandTail() {
+    return process().tail;
+}
+
+Bytes environment(const Bytes& name) {
+    auto& values = process().environment;
+    auto found = values.find(upperCase(name));
+    return found == values.end() ? Bytes() : found->second;
+}
+
+namespace detail {
+
+void startFiles(int argc, char** argv) {
+    closeAllStreams();
+    resetSearch();
+    startDrives(argc > 0 ? argv[0] : nullptr);
+
+    Process& state = process();
+    state = Process{};
+    // The host's own PATH is never a DOS PATH. Without one the PATH is the tools directory, and
+    // unset when there is none (a program copied alone): no companion is then looked for there.
+    const char* path = std::getenv("SIFTER_PATH");
+    if (path != nullptr) {
+        state.environment["PATH"] = utf8ToCp437(path);
+    } else if (!driveTable().drives[25].root.empty()) {
+        state.environment["PATH"] = "Z:\\";
+    }
+    const char* comspec = std::getenv("SIFTER_COMSPEC");
+    state.environment["COMSPEC"] = comspec != nullptr ? utf8ToCp437(comspec) : kBuiltInShell;
+
+    std::string tail;
+    for (int k = 1; k < argc; ++k) {
+        if (k > 1) tail += ' ';
+        tail += argv[k];
+    }
+    std::size_t first = tail.find_first_not_of(' ');
+    state.tail = utf8ToCp437(first == std::string::npos ? std::string() : tail.substr(first));
+}
+
+void startFilesForTests() {
+    closeAllStreams();
+    resetReadAhead();
+    resetSearch();
+    resetDrives();
+    setErrorHandler(nullptr);
+    Process& state = process();
+    state = Process{};
+    // The built-in interpreter is there; PATH is unset until a test sets it.
+    state.environment["COMSPEC"] = kBuiltInShell;
+}
+
+std::vector<std::string> childEnvironment() {
+    std::vector<std::string> variables;
+    auto ours = [](const std::string& entry) {
+        return entry.rfind("SIFTER_DRIVE_", 0) == 0 || entry.rfind("SIFTER_PATH=", 0) == 0 ||
+               entry.rfind("SIFTER_COMSPEC=", 0) == 0;
+    };
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (!ours(*entry)) variables.emplace_back(*entry);
+    }
+    const auto& drives = driveTable().drives;
+    for (int index = 0; index < kDrives; ++index) {
+        if (drives[index].root.empty()) continue;
+        std::string variable = "SIFTER_DRIVE_";
+        variable += static_cast<char>('A' + index);
+        variables.push_back(variable + "=" + drives[index].root);
+    }
+    auto& values = process().environment;
+    if (auto found = values.find("PATH"); found != values.end()) {
+        variables.push_back("SIFTER_PATH=" + hostSpelling(found->second));
+    }
+    variables.push_back("SIFTER_COMSPEC=" + hostSpelling(environment("COMSPEC")));
+    return variables;
+}
+
+}  // namespace detail
+
+namespace testing {
+
+void mapDrive(char letter, const std::string& hostDirectory) {
+    int index = (letter | 0x20) - 'a';
+    if (index < 0 || index >= detail::kDrives) return;
+    detail::mapDriveRoot(letter, hostDirectory);
+    Process& state = process();
+    if (!state.driveMapped) {
+        state.driveMapped = true;
+        detail::driveTable().current = index;
+    }
+}
+
+void setEnvironment(const Bytes& name, const Bytes& value) {
+    process().environment[upperCase(name)] = value;
+}
+
+}  // namespace testing
+
+}  // namespace dos

@@ -1,0 +1,19 @@
+// The files-and-process half of the platform's start (process.cpp), and the environment a child
+// program gets. Nothing outside platform/ includes this header.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dos::detail {
+
+// Reads the environment, the drive mappings, the command tail and the current directory.
+void startFiles(int argc, char** argv);
+// For tests: no drives, no environment, everything closed.
+void startFilesForTests();
+
+// The host environment for a child program: the host's own with the drive mapping, the DOS PATH
+// and the COMSPEC written into the SIFTER_ variables.
+std::vector<std::string> childEnvironment();
+
+}  // namespace dos::detail

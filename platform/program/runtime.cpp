@@ -1,0 +1,302 @@
+// Start and end of a program: the terminal set up and given back on every way out, Ctrl+C as the
+// PC's Ctrl+Break, and Ctrl+Z as a Unix program has it.
+#include "platform/program/runtime.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/base/failures.h"
+#include "platform/base/signals.h"
+#include "platform/files/streams.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/pipeline/read_ahead.h"
+#include "platform/program/clock.h"
+#include "platform/program/process.h"
+#include "platform/screen/glyphs.h"
+#include "platform/screen/presenter.h"
+#include "platform/screen/terminal_modes.h"
+#include "platform/screen/terminfo.h"
+#include "platform/screen/video_buffer.h"
+#include "platform/screen/viewport.h"
+
+namespace dos {
+
+namespace detail {
+volatile std::sig_atomic_t pendingSignal = 0;
+volatile std::sig_atomic_t resizePending = 0;
+}  // namespace detail
+
+namespace {
+
+// True from start until the terminal has been given back.
+bool terminalTaken = false;
+// The terminal is in the program's modes: taken, and not handed to a child program.
+volatile std::sig_atomic_t terminalInUse = 0;
+// Back from a stop: the terminal's modes and the screen are to be set up again.
+volatile std::sig_atomic_t resumePending = 0;
+
+struct TerminalSize {
+    int rows;
+    int columns;
+};
+
+TerminalSize terminalSize() {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+        return {size.ws_row, size.ws_col};
+    }
+    return {detail::kRows, detail::kColumns};  // a terminal that does not say: assume the PC's
+}
+
+void restoreTerminal() {
+    if (!terminalTaken) return;
+    terminalTaken = false;
+    terminalInUse = 0;
+    detail::stopPresenter();
+    detail::stopKeyboard();
+}
+
+// Termination and crash signals: give the terminal back, then die of the same signal.
+void dieOfSignal(int signal) {
+    detail::restorePresenterFromSignal();
+    detail::restoreKeyboardFromSignal();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Ctrl+C, SIGTERM and SIGHUP end the program at its next screen write or key read, where the
+// copy file can still be written out. A second one before that ends it at once.
+void onEndingSignal(int signal) {
+    if (detail::pendingSignal) dieOfSignal(signal);
+    detail::pendingSignal = signal;
+}
+
+void onResize(int) {
+    detail::resizePending = 1;
+}
+
+void installHandler(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a wait in poll(2) wakes up to handle it
+    sigaction(signal, &action, nullptr);
+}
+
+// Ctrl+Z (SIGTSTP): the terminal given back, then the stop itself, by the signal's own action.
+// After SIGCONT the program goes on where it was; its next screen write or key look sets the
+// terminal up again and draws the screen anew. A child program holds the terminal in its own
+// modes: then the stop is all there is to do.
+void onStop(int signal) {
+    const int savedErrno = errno;
+    const bool inUse = terminalInUse != 0;
+    if (inUse) {
+        detail::restorePresenterFromSignal();
+        detail::restoreKeyboardFromSignal();
+    }
+    installHandler(signal, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signal);
+    std::raise(signal);                        // pending while the handler runs...
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // ... and taken here: stopped until SIGCONT
+    installHandler(signal, onStop);
+    if (inUse) {
+        resumePending = 1;
+        detail::resizePending = 1;  // the screen is redrawn where resizes are handled
+    }
+    errno = savedErrno;
+}
+
+void installSignalHandlers() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) installHandler(signal, onEndingSignal);
+    installHandler(SIGWINCH, onResize);
+    installHandler(SIGTSTP, onStop);
+    for (int signal : {SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        installHandler(signal, dieOfSignal);
+    }
+}
+
+// The full-screen program needs a screen someone looks at: otherwise it ends at once, with one
+// line on standard error that says why.
+constexpr int kExitCannotShow = 1;
+
+void refuseUnshowable(const Bytes& name, bool outputIsTerminal, bool described, TerminalSize size) {
+    const char* term = std::getenv("TERM");
+    if (!outputIsTerminal) {
+        std::fprintf(stderr, "%s: standard output is not a terminal.\n", name.c_str());
+    } else if (!described) {
+        std::fprintf(stderr, "%s: the terminal (TERM=%s) cannot place its cursor.\n", name.c_str(),
+                     term != nullptr && *term != '\0' ? term : "unset");
+    } else if (!detail::fullScreenFits(size.rows, size.columns)) {
+        std::fprintf(stderr, "%s: the terminal is %dx%d; it needs at least %dx%d.\n", name.c_str(),
+                     size.columns, size.rows, detail::kMinimumTerminalColumns,
+                     detail::kMinimumTerminalRows);
+    } else {
+        return;
+    }
+    endProgram(kExitCannotShow);
+}
+
+Bytes programName(char** argv) {
+    if (argv == nullptr || argv[0] == nullptr) return "the program";
+    const char* slash = std::strrchr(argv[0], '/');
+    return slash ? slash + 1 : argv[0];
+}
+
+}  // namespace
+
+void start(int argc, char** argv, Presentation presentation) {
+    detail::startDiagnostics(programName(argv));
+    detail::startFiles(argc, argv);
+    detail::resetVideoBuffer();
+    detail::startClock(false);
+    detail::pendingSignal = 0;
+
+    if (presentation == Presentation::Hidden) {
+        detail::startPresenter(presentation, false, {}, detail::kRows, detail::kColumns);
+        detail::startKeyboard(detail::KeySource::Stream, {});
+        return;
+    }
+
+    const bool utf8 = detail::localeIsUtf8();
+    const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+    const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
+    detail::TerminalStrings strings;
+    std::vector<detail::KeyString> keys;
+    const bool described =
+        (outputIsTerminal || inputIsTerminal) &&
+        detail::readTerminfo(outputIsTerminal ? STDOUT_FILENO : STDIN_FILENO, strings, keys);
+    const TerminalSize size = terminalSize();
+    if (const char* noColour = std::getenv("NO_COLOR"); noColour != nullptr && *noColour != '\0') {
+        strings.colours = 0;  // shown as on a monochrome screen
+    }
+
+    if (presentation == Presentation::FullScreen) {
+        refuseUnshowable(programName(argv), outputIsTerminal, described, size);
+    }
+    installSignalHandlers();
+    detail::startPresenter(presentation, outputIsTerminal && described, strings, size.rows,
+                           size.columns);
+    // A pipe or a file gets UTF-8 text whatever the locale; a terminal gets what it can show.
+    detail::chooseGlyphs(utf8 || !outputIsTerminal);
+    detail::startKeyboard(inputIsTerminal ? detail::KeySource::Terminal : detail::KeySource::Stream,
+                          std::move(keys));
+    terminalTaken = true;
+    terminalInUse = 1;
+    // A way out that bypasses finish (a return from main, std::exit) still restores it.
+    static bool atExitRegistered = false;
+    if (!atExitRegistered) atExitRegistered = std::atexit(restoreTerminal) == 0;
+}
+
+bool answerHostOptions(int argc, char** argv, const char* name, const char* version,
+                       const char* usage, const char* more) {
+    // The settings this layer reads, the same for both programs.
+    static constexpr const char* kSettings = R"help(Drives and settings:
+  SIFTER_DRIVE_x    host directory of drive x: (C: defaults to the current
+                    directory, Z: to the tools directory beside the program)
+  SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
+  SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
+
+)help";
+    if (argc != 2) return false;
+    const std::string_view option = argv[1];
+    if (option == "--help" || option == "-h") {
+        writeStandardOutput(std::string(usage) + kSettings + more);
+    } else if (option == "--version") {
+        writeStandardOutput(std::string(name) + " " + version + "\n");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void finish() {
+    detail::stopReadAhead();
+    detail::flushWriteStreams();
+    detail::present();
+    restoreTerminal();
+    // Below the restored screen, never inside it.
+    detail::writeExitDiagnostic();
+}
+
+void endProgram(int status) {
+    throw ProgramEnd{{}, status};
+}
+
+namespace detail {
+
+void endAsBreak() {
+    pendingSignal = 0;
+    flushWriteStreams();
+    present();
+    restoreTerminal();
+    throw ProgramEnd{{}, 130};
+}
+
+void endBySignal() {
+    const int signal = pendingSignal;
+    if (signal == SIGINT) endAsBreak();
+    pendingSignal = 0;
+    flushWriteStreams();
+    present();
+    restoreTerminal();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);  // the signal was blocked
+}
+
+void handleResize() {
+    resizePending = 0;
+    const TerminalSize size = terminalSize();
+    if (resumePending) {
+        resumePending = 0;
+        if (terminalInUse) {
+            resumeKeyboard();
+            resumeAfterStop(size.rows, size.columns);
+            return;
+        }
+    }
+    resizeTerminal(size.rows, size.columns);
+}
+
+void suspendTerminal() {
+    if (!terminalTaken) return;
+    terminalInUse = 0;
+    suspendPresenter();
+    stopKeyboard();
+}
+
+void resumeTerminal() {
+    if (!terminalTaken) return;
+    resumeKeyboard();
+    resumePresenter();
+    terminalInUse = 1;
+}
+
+}  // namespace detail
+
+namespace testing {
+
+void startForTests() {
+    detail::startFilesForTests();
+    detail::resetDiagnostics();
+    detail::resetVideoBuffer();
+    detail::startClock(true);
+    detail::startPresenter(Presentation::Hidden, false, {}, detail::kRows, detail::kColumns);
+    detail::startKeyboard(detail::KeySource::Queue, {});
+    detail::pendingSignal = 0;
+    // A test can raise SIGINT to press Ctrl+Break.
+    installHandler(SIGINT, onEndingSignal);
+}
+
+}  // namespace testing
+
+}  // namespace dos

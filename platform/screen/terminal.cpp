@@ -1,0 +1,437 @@
+// The presenters: how the video buffer reaches standard output.
+//
+// Screen: the top rows of the terminal mirror the video buffer; a frame sends only the cells that
+// differ from what the terminal already shows, at most about 60 frames a second while output
+// streams, and always before the program waits. Lines: the command-line program's output before
+// its first clear screen, as plain lines at the terminal's own cursor. Plain: standard output is
+// a pipe or a file, so UTF-8 text and one LF per new line, nothing else.
+//
+// Every character goes out through the code page 437 table, so no byte the program writes can
+// reach the terminal as a control byte.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "platform/base/coarse_clock.h"
+#include "platform/base/signals.h"
+#include "platform/files/host_io.h"
+#include "platform/screen/glyphs.h"
+#include "platform/screen/presenter.h"
+#include "platform/screen/terminal_modes.h"
+#include "platform/screen/terminfo.h"
+#include "platform/screen/video_buffer.h"
+#include "platform/screen/viewport.h"
+#include "platform/text/cp437.h"
+
+namespace dos::detail {
+namespace {
+
+constexpr std::int64_t kFrameMilliseconds = 16;
+// Output that streams makes many changes a frame: after the first change since a frame, the clock
+// is read only every so many. Every key look and every wait still presents what is due.
+constexpr unsigned kChangesPerClockReading = 8;
+constexpr int kUnknown = -1;
+
+struct Presenter {
+    Output output = Output::None;
+    bool alternateScreen = false;  // the full-screen program's own screen
+    bool capture = false;          // tests: output is kept in memory
+    TerminalStrings strings;
+    int rows = kRows;
+    int columns = kColumns;
+    std::string pending;  // not yet written
+    std::string captured;
+
+    // What the terminal shows (screen): cell as character | attribute << 8, or kUnknown.
+    std::array<std::array<int, kColumns>, kRows> shown{};
+    int cursorRow = kUnknown;  // the terminal's cursor, from 0
+    int cursorColumn = kUnknown;
+    int attribute = kUnknown;  // the terminal's drawing attribute, as a DOS attribute byte
+    int cursorVisible = kUnknown;
+
+    bool changed = false;  // the buffer changed since the last frame
+    unsigned changesSinceClock = 0;
+    std::int64_t lastFrame = 0;
+
+    // Lines: characters written on the current terminal line.
+    int lineLength = 0;
+
+    // What each code page 437 byte is sent as (UTF-8, or ASCII for another character set).
+    const GlyphTable* glyphs = &utf8Glyphs();
+    GlyphTable asciiTable;
+    // The end of the command-line program's screen: row 25 is drawn blank.
+    bool statusRowBlank = false;
+};
+
+Presenter p;
+
+// The restoring bytes for a signal handler, prepared whenever the mode changes.
+char emergencyBytes[512];
+volatile std::size_t emergencyLength = 0;
+
+// DOS colour numbers (blue is 1, red 4) to ANSI ones (red is 1, blue 4).
+int ansiColour(int dosColour) {
+    static constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kAnsi[dosColour & 7] + (dosColour & 8);
+}
+
+void emitAttribute(int attribute, bool defaultIsPlain) {
+    if (attribute == p.attribute) return;
+    p.attribute = attribute;
+    p.pending += p.strings.normal;
+    if (defaultIsPlain && attribute == kDefaultAttribute) return;
+    const int foreground = attribute & 15;
+    const int background = (attribute >> 4) & 7;
+    if (attribute & 0x80) p.pending += p.strings.blink;
+    if (p.strings.colours >= 16 && p.strings.foreground) {
+        p.pending += p.strings.foreground(ansiColour(foreground));
+        p.pending += p.strings.background(ansiColour(background));
+    } else if (p.strings.colours >= 8 && p.strings.foreground) {
+        // Only eight colours: brightness is all such a terminal can show of colours 8-15.
+        if (foreground >= 8) p.pending += p.strings.bold;
+        p.pending += p.strings.foreground(ansiColour(foreground & 7));
+        p.pending += p.strings.background(ansiColour(background));
+    } else {
+        // No colours (or NO_COLOR): as on a monochrome screen, a background is reverse video
+        // and a bright colour is bold, so the highlight and the messages still stand out.
+        if (background != 0) p.pending += p.strings.reverse;
+        if (foreground >= 8) p.pending += p.strings.bold;
+    }
+}
+
+void moveCursor(int row, int column) {
+    if (row == p.cursorRow && column == p.cursorColumn) return;
+    p.pending += p.strings.moveTo(row, column);
+    p.cursorRow = row;
+    p.cursorColumn = column;
+}
+
+void forgetScreen() {
+    for (auto& row : p.shown) row.fill(kUnknown);
+    p.cursorRow = p.cursorColumn = kUnknown;
+    p.attribute = kUnknown;
+    p.cursorVisible = kUnknown;
+}
+
+// The terminal's last cell scrolls the terminal when written, unless wrapping is off or the
+// terminal waits at the margin (xenl) for the next character, which never comes before a move.
+bool lastCellScrolls() {
+    return p.strings.autoMargin && p.strings.marginsOff.empty() && !p.strings.newlineGlitch;
+}
+
+void drawFrame() {
+    const VideoBuffer& screen = videoBuffer();
+    const int visibleColumns = std::min(kColumns, p.columns);
+    const ScreenRow blankRow = [] {
+        ScreenRow row;
+        row.fill(testing::Cell{' ', kDefaultAttribute});
+        return row;
+    }();
+    for (int row = 0; row < kRows; ++row) {
+        const int terminalRow = terminalRowOf(row, p.rows);
+        if (terminalRow < 0) continue;
+        const bool blank = row == kRows - 1 && p.statusRowBlank;
+        const ScreenRow& cells = blank ? blankRow : rowCells(screen, row);
+        for (int column = 0; column < visibleColumns; ++column) {
+            const testing::Cell cell = cells[static_cast<std::size_t>(column)];
+            const int value = cell.character | cell.attribute << 8;
+            if (p.shown[row][column] == value) continue;
+            if (terminalRow == p.rows - 1 && column == p.columns - 1 && lastCellScrolls()) continue;
+            moveCursor(terminalRow, column);
+            emitAttribute(cell.attribute, false);
+            p.pending += (*p.glyphs)[cell.character];
+            p.shown[row][column] = value;
+            // At the last column the cursor stays or wraps, depending on the terminal.
+            p.cursorColumn = column + 1 < p.columns ? column + 1 : kUnknown;
+        }
+    }
+    const int cursorRow = terminalRowOf(screen.row - 1, p.rows);
+    const int cursorColumn = std::min(screen.column, kColumns) - 1;
+    const bool cursorOnTerminal = cursorRow >= 0 && columnShown(cursorColumn, p.columns);
+    if (cursorOnTerminal) moveCursor(cursorRow, cursorColumn);
+    const int visible = screen.cursorVisible && cursorOnTerminal ? 1 : 0;
+    if (visible != p.cursorVisible) {
+        p.pending += visible ? p.strings.showCursor : p.strings.hideCursor;
+        p.cursorVisible = visible;
+    }
+}
+
+// What undoes the current mode, for the end of the program and for a signal handler.
+std::string restoringBytes() {
+    std::string bytes;
+    switch (p.output) {
+        case Output::None:
+        case Output::Plain:
+            break;
+        case Output::Lines:
+            bytes = p.strings.normal + p.strings.keypadOff;
+            if (p.lineLength > 0) bytes += "\r\n";
+            break;
+        case Output::Screen:
+            bytes =
+                p.strings.normal + p.strings.marginsOn + p.strings.showCursor + p.strings.keypadOff;
+            if (p.alternateScreen) {
+                bytes += p.strings.enterAlternate.empty() ? p.strings.clearScreen
+                                                          : p.strings.leaveAlternate;
+            }
+            break;
+    }
+    return bytes;
+}
+
+void prepareEmergency() {
+    std::string bytes = restoringBytes();
+    if (p.output == Output::Screen && !p.alternateScreen) {
+        // Row 25 (a prompt, the activity indicator) is cleared where the shell's prompt comes.
+        bytes += p.strings.moveTo(terminalRowOf(kRows - 1, p.rows), 0);
+        bytes += p.strings.clearLineEnd.empty() ? std::string("\r\n") : p.strings.clearLineEnd;
+    }
+    emergencyLength = 0;
+    const std::size_t length = std::min(bytes.size(), sizeof emergencyBytes);
+    std::memcpy(emergencyBytes, bytes.data(), length);
+    emergencyLength = length;
+}
+
+void enterScreen() {
+    p.output = Output::Screen;
+    p.pending += p.strings.normal + p.strings.marginsOff;
+    forgetScreen();
+    prepareEmergency();
+}
+
+// Writes bytes to standard output, ignoring a terminal or pipe that has gone away.
+void writeOut(std::string_view bytes) {
+    if (p.capture) {
+        p.captured += bytes;
+        return;
+    }
+    writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+}
+
+void flushPending() {
+    if (p.pending.empty()) return;
+    writeOut(p.pending);
+    p.pending.clear();
+}
+
+}  // namespace
+
+bool startPresenter(Presentation presentation, bool isTerminal, const TerminalStrings& strings,
+                    int terminalRows, int terminalColumns) {
+    p = Presenter{};
+    p.strings = strings;
+    p.rows = terminalRows;
+    p.columns = terminalColumns;
+    emergencyLength = 0;
+    if (presentation == Presentation::Hidden) return true;
+    if (!isTerminal) {
+        p.output = Output::Plain;
+        return true;
+    }
+    if (presentation == Presentation::FullScreen &&
+        !fullScreenFits(terminalRows, terminalColumns)) {
+        return false;
+    }
+    p.pending += p.strings.keypadOn;
+    if (presentation == Presentation::CommandLine) {
+        p.output = Output::Lines;
+        prepareEmergency();
+    } else {
+        p.alternateScreen = true;
+        p.pending += p.strings.enterAlternate + p.strings.clearScreen;
+        enterScreen();
+        p.changed = true;
+    }
+    flushPending();
+    return true;
+}
+
+void startPresenterForTests(Output output, const TerminalStrings& strings, int terminalRows,
+                            int terminalColumns) {
+    p = Presenter{};
+    p.strings = strings;
+    p.rows = terminalRows;
+    p.columns = terminalColumns;
+    p.capture = true;
+    if (output == Output::Screen) {
+        enterScreen();
+        p.changed = true;
+    } else {
+        p.output = output;
+    }
+}
+
+std::string takeOutput() {
+    present();
+    return std::exchange(p.captured, {});
+}
+
+Output currentOutput() {
+    return p.output;
+}
+
+void presentText(const char* bytes, std::size_t count, std::uint8_t attribute) {
+    if (p.output != Output::Lines && p.output != Output::Plain) return;
+    if (p.output == Output::Lines) emitAttribute(attribute, true);
+    for (std::size_t i = 0; i < count; ++i) {
+        p.pending += (*p.glyphs)[static_cast<std::uint8_t>(bytes[i])];
+    }
+    p.lineLength += static_cast<int>(count);
+}
+
+void presentLineEnd(bool wrapped) {
+    if (p.output == Output::Plain) {
+        if (!wrapped) p.pending += '\n';
+    } else if (p.output == Output::Lines) {
+        emitAttribute(kDefaultAttribute, true);
+        // A terminal that wraps at once (no xenl) has already begun the next line.
+        const bool terminalWrapped = p.lineLength > 0 && p.lineLength % p.columns == 0 &&
+                                     p.strings.autoMargin && !p.strings.newlineGlitch;
+        if (!terminalWrapped) p.pending += "\r\n";
+    } else {
+        return;
+    }
+    p.lineLength = 0;
+}
+
+void presentClear() {
+    if (p.output != Output::Lines) return;
+    // One line feed per terminal row from the cursor's line: the lines above it and its own
+    // scroll up into the terminal's history, and the screen starts blank.
+    emitAttribute(kDefaultAttribute, true);
+    p.pending += '\r';
+    p.pending.append(static_cast<std::size_t>(p.rows), '\n');
+    p.pending += p.strings.clearScreen;
+    p.lineLength = 0;
+    enterScreen();
+}
+
+void presentChange() {
+    if (p.output == Output::None) return;
+    // The first change since a frame always looks at the clock: a lone change shows at once.
+    const bool first = !p.changed;
+    p.changed = true;
+    if (resizePending) handleResize();
+    if (!first && ++p.changesSinceClock < kChangesPerClockReading) return;
+    presentIfDue();
+}
+
+void presentIfDue() {
+    if (!p.changed || p.capture) return;
+    p.changesSinceClock = 0;
+    if (coarseMilliseconds() - p.lastFrame >= kFrameMilliseconds) present();
+}
+
+void present() {
+    if (p.output == Output::None) return;
+    if (p.output == Output::Screen && p.changed) drawFrame();
+    p.changed = false;
+    p.lastFrame = coarseMilliseconds();
+    flushPending();
+}
+
+void resizeTerminal(int terminalRows, int terminalColumns) {
+    p.rows = terminalRows;
+    p.columns = terminalColumns;
+    if (p.output != Output::Screen) return;
+    // Terminals rearrange their contents on a resize in their own ways: draw everything anew.
+    p.pending += p.strings.normal + p.strings.clearScreen;
+    forgetScreen();
+    prepareEmergency();
+    p.changed = true;
+    present();
+}
+
+void ringBell() {
+    if (p.output != Output::Lines && p.output != Output::Screen) return;
+    present();
+    writeOut(p.strings.audibleBell.empty() ? std::string("\a") : p.strings.audibleBell);
+}
+
+void stopPresenter() {
+    if (p.output == Output::None) return;
+    const bool leftOnTerminal = p.output == Output::Screen && !p.alternateScreen;
+    if (leftOnTerminal) {
+        // What row 25 showed (a prompt, the hint, the activity indicator) means nothing once the
+        // program has ended.
+        p.statusRowBlank = true;
+        p.changed = true;
+    }
+    present();
+    p.pending += restoringBytes();
+    if (leftOnTerminal) {
+        // As after a DOS program: the prompt comes on the cursor's row, or below a started row.
+        const VideoBuffer& screen = videoBuffer();
+        const int promptRow = std::min(screen.column > 1 ? screen.row : screen.row - 1, kRows - 1);
+        p.pending += p.strings.moveTo(std::max(terminalRowOf(promptRow, p.rows), 0), 0);
+    }
+    flushPending();
+    p.output = Output::None;
+    emergencyLength = 0;
+}
+
+void suspendPresenter() {
+    if (p.output != Output::Lines && p.output != Output::Screen) return;
+    present();
+    p.pending +=
+        p.strings.normal + p.strings.marginsOn + p.strings.showCursor + p.strings.keypadOff;
+    flushPending();
+}
+
+void resumePresenter() {
+    if (p.output != Output::Lines && p.output != Output::Screen) return;
+    p.pending += p.strings.keypadOn;
+    if (p.output == Output::Screen) {
+        // The child may have written anything anywhere.
+        p.pending += p.strings.marginsOff;
+        forgetScreen();
+        p.changed = true;
+    }
+    present();
+}
+
+void chooseGlyphs(bool utf8) {
+    if (utf8) {
+        p.glyphs = &utf8Glyphs();
+        return;
+    }
+    p.asciiTable =
+        asciiGlyphs(p.strings.lineDrawing, p.strings.lineDrawingOn, p.strings.lineDrawingOff);
+    p.glyphs = &p.asciiTable;
+    forgetScreen();
+    p.changed = true;
+}
+
+void resumeAfterStop(int terminalRows, int terminalColumns) {
+    if (p.output != Output::Lines && p.output != Output::Screen) return;
+    p.pending += p.strings.keypadOn;
+    p.lineLength = 0;  // the stop began a fresh line
+    if (p.output == Output::Screen) {
+        p.pending += p.strings.marginsOff;
+        if (p.alternateScreen) p.pending += p.strings.enterAlternate;
+    }
+    if (p.output == Output::Screen) {
+        resizeTerminal(terminalRows, terminalColumns);  // clears and draws everything anew
+    } else {
+        p.rows = terminalRows;
+        p.columns = terminalColumns;
+        present();
+    }
+}
+
+void restorePresenterFromSignal() {
+    writeAll(STDOUT_FILENO, emergencyBytes, emergencyLength);
+}
+
+}  // namespace dos::detail
+
+namespace dos {
+
+bool plainOutput() {
+    return detail::currentOutput() == detail::Output::Plain;
+}
+
+}  // namespace dos
