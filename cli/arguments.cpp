@@ -1,6 +1,6 @@
 // SIFTER's command tail. Options are fixed texts looked for anywhere in the whole tail; only the
 // place (first word), the search text (between the first two quotation marks) and the copy-file
-// name (after the first slash) are taken by position.
+// name (after the first slash outside the search text) are taken by position.
 #include "cli/arguments.h"
 
 #include <algorithm>
@@ -61,7 +61,7 @@ void takeSearchText(const Bytes& tail) {
 }
 
 void takeCopyFile(const Bytes& tail, int extraSlash) {
-    const auto slash = tail.find('/');
+    const auto slash = firstCopySlash(tail);
     if (slash == Bytes::npos) return;
     const auto blank = tail.find(' ', slash + 1);
     const auto start = slash + 1 + static_cast<std::size_t>(extraSlash);
@@ -83,10 +83,37 @@ void takeCopyFile(const Bytes& tail, int extraSlash) {
 
 }  // namespace
 
-int countSlashes(const Bytes& text) {
+QuotedText quotedText(const Bytes& tail) {
+    QuotedText quoted;
+    quoted.open = tail.find('"');
+    if (quoted.open != Bytes::npos) quoted.close = tail.find('"', quoted.open + 1);
+    if (quoted.close == Bytes::npos) quoted.open = Bytes::npos;
+    return quoted;
+}
+
+namespace {
+
+bool outsideQuotedText(const QuotedText& quoted, std::size_t at) {
+    return quoted.open == Bytes::npos || at < quoted.open || at > quoted.close;
+}
+
+}  // namespace
+
+int countCopySlashes(const Bytes& tail) {
+    const QuotedText quoted = quotedText(tail);
     int count = 0;
-    for (char c : text) count += c == '/' ? 1 : 0;
+    for (std::size_t at = tail.find('/'); at != Bytes::npos; at = tail.find('/', at + 1)) {
+        if (outsideQuotedText(quoted, at)) ++count;
+    }
     return count;
+}
+
+std::size_t firstCopySlash(const Bytes& tail) {
+    const QuotedText quoted = quotedText(tail);
+    for (std::size_t at = tail.find('/'); at != Bytes::npos; at = tail.find('/', at + 1)) {
+        if (outsideQuotedText(quoted, at)) return at;
+    }
+    return Bytes::npos;
 }
 
 void parseCommandTail(const Bytes& tail) {
@@ -94,8 +121,9 @@ void parseCommandTail(const Bytes& tail) {
     const Bytes line = first == Bytes::npos ? Bytes() : tail.substr(first);
     if (line.empty()) showUsage();
     // Two slashes keep the screen silent, the recursive expansion's notices included; more are
-    // refused, but only after the place and the text have been tested.
-    const int slashes = countSlashes(line);
+    // refused, but only after the place and the text have been tested. A slash in the search
+    // text ("sys/types.h", a URL) is part of the text, not a copy file.
+    const int slashes = countCopySlashes(line);
 
     state.startDirectory = dos::currentDirectory();
     state.place = line.substr(0, line.find(' '));

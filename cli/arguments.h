@@ -16,7 +16,17 @@ namespace sifter {
 // and ends the program; it does not clear the screen or search anything.
 void parseCommandTail(const dos::Bytes& tail);
 
-// The number of "/" characters in a text.
-int countSlashes(const dos::Bytes& text);
+// The search text's place in a tail: the first quotation mark and the next one (open is npos when
+// the tail has no such pair).
+struct QuotedText {
+    std::size_t open = dos::Bytes::npos;
+    std::size_t close = dos::Bytes::npos;
+};
+QuotedText quotedText(const dos::Bytes& tail);
+
+// The copy-file slashes of a tail are the "/" outside the search text: how many there are, and
+// where the first one stands (npos when none).
+int countCopySlashes(const dos::Bytes& tail);
+std::size_t firstCopySlash(const dos::Bytes& tail);
 
 }  // namespace sifter

@@ -72,7 +72,7 @@ void checkRecord(const std::string& tail) {
     FUZZ_CHECK(state.textColour == colourReference(tail), context);
     FUZZ_CHECK(dos::foregroundColour() == state.textColour, context);
     FUZZ_CHECK(state.pagePause == 0 || state.textPause == 0, context);
-    const int slashes = sifter::countSlashes(tail);
+    const int slashes = sifter::countCopySlashes(tail);
     FUZZ_CHECK(slashes <= 2, context);
     FUZZ_CHECK(state.displayOff == (slashes == 2 ? 1 : 0), context);
     if (state.displayOff == 1) FUZZ_CHECK(state.pagePause == 0 && state.textPause == 0, context);

@@ -1,4 +1,5 @@
 // How SIFTER reads its command tail, and the run of a single file.
+#include <filesystem>
 #include <string>
 
 #include "tests/cli/cli_fixture.h"
@@ -41,9 +42,17 @@ const OptionCase kOptionCases[] = {
     {"C:\\A.TXT \"x\" -p /C:\\OUT.TXT", "X", 1, 0, 0, 7, "C:\\OUT.TXT"},
     {"C:\\A.TXT \"x\" -p //C:\\OUT.TXT -3", "X", 0, 0, 1, 9, "C:\\OUT.TXT"},
     {"C:\\A.TXT \"x\" //C:\\OUT.TXT -tp", "X", 0, 0, 1, 7, "C:\\OUT.TXT"},
-    // A slash inside the text starts the copy-file name, closing quotation mark included.
-    {"C:\\A.TXT \"a/b\"", "A/B", 0, 0, 0, 7, "b\""},
-    {"C:\\A.TXT \"a/bc\" /C:\\OUT.TXT", "A/BC", 0, 0, 1, 7, "c\""},
+    // A slash between the quotation marks belongs to the text; the other option texts there
+    // keep their meaning. (On DOS the slash started a copy file named after the rest of the text.)
+    {"C:\\A.TXT \"sys/types.h\"", "SYS/TYPES.H", 0, 0, 0, 7, nullptr},
+    {"C:\\A.TXT \"and/or\"", "AND/OR", 0, 0, 0, 7, nullptr},
+    {"C:\\A.TXT \"https://example.org\"", "HTTPS://EXAMPLE.ORG", 0, 0, 0, 7, nullptr},
+    {"C:\\A.TXT \"a/b -p\"", "A/B -P", 1, 0, 0, 7, nullptr},
+    {"C:\\A.TXT \"a//b\" /C:\\OUT.TXT", "A//B", 0, 0, 0, 7, "C:\\OUT.TXT"},
+    {"C:\\A.TXT \"a/b\" -p //C:\\OUT.TXT", "A/B", 0, 0, 1, 7, "C:\\OUT.TXT"},
+    {"C:\\A.TXT /C:\\OUT.TXT \"a/b\"", "A/B", 0, 0, 0, 7, "C:\\OUT.TXT"},
+    // Past the second quotation mark a slash is the tail's again.
+    {"C:\\A.TXT \"a\" \"/b\"", "A", 0, 0, 0, 7, "b\""},
 };
 
 TEST_F(CliTest, OptionsAreFixedTextsFoundAnywhereInTheTail) {
@@ -122,6 +131,26 @@ TEST_F(CliTest, TwoSlashesFillOnlyTheCopyFile) {
     const std::string copy = drive->read("OUT.TXT");
     EXPECT_NE(copy.find("FILE: C:\\A.TXT\r\n"), std::string::npos);
     EXPECT_NE(copy.find("--  find me here\r\n"), std::string::npos);
+}
+
+// A text with slashes is searched for and makes no file, in the current directory or elsewhere.
+TEST_F(CliTest, SlashesInTheTextAreSearchedForAndMakeNoFile) {
+    drive->write("STDLIB.H",
+                 "#include <sys/types.h>\r\nread and/or write\r\nsee https://example.org\r\n");
+    for (const char* text : {"sys/types.h", "and/or", "https://example.org"}) {
+        dos::testing::startForTests();
+        state = SearchState{};
+        dos::testing::mapDrive('C', drive->root().string());
+        EXPECT_EQ(run(Bytes("C:\\STDLIB.H \"") + text + "\""), kExitReported) << text;
+        EXPECT_GT(rowHolding(dos::upperCase(text)), 0) << text;
+        EXPECT_EQ(rowHolding("--NOT FOUND"), 0) << text;
+        int entries = 0;
+        for ([[maybe_unused]] const auto& entry :
+             std::filesystem::recursive_directory_iterator(drive->root())) {
+            ++entries;
+        }
+        EXPECT_EQ(entries, 1) << text;
+    }
 }
 
 }  // namespace
