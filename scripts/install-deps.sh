@@ -9,6 +9,7 @@ packages=(
     tmux                                     # end-to-end tests in a real terminal
     clang-format
     dpkg-dev file                            # the Debian package: dependencies, stripping
+    lintian                                  # checking the Debian package
     mandoc                                   # checking the manual pages
 )
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
