@@ -9,7 +9,6 @@
 #include "cli/routes.h"
 #include "cli/usage.h"
 #include "engine/file_scan.h"
-#include "engine/named_scan.h"
 #include "engine/search_state.h"
 
 namespace sifter {
@@ -133,14 +132,12 @@ void parseCommandTail(const Bytes& tail) {
 
     const bool searchFilePlace = state.place.front() == '-';
     if ((holds(line, " -R") || holds(line, " -r")) && !searchFilePlace && holds(state.place, "*")) {
-        expandRecursivePlace(slashes < 2);
+        expandRecursivePlace(commandLineExpansionNotices(slashes < 2));
     }
-    if (state.place.front() == '-') state.searchFileMode = true;
-    if (holds(state.place, "*")) state.wildcardMode = !state.recursive;
+    // The search-file reader drops the dash itself.
+    settlePlaceKind(false);
 
-    if (!state.searchFileMode && dos::findFirst(state.place, dos::attr::kHidden).empty()) {
-        reportNotAFile();
-    }
+    if (!state.searchFileMode && !placeMatchesAFile(state.place)) reportNotAFile();
     if (endsWithPathEnd(state.place)) reportNotAFile();
 
     takeSearchText(line);
@@ -173,11 +170,7 @@ void runCommandTail(const Bytes& tail) {
     parseCommandTail(tail);
 
     if (!state.displayOff) dos::clearScreen();
-    if (state.searchFileMode || state.wildcardMode) runPlaceRoute();
-
-    scanNamedFile(state.place);
-    clearStatusRow();
-    dos::endProgram(exitStatusOfSearch(state.blocksReported));
+    runPlaceRoute();
 }
 
 void runCommandLine() {

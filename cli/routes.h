@@ -1,9 +1,11 @@
 #pragma once
 
+#include "targets/place_route.h"
+
 namespace sifter {
 
-// Turns a recursive place into the recursive list; notices says whether its messages are shown.
-void expandRecursivePlace(bool notices);
-[[noreturn]] void runPlaceRoute();
+// SIFTER's notices while a recursive place is expanded; shown says whether the screen shows
+// anything (two slashes keep it silent, and spare the wait too).
+ExpansionNotices commandLineExpansionNotices(bool shown);
 
 }  // namespace sifter

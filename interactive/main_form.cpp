@@ -3,17 +3,14 @@
 
 #include "engine/exit_status.h"
 #include "engine/file_scan.h"
-#include "engine/named_scan.h"
 #include "interactive/boxes.h"
 #include "interactive/colour_setup.h"
 #include "interactive/field_editor.h"
 #include "interactive/front_end.h"
 #include "interactive/help_viewer.h"
 #include "platform/dos.h"
-#include "targets/find_lister.h"
 #include "targets/lister.h"
-#include "targets/pattern_place.h"
-#include "targets/search_file.h"
+#include "targets/place_route.h"
 #include "targets/trap_support.h"
 
 namespace sifter {
@@ -138,6 +135,31 @@ void readPauseField() {
     }
 }
 
+void hideEntryForTheList() {
+    eraseEntryLine();
+    dos::showCursor(false);
+    dos::setColour(dos::colour::kCyan + dos::colour::kBlink, dos::colour::kBlack);
+}
+
+void readingDisk() {
+    dos::setCursor(kPlaceRow, kPlaceColumn);
+    dos::print("READING DISK...ONE MOMENT PLEASE");
+}
+
+void listerMissing() {
+    showListerMissing();
+    dos::setCursor(kPlaceRow, kPlaceColumn);
+    dos::setColour(dos::colour::kCyan + dos::colour::kBlink, dos::colour::kBlack);
+    readingDisk();
+}
+
+void listFinished() {
+    eraseEntryLine();
+    dos::setColour(dos::colour::kCyan, dos::colour::kBlack);
+    dos::print("FINISHED - PROCEED");
+    dos::setColour(kGreen, 0);
+}
+
 // A " /r" entry becomes the recursive list, built anew unless the same entry built it before.
 void expandRecursiveEntry() {
     state.place = state.place.substr(0, state.place.find(' '));
@@ -149,40 +171,18 @@ void expandRecursiveEntry() {
         return;
     }
     state.lastRecursivePlace = state.place;
-    state.recursive = true;
-    splitRecursivePlace(state.place);
-
-    eraseEntryLine();
-    dos::showCursor(false);
-    dos::setColour(dos::colour::kCyan + dos::colour::kBlink, dos::colour::kBlack);
-    findLister();
-    if (state.listerFound) {
-        dos::setCursor(kPlaceRow, kPlaceColumn);
-        dos::print("READING DISK...ONE MOMENT PLEASE");
-        runLister(state.place);
-    } else {
-        showListerMissing();
-        dos::setCursor(kPlaceRow, kPlaceColumn);
-        dos::setColour(dos::colour::kCyan + dos::colour::kBlink, dos::colour::kBlack);
-        dos::print("READING DISK...ONE MOMENT PLEASE");
-        buildRecursiveList();
-    }
-    eraseEntryLine();
-    dos::setColour(dos::colour::kCyan, dos::colour::kBlack);
-    dos::print("FINISHED - PROCEED");
-    dos::setColour(kGreen, 0);
-
-    state.searchFileMode = true;
+    ExpansionNotices notices;
+    notices.beforeLookingForLister = hideEntryForTheList;
+    notices.listerFound = readingDisk;
+    notices.listerMissing = listerMissing;
+    notices.finished = listFinished;
+    expandRecursivePlace(notices);
     state.recursiveListMade = true;
-    state.place = kRecursiveList;
 }
 
 bool placeIsAcceptable() {
     const Bytes& place = state.place;
-    Bytes searched = place;
-    if (endsWith(searched, ':') || endsWith(searched, '\\')) searched += "*.*";
-    // Directories, system files and volume labels do not count as a match.
-    if (dos::findFirst(searched, dos::attr::kHidden).empty()) return false;
+    if (!placeMatchesAFile(place)) return false;
     if (endsWith(place, '\\') || endsWith(place, ':')) return false;
     if (place.find(':') == Bytes::npos) return false;
     if (place.size() <= 3) return false;
@@ -195,16 +195,8 @@ void readPlaceField() {
     const bool recursiveEntry =
         (state.place.find(" /R") != Bytes::npos || state.place.find(" /r") != Bytes::npos) &&
         !state.place.starts_with("-");
-    if (recursiveEntry) {
-        expandRecursiveEntry();
-    } else {
-        if (state.place.starts_with("-")) {
-            state.searchFileMode = true;
-            state.place.erase(0, 1);
-        }
-        if (state.place.find('*') != Bytes::npos) state.wildcardMode = true;
-    }
-    if (state.recursive) state.wildcardMode = false;
+    if (recursiveEntry) expandRecursiveEntry();
+    settlePlaceKind(true);
 
     if (!placeIsAcceptable()) {
         showBadPlace();
@@ -230,14 +222,7 @@ void readCopyField() {
 [[noreturn]] void runSearch() {
     dos::clearScreen();
     dos::setColour(state.textColour, 0);
-    if (state.searchFileMode) runSearchFile();
-    if (state.wildcardMode) {
-        searchPattern(state.place);
-        // Only when the files vanished after the place test: the search simply has no result.
-        endOfSearch();
-    }
-    scanNamedFile(state.place);
-    endOfSearch();
+    runPlaceRoute();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/page_pause.h"
 #include "engine/search_state.h"
 #include "targets/pattern_place.h"
+#include "targets/place_route.h"
 #include "targets/trap_support.h"
 
 namespace sifter {
@@ -83,7 +84,7 @@ void runSearchFile() {
 
         if (!entryFound && showsMessages()) reportMissingEntry(entry);
 
-        if (entry.find('*') != Bytes::npos) {
+        if (namesPattern(entry)) {
             // Hidden files count here: a pattern reported missing may still scan them.
             searchPattern(entry);
         } else if (entryFound) {
