@@ -17,7 +17,9 @@ void show(void (*notice)()) {
 }  // namespace
 
 bool namesPattern(const Bytes& place) {
-    return place.find('*') != Bytes::npos;
+    if (place.find('*') != Bytes::npos) return true;
+    // "?" too: the place test's find-first takes it as a pattern, and an open of it cannot work.
+    return dos::splitPath(place).name.find('?') != Bytes::npos;
 }
 
 void settlePlaceKind(bool dropDash) {

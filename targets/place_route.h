@@ -7,7 +7,8 @@
 
 namespace sifter {
 
-// A place, or an entry of a search file, names a pattern of files when it holds "*".
+// A place, or an entry of a search file, names a pattern of files when it holds "*", or when its
+// last part holds "?".
 bool namesPattern(const Bytes& place);
 
 // The kind of a place that was not expanded into the recursive list: a leading "-" names a search

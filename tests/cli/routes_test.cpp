@@ -26,6 +26,28 @@ TEST_F(RoutesTest, PatternSearchesOnlyItsOwnDirectory) {
     EXPECT_EQ(rowHolding("B.TXT"), 0);
 }
 
+// "?" without "*" makes a pattern too, as a place and as a search-file entry: it is searched, not
+// opened as one file.
+TEST_F(RoutesTest, QuestionMarkMakesAPattern) {
+    drive->write("QLIST.DAT", "C:\\DOCS\\NOTES\\?.TXT\r\n");
+    const struct {
+        const char* tail;
+        const char* heading;
+        int wildcardMode;
+    } cases[] = {
+        {"C:\\DOCS\\?.TXT \"total\"", "FILE: C:\\DOCS\\A.TXT", 1},
+        {"-C:\\QLIST.DAT \"total\"", "FILE: C:\\DOCS\\NOTES\\B.TXT", 0},
+    };
+    for (const auto& c : cases) {
+        dos::testing::startForTests();
+        state = SearchState{};
+        dos::testing::mapDrive('C', drive->root().string());
+        EXPECT_EQ(run(c.tail), kExitReported) << c.tail;
+        EXPECT_GT(rowHolding(c.heading), 0) << c.tail;
+        EXPECT_EQ(state.wildcardMode, c.wildcardMode) << c.tail;
+    }
+}
+
 TEST_F(RoutesTest, SearchFileEntriesAreSearchedInOrder) {
     EXPECT_EQ(run("-C:\\LIST.DAT -r \"total\""), kExitReported);
     const int b = rowHolding("FILE: C:\\DOCS\\NOTES\\B.TXT");

@@ -243,6 +243,7 @@ TEST_F(MainFormTest, PlaceRules) {
     const Case cases[] = {
         {"  C:\\A.TXT", nullptr},
         {"C:\\DOS\\*.*", nullptr},
+        {"C:\\DOS\\???.COM", nullptr},
         {"-C:\\LIST.DAT", nullptr},
         {"C:\\DOS", "C:\\DOS IS NOT A FILE"},
         {"C:\\", "C:\\ IS NOT A FILE"},
@@ -271,6 +272,9 @@ TEST_F(MainFormTest, PlaceRules) {
     EXPECT_EQ(pass(kTextAndPause + "C:\\DOS\\*.*\r").status, 130);
     EXPECT_EQ(state.wildcardMode, 1);
     EXPECT_EQ(state.searchFileMode, 0);
+    // "?" without "*" is a pattern place as well.
+    EXPECT_EQ(pass(kTextAndPause + "C:\\DOS\\???.COM\r").status, 130);
+    EXPECT_EQ(state.wildcardMode, 1);
     EXPECT_EQ(pass(kTextAndPause + "-C:\\LIST.DAT\r").status, 130);
     EXPECT_EQ(state.place, "C:\\LIST.DAT");
     EXPECT_EQ(state.searchFileMode, 1);
