@@ -9,7 +9,7 @@ namespace sifter {
 namespace {
 
 int statusOfSearch() {
-    return exitStatusOfSearch(state.blocksReported);
+    return exitStatusOfSearch(state.blocksReported, state.filesPassedOver);
 }
 
 }  // namespace
@@ -41,6 +41,12 @@ void commandLineErrorTrap(dos::Condition condition) {
             }
             dos::endProgram(kExitTrap);
         case dos::Condition::Other:
+            // A file or directory that may not be read ends nothing: it is passed over, as grep
+            // does.
+            if (failureOfOneEntry()) {
+                passOverEntry();
+                return;
+            }
             break;
     }
     // No word on the screen here; standard error says what it was.

@@ -15,8 +15,13 @@ inline constexpr int kExitTrap = 2;
 inline constexpr int kExitInteractiveEnd = 0;
 // Ctrl+Break ends either program with status 130; the platform gives it.
 
+// A search that passed over a file it could not read ends with this status, whatever it found
+// (as grep does).
+inline constexpr int kExitFilesPassedOver = 2;
+
 // The status of a SIFTER search that came to its end.
-constexpr int exitStatusOfSearch(std::int64_t blocksReported) {
+constexpr int exitStatusOfSearch(std::int64_t blocksReported, std::int64_t filesPassedOver) {
+    if (filesPassedOver > 0) return kExitFilesPassedOver;
     return blocksReported > 0 ? kExitReported : kExitNothingReported;
 }
 

@@ -7,6 +7,8 @@ namespace sifter {
 void scanNamedFile(const Bytes& name) {
     SearchState& s = state;
     s.fileName = name;
+    // Its open and its reads fail for this file alone.
+    const OneEntry entry(kReadAction);
     dos::openRead(s.scanStream, name);
     s.lastCopiedEnd = 0;
     if (dos::isOpen(s.scanStream)) scanFile();

@@ -97,6 +97,15 @@ struct SearchState {
     int scrollStep = 1;
     // Blocks reported in this run; decides SIFTER's exit status. Never reset.
     std::int64_t blocksReported = 0;
+    // While one entry is in hand (a file opened and read, a search-file entry or a directory of
+    // the walk looked up): the action of the platform's failures that concern it alone ("cannot
+    // read", "cannot search"), and whether the trap has passed it over already (or is not to say
+    // so). Set and put back by OneEntry.
+    const char* entryAction = nullptr;
+    bool entryPassedOver = false;
+    // Entries SIFTER's trap passed over because they could not be read; any makes its exit
+    // status 2. Never reset.
+    std::int64_t filesPassedOver = 0;
 
     // --- The form: SIFTERP only, kept from one pass of the form to the next.
 
@@ -113,6 +122,25 @@ struct SearchState {
 
 // The one instance of the run.
 extern SearchState state;
+
+// Stands while one entry is in hand: a failure of the given platform action in this time is a
+// failure of that entry alone, which SIFTER's trap passes over (SIFTERP's passes every such failure
+// over anyway), saying why on standard error unless told that a later step will. Put back when it
+// goes, by any way out.
+class OneEntry {
+  public:
+    explicit OneEntry(const char* action, bool sayWhy = true);
+    ~OneEntry();
+    OneEntry(const OneEntry&) = delete;
+    OneEntry& operator=(const OneEntry&) = delete;
+
+  private:
+    const char* outerAction_;
+    bool outerPassedOver_;
+};
+// The platform's action for a failed open or read, and for a failed directory search.
+inline constexpr const char* kReadAction = "cannot read";
+inline constexpr const char* kSearchAction = "cannot search";
 
 // Row 25, columns 1-80: blanks with attribute 0.
 void clearStatusRow();

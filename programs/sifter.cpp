@@ -40,7 +40,8 @@ constexpr const char* kMore =
     R"help(Example:
   sifter 'C:\DOCS\*.TXT -r "budget" /C:\REPORT.TXT'
 
-Exit status: 0 a block was reported, 1 nothing found, 2 an error, 130 Ctrl+C.
+Exit status: 0 a block was reported, 1 nothing found, 2 an error or a file that
+could not be read (passed over), 130 Ctrl+C.
 See sifter(1).
 )help";
 

@@ -51,6 +51,9 @@ bool listLevel(const Bytes& levelPattern, const Bytes& mask, DirectoryTable& tab
     // The ordinary files, known from the directory read itself, are never directories: only the
     // other names need a look at their attributes. Two entries may share a name; a name is passed
     // over only when it is files alone.
+    // A directory that may not be read adds nothing and stops nothing; it is on the list already,
+    // and its search there says why it is passed over.
+    const OneEntry inHand(kSearchAction, false);
     std::unordered_map<Bytes, int> files;
     for (Bytes name = dos::findFirst(levelPattern, 0); !name.empty(); name = dos::findNext()) {
         ++files[name];

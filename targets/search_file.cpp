@@ -79,7 +79,12 @@ void runSearchFile() {
         // A failed existence test (a missing directory, a drive not ready) that the trap passed
         // over passes the entry over without a message.
         std::uint64_t failuresBefore = failuresPassedOver();
-        bool entryFound = !dos::findFirst(entry, 0).empty();
+        bool entryFound = false;
+        {
+            // A directory that may not be read fails this entry alone.
+            const OneEntry inHand(kSearchAction);
+            entryFound = !dos::findFirst(entry, 0).empty();
+        }
         if (failuresPassedOver() != failuresBefore) continue;
 
         if (!entryFound && showsMessages()) reportMissingEntry(entry);

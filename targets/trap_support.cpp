@@ -9,6 +9,11 @@ namespace {
 
 std::uint64_t passedOver = 0;
 bool busy = false;
+// The lines standard error has for the files passed over so far, followed by one more.
+std::string afterFilesPassedOver(const std::string& line) {
+    if (state.filesPassedOver == 0) return line;
+    return dos::exitDiagnostic() + "\n" + line;
+}
 
 }  // namespace
 
@@ -36,8 +41,22 @@ std::uint64_t failuresPassedOver() {
     return passedOver;
 }
 
+bool failureOfOneEntry() {
+    return state.entryAction != nullptr && dos::lastFailure().action == state.entryAction;
+}
+
+void passOverEntry() {
+    passOver();
+    // One line per entry, however many of its reads fail.
+    if (state.entryPassedOver) return;
+    state.entryPassedOver = true;
+    dos::setExitDiagnostic(
+        afterFilesPassedOver(dos::describeFailure(dos::lastFailure()) + " (passed over)"));
+    ++state.filesPassedOver;
+}
+
 void noteTrapEnd() {
-    dos::setExitDiagnostic(dos::describeFailure(dos::lastFailure()));
+    dos::setExitDiagnostic(afterFilesPassedOver(dos::describeFailure(dos::lastFailure())));
 }
 
 void closeAllStreams() {

@@ -32,7 +32,15 @@ void passOver();
 // tell "nothing found" from "the look-up itself failed" compares it before and after.
 std::uint64_t failuresPassedOver();
 
-// For a trap that ends the program: the failure it ends on, as the line standard error gets.
+// A failure of the one entry in hand (OneEntry): its file's open or a read of it, its directory's
+// search (access denied, an I/O error), not a write to the copy file.
+bool failureOfOneEntry();
+// Passes that entry over: it counts in state.filesPassedOver, and standard error gets a line
+// naming it, its host path and the reason at the end of the program.
+void passOverEntry();
+
+// For a trap that ends the program: the failure it ends on, as the line standard error gets (after
+// those of the files passed over).
 void noteTrapEnd();
 
 // Closes the copy, scan and list streams.

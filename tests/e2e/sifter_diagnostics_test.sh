@@ -77,8 +77,37 @@ if [[ $(id -u) -eq 0 ]]; then
 fi
 run 'C:\SECRET.TXT "secret"'
 [[ $rc -eq 2 && -z "$out" ]] || fail "access denied: status $rc, a message on standard output"
-[[ "$err" == "sifter: cannot read C:\\SECRET.TXT ($c/SECRET.TXT): Permission denied" ]] ||
+[[ "$err" == "sifter: cannot read C:\\SECRET.TXT ($c/SECRET.TXT): Permission denied (passed over)" ]] ||
     fail "access denied: standard error"
+
+# A file or directory that may not be read is passed over, and the search goes on (on DOS the
+# first one ended it): one line each on standard error, status 2 though something was found.
+printf 'C:\\SECRET.TXT\r\nC:\\DOCS\\REPORT.TXT\r\n' >"$c/SECRETS.DAT"
+run '-C:\SECRETS.DAT "e"'
+[[ $rc -eq 2 ]] || fail "passed over: status $rc"
+[[ "$out" == *"FILE: C:\\DOCS\\REPORT.TXT"*"--  the quarter report"* ]] || fail "passed over: the next entry"
+[[ "$out" != *"FILE: C:\\SECRET.TXT"* ]] || fail "passed over: a header for the file not read"
+[[ "$err" == "sifter: cannot read C:\\SECRET.TXT ($c/SECRET.TXT): Permission denied (passed over)" ]] ||
+    fail "passed over: standard error"
+mkdir -p "$c/DOCS/LOCKED" "$c/DOCS/LATER"
+printf 'a quarter, locked\r\n' >"$c/DOCS/LOCKED/IN.TXT"
+printf 'a later quarter\r\n' >"$c/DOCS/LATER/Z.TXT"
+# Owner may write it (or it would be read-only, which no walk enters), not read it.
+chmod 300 "$c/DOCS/LOCKED"
+chmod 777 "$c"  # the recursive list is written into C:
+for lister in 'Z:\' 'C:\'; do
+    rc=0
+    out=$(cd "$c" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 SIFTER_PATH="$lister" $as \
+        "$SIFTER_BIN_DIR/sifter" 'C:\DOCS\*.TXT "quarter" -r' 2>"$E2E_WORK/err" </dev/null) || rc=$?
+    err=$(cat "$E2E_WORK/err")
+    [[ $rc -eq 2 ]] || fail "tree, PATH $lister: status $rc"
+    [[ "$out" == *"--  a later quarter"* && "$out" == *"--  the quarter report"* ]] ||
+        fail "tree, PATH $lister: the rest of the tree"
+    [[ "$err" == "sifter: cannot search C:\\DOCS\\LOCKED\\*.TXT ($c/DOCS/LOCKED/*.TXT): Permission denied (passed over)" ]] ||
+        fail "tree, PATH $lister: standard error"
+done
+chmod 755 "$c/DOCS/LOCKED" "$c"
+rm -rf "$c/DOCS/LOCKED" "$c/DOCS/LATER"
 
 # In a terminal the line comes after the screen has been given back: below what was drawn.
 printf 'a quarter\r\n' >"$c/DOCS/A.TXT"
