@@ -8,6 +8,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/dos.h"
+
 namespace sifter {
 
 namespace {
@@ -23,7 +25,8 @@ enum class Phase {
 // the mutex with release and seen with acquire: what the scan wrote (the window, the matcher)
 // happens before the worker sees Pending, and the worker's matches and all its reads of the window
 // happen before the scan sees Done. A waiter looks at the phase for a moment before it sleeps on
-// the mutex (waking from a sleep costs a good part of a half window's search); changed under the
+// the mutex when a processor is to spare (waking from a sleep costs a good part of a half window's
+// search); changed under the
 // mutex, no change is missed by one that sleeps. Never destroyed: the detached worker may
 // still be waiting on it while the program ends.
 struct Shared {
@@ -76,12 +79,14 @@ constexpr auto kSpin = std::chrono::microseconds(100);
 // Until the phase is `wanted`.
 void waitFor(Phase wanted, std::condition_variable& change) {
     Shared& s = shared;
-    const auto until = std::chrono::steady_clock::now() + kSpin;
-    do {
-        for (int i = 0; i < 64; ++i) {
-            if (s.phase.load(std::memory_order_acquire) == wanted) return;
-        }
-    } while (std::chrono::steady_clock::now() < until);
+    if (dos::spinningPays()) {
+        const auto until = std::chrono::steady_clock::now() + kSpin;
+        do {
+            for (int i = 0; i < 64; ++i) {
+                if (s.phase.load(std::memory_order_acquire) == wanted) return;
+            }
+        } while (std::chrono::steady_clock::now() < until);
+    }
     std::unique_lock<std::mutex> hold(s.lock);
     change.wait(hold, [&] { return s.phase.load(std::memory_order_acquire) == wanted; });
 }

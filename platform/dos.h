@@ -276,6 +276,11 @@ void expectSearches(std::vector<Bytes> patterns);
 // reads keys and draws the screen. False when no thread can be made. Body never returns.
 bool startWorkerThread(void (*body)());
 
+// Whether a thread that waits for another of the program's may look at what it waits for a
+// moment before it sleeps: only with a processor to spare besides one for each thread the program
+// may start, since a look takes a processor the other thread may need (on two processors, never).
+bool spinningPays();
+
 // Line input: a line ends at CR, LF or CR LF; 1Ah ends the file. Reading at the end is the
 // condition other (and gives an empty line).
 bool atEnd(const Stream& stream);

@@ -12,6 +12,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -270,18 +271,20 @@ void wake(ReadAhead& r, std::size_t workers) {
 }
 
 // Waits until ready() holds, which a worker makes so; the lock is held. A worker on a group is
-// usually done within microseconds: ready() is looked at for a moment first, without the lock,
-// since sleeping and being woken costs both threads more than that.
+// usually done within microseconds: with a processor to spare, ready() is looked at for a moment
+// first, without the lock, since sleeping and being woken costs both threads more than that.
 template <typename Ready>
 void await(ReadAhead& r, std::unique_lock<std::mutex>& guard, Ready ready) {
     if (ready()) return;
-    guard.unlock();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    while (!ready() && std::chrono::steady_clock::now() < until) {
-        for (int i = 0; i < 64 && !ready(); ++i) pause();
+    if (spinningPays()) {
+        guard.unlock();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+        while (!ready() && std::chrono::steady_clock::now() < until) {
+            for (int i = 0; i < 64 && !ready(); ++i) pause();
+        }
+        guard.lock();
+        if (ready()) return;
     }
-    guard.lock();
-    if (ready()) return;
     r.programWaits = true;
     r.done.wait(guard, ready);
     r.programWaits = false;
@@ -302,15 +305,17 @@ void workerBody() {
         GroupPointer group = nextGroup(r);
         if (!group) {
             // More is often offered within microseconds: looked for a moment before sleeping.
-            const unsigned seen = r.offered.load(std::memory_order_acquire);
-            guard.unlock();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
-            while (r.offered.load(std::memory_order_acquire) == seen &&
-                   std::chrono::steady_clock::now() < until) {
-                for (int i = 0; i < 64; ++i) pause();
+            if (spinningPays()) {
+                const unsigned seen = r.offered.load(std::memory_order_acquire);
+                guard.unlock();
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+                while (r.offered.load(std::memory_order_acquire) == seen &&
+                       std::chrono::steady_clock::now() < until) {
+                    for (int i = 0; i < 64; ++i) pause();
+                }
+                guard.lock();
+                if (r.offered.load(std::memory_order_acquire) != seen) continue;
             }
-            guard.lock();
-            if (r.offered.load(std::memory_order_acquire) != seen) continue;
             ++r.idle;
             r.work.wait(guard);
             --r.idle;
@@ -490,17 +495,25 @@ std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& host
 
 }  // namespace
 
+int processorsAllowed() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) return std::max(1, CPU_COUNT(&mask));
+    // A mask wider than cpu_set_t holds (over 1024 processors): the machine's count will do.
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int workerThreadsFor(const char* setting, int processors) {
+    if (setting != nullptr && *setting != '\0') {
+        char* end = nullptr;
+        const long n = std::strtol(setting, &end, 10);
+        if (*end == '\0' && n >= 0) return static_cast<int>(std::min(n, 64L));
+    }
+    return std::clamp(processors - 1, 0, kDefaultThreads);
+}
+
 int workerThreadsAllowed() {
-    static const int allowed = [] {
-        if (const char* setting = std::getenv("SIFTER_THREADS");
-            setting != nullptr && *setting != '\0') {
-            char* end = nullptr;
-            const long n = std::strtol(setting, &end, 10);
-            if (*end == '\0' && n >= 0) return static_cast<int>(std::min(n, 64L));
-        }
-        const int processors = static_cast<int>(std::thread::hardware_concurrency());
-        return std::clamp(processors - 1, 0, kDefaultThreads);
-    }();
+    static const int allowed = workerThreadsFor(std::getenv("SIFTER_THREADS"), processorsAllowed());
     return allowed;
 }
 

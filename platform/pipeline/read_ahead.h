@@ -17,9 +17,15 @@ void stopReadAhead();
 // Forgets everything, the files written too (for tests).
 void resetReadAhead();
 
-// How many worker threads the program may start in all (SIFTER_THREADS; by default one per
-// processor besides the program's own, at most kDefaultThreads).
+// The processors this program may run on: those of its affinity mask (taskset, a container's
+// cpuset), which may be far fewer than the machine has.
+int processorsAllowed();
+
+// How many worker threads the program may start in all: SIFTER_THREADS when set (a whole number,
+// at most 64); by default one per processor allowed besides the program's own, at most
+// kDefaultThreads.
 constexpr int kDefaultThreads = 4;
+int workerThreadsFor(const char* setting, int processors);
 int workerThreadsAllowed();
 
 }  // namespace dos::detail

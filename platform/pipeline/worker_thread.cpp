@@ -36,4 +36,9 @@ bool startWorkerThread(void (*body)()) {
     return started;
 }
 
+bool spinningPays() {
+    static const bool pays = detail::processorsAllowed() > detail::workerThreadsAllowed() + 1;
+    return pays;
+}
+
 }  // namespace dos

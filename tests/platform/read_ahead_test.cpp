@@ -1,7 +1,10 @@
 // Reading ahead: what openRead and the reads give is the same with it as without it, and never
 // older than the last write of this program or the last key wait; lines can be looked at ahead
 // without being taken.
+#include "platform/pipeline/read_ahead.h"
+
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -140,6 +143,43 @@ TEST_F(ReadAheadTest, BufferedLinesAreLookedAtNotTaken) {
         }
         dos::close(stream);
     }
+}
+
+TEST(WorkerThreadsTest, SettingOrProcessorsAllowedDecide) {
+    struct Case {
+        const char* setting;
+        int processors;
+        int threads;
+    };
+    const Case cases[] = {
+        {nullptr, 1, 0}, {nullptr, 2, 1},
+        {nullptr, 3, 2}, {nullptr, 64, dos::detail::kDefaultThreads},
+        {"", 2, 1},      {"0", 16, 0},
+        {"8", 2, 8},     {"200", 2, 64},
+        {"x", 3, 2},     {"-1", 3, 2},
+        {"2x", 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "unset") + " on " +
+                     std::to_string(c.processors));
+        EXPECT_EQ(dos::detail::workerThreadsFor(c.setting, c.processors), c.threads);
+    }
+}
+
+// As under taskset: the processors counted are those the program may run on, not the machine's.
+TEST(WorkerThreadsTest, ProcessorsAllowedFollowTheAffinityMask) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(dos::detail::processorsAllowed(), CPU_COUNT(&before));
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const int narrowed = dos::detail::processorsAllowed();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(narrowed, 1);
 }
 
 }  // namespace
