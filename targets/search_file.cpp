@@ -25,6 +25,13 @@ void reportMissingEntry(const Bytes& entry) {
     pageCheck();
 }
 
+// The name a line gives: up to its first NUL byte, where DOS's calls end a name. A list saved
+// as UTF-16 or with junk after a NUL then gives names that are reported missing one by one
+// instead of a name no call takes, which would end the whole run.
+Bytes entryName(const Bytes& line) {
+    return line.substr(0, line.find('\0'));
+}
+
 // Every so many entries, the files named by the next ones (and those their patterns find) are
 // read ahead.
 constexpr int kEntriesPerHint = 16;
@@ -32,6 +39,7 @@ constexpr std::size_t kEntriesAhead = 64;
 
 void expectEntries() {
     std::vector<Bytes> entries = dos::bufferedLines(state.listStream, kEntriesAhead);
+    for (Bytes& entry : entries) entry = entryName(entry);
     std::erase_if(entries, [](const Bytes& entry) { return entry.empty(); });
     dos::expectReads(std::move(entries));
 }
@@ -73,8 +81,15 @@ void runSearchFile() {
             expectEntries();
             sinceHint = 0;
         }
-        const Bytes entry = dos::readLine(state.listStream);
-        if (entry.empty()) continue;
+        const Bytes line = dos::readLine(state.listStream);
+        if (line.empty()) continue;
+        const Bytes entry = entryName(line);
+        if (entry.empty()) {
+            // An empty name names nothing (an existence test of it would find the current
+            // directory's files).
+            if (showsMessages()) reportMissingEntry(entry);
+            continue;
+        }
 
         // A failed existence test (a missing directory, a drive not ready) that the trap passed
         // over passes the entry over without a message.

@@ -55,7 +55,8 @@ fresh() {
 }
 
 # run DIR ENV... -- PROGRAM ARGS...: one run without a terminal, C: being DIR and the current
-# directory, keys from /dev/null; sets $out (screen text) and $status (124: it hung).
+# directory, keys from /dev/null; sets $out (screen text, then standard error), $err (standard
+# error alone) and $status (124: it hung).
 run() {
     local dir="$1"; shift
     local env=()
@@ -63,11 +64,15 @@ run() {
     shift
     status=0
     out="$(cd "$dir" && env SIFTER_DRIVE_C="$dir" "${env[@]}" timeout -k 5 "$limit" "$@" \
-        </dev/null 2>&1)" || status=$?
+        </dev/null 2>"$E2E_WORK/stderr")" || status=$?
+    err="$(cat "$E2E_WORK/stderr")"
+    out+="$err"
 }
 
 # check NAME STATUS CHECKS...: each check is +TEXT (the screen shows it), -TEXT (it does not),
-# or file:PATH:+TEXT / file:PATH:-TEXT / file:PATH:count=N:TEXT (lines of PATH holding TEXT).
+# file:PATH:+TEXT / file:PATH:-TEXT / file:PATH:count=N:TEXT (lines of PATH holding TEXT),
+# gone:PATH (PATH does not exist), stderr:TEXT (standard error is that one line; stderr: for
+# none) or prefix:PATH:WHOLE (the file PATH is the start of the file WHOLE, or all of it).
 check() {
     local name="$1" want="$2"; shift 2
     local problem=""
@@ -96,6 +101,14 @@ check() {
                             problem="$path holds '${text:1}'" ;;
                 esac ;;
             gone:*) [ ! -e "${item#gone:}" ] || problem="${item#gone:} is still there" ;;
+            stderr:*) [ "$err" = "${item#stderr:}" ] || problem="standard error is '$err'" ;;
+            prefix:*)
+                item="${item#prefix:}"; path="${item%%:*}"; text="${item#*:}"
+                if [ ! -f "$path" ]; then
+                    problem="there is no $path"
+                elif ! cmp -s -n "$(stat -c %s "$path")" "$path" "$text"; then
+                    problem="$path is not the start of $text"
+                fi ;;
         esac
     done
     if [ -n "$problem" ]; then

@@ -238,4 +238,52 @@ else
 fi
 row_result "SIFTERP: SIGINT at \"Search another? (Y/N)\"" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
 
+# ---------------------------------------------------------------------------------------------
+# Timed waits: a message that stays for 2 or 4 seconds. A signal ends the wait at once, not when
+# the wait is over.
+
+# timed_wait NAME SIGNAL SECONDS TEXT COMMAND [FIELD...]: COMMAND started (SIFTERP: the form's
+# fields answered), SIGNAL sent as soon as TEXT shows; the program must end within half the wait,
+# with the signal's status and the terminal given back.
+timed_wait() {
+    local name="$1" signal="$2" seconds="$3" text="$4" command="$5"; shift 5
+    start "$command"
+    problem=""
+    if [ "$#" -gt 0 ] && ! wait_for "ENTER TEXT TO SEARCH FOR:" 10; then problem="the form never came"; fi
+    local answer
+    for answer in "$@"; do [ -z "$problem" ] && field "$answer"; done
+    if [ -z "$problem" ] && wait_for "$text" 20; then
+        local sent ended i
+        sent="$(date +%s%N)"
+        send_signal "$signal"
+        for ((i = 0; i < seconds * 20; i++)); do
+            e2e_screen | grep -q "rc=" && break
+            sleep 0.05
+        done
+        ended="$(date +%s%N)"
+        restored "$(status_for "$signal")"
+        if [ -z "$problem" ] && [ $(((ended - sent) / 1000000)) -gt $((seconds * 500)) ]; then
+            problem="ended $(((ended - sent) / 1000000)) ms after the signal, in a wait of ${seconds} s"
+        fi
+    elif [ -z "$problem" ]; then
+        problem="never showed '$text'"
+    fi
+    row_result "$name" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+}
+
+for signal in INT TERM HUP; do
+    known "a signal waits until the wait is over"
+    timed_wait "SIFTER: SIG$signal in the wait after \"LSX\$.COM NOT FOUND\"" "$signal" 2 \
+        'LSX$.COM NOT FOUND IN "PATH"' "SIFTER_PATH='C:\\' $sifter 'C:\\*.TXT' -r '\"needle\"'"
+done
+known "a signal waits until the wait is over"
+timed_wait "SIFTERP: SIGHUP in the wait after \"LSX\$.COM NOT FOUND\"" HUP 2 \
+    'LSX$.COM NOT FOUND IN "PATH"' "SIFTER_PATH='C:\\' $sifterp" needle n 'C:\*.TXT /r'
+known "a signal waits until the wait is over"
+timed_wait "SIFTERP: SIGTERM in the wait after \"IS NOT A FILE\"" TERM 4 \
+    'C:\NONE.TXT IS NOT A FILE' "$sifterp" needle n 'C:\NONE.TXT'
+known "a signal waits until the wait is over"
+timed_wait "SIFTERP: SIGINT in the wait after \"PATH NOT FOUND\"" INT 4 \
+    'PATH NOT FOUND - PLEASE CHECK' "$sifterp" needle n 'C:\MANY.TXT' 'C:XX'
+
 faults_done

@@ -120,6 +120,50 @@ TEST_F(SearchFileTest, MissingEntriesAreReportedInBothPrograms) {
     }
 }
 
+TEST_F(SearchFileTest, ANameEndsAtItsFirstNulByte) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string list;
+        Files scanned;
+        std::vector<std::string> missing;  // rows of missing-entry messages, in order
+    };
+    // Each list ends with C:\B.TXT: whatever stands before it, the run goes on to it.
+    const std::vector<Case> cases = {
+        {"junk after a NUL", "C:\\A.TXT\0junk\r\nC:\\B.TXT\r\n"s, {"C:\\A.TXT", "C:\\B.TXT"}, {}},
+        {"a pattern cut by a NUL",
+         "C:\\*.TXT\0\\*.*\r\nC:\\B.TXT\r\n"s,
+         {"C:\\A.TXT", "C:\\B.TXT", "C:\\B.TXT"},
+         {}},
+        {"a line that starts with a NUL", "\0junk\r\nC:\\B.TXT\r\n"s, {"C:\\B.TXT"}, {""}},
+        {"a control byte", "C:\\A\x01.TXT\r\nC:\\B.TXT\r\n"s, {"C:\\B.TXT"}, {"C:\\A\x01.TXT"}},
+        // The bytes of "C:\A.TXT" CR LF in UTF-16: "C", then a line of one NUL.
+        {"a line in UTF-16",
+         "C\0:\0\\\0A\0.\0T\0X\0T\0\r\0\n\0\r\nC:\\B.TXT\r\n"s,
+         {"C:\\B.TXT"},
+         {"C", ""}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        SetUp();
+        c().write("A.TXT", "KEY");
+        c().write("B.TXT", "KEY");
+        copyToLog();
+        EXPECT_EQ(runList(test.list), 0);
+        EXPECT_EQ(filesReported(), test.scanned);
+        int row = 1;
+        for (const std::string& entry : test.missing) {
+            SCOPED_TRACE(entry);
+            EXPECT_EQ(dos::testing::rowText(row).substr(0, 50), kRule);
+            const std::string line = entry + " DOES NOT EXIST OR IS NOT A FILE";
+            EXPECT_EQ(dos::testing::rowText(row + 1).substr(0, line.size() + 1), line + " ");
+            row += 2;
+        }
+        EXPECT_EQ(screen().find("JUNK"), std::string::npos);
+        TearDown();
+    }
+}
+
 TEST_F(SearchFileTest, TwoSlashesSilenceTheMissingEntries) {
     state.displayOff = 1;
     EXPECT_EQ(runList("C:\\NONE.TXT\r\n"), 1);
