@@ -392,6 +392,19 @@ void mapDrive(char letter, const std::string& hostDirectory);
 void afterNextView(void (*action)());
 void setEnvironment(const Bytes& name, const Bytes& value);
 
+// What opens and directory reads took from the worker threads since startForTests: files opened
+// (and read, when small) ahead, and directories listed ahead. Both stay 0 when nothing is read
+// ahead, so a test of reading ahead fails when it is bypassed.
+struct TakenAhead {
+    std::size_t files = 0;
+    std::size_t listings = 0;
+};
+TakenAhead takenAhead();
+// Until the next startForTests, an open or directory search that was expected waits for a worker
+// to do what no worker has begun yet, rather than doing it itself: what the tests count does not
+// then hang on the machine's load. What the open or search gives is the same either way.
+void waitForReadAhead();
+
 }  // namespace testing
 
 }  // namespace dos

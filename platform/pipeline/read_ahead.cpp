@@ -145,6 +145,10 @@ struct ReadAhead {
     GroupPointer current;      // the group being taken from
     std::size_t cursor = 0;    // its next file
     std::vector<int> closing;  // for toClose at the next meeting
+    dos::testing::TakenAhead taken;
+    // An expected open or directory read that no worker has begun waits for one rather than
+    // being done here (tests only: what they count then does not hang on the machine's load).
+    bool takesWait = false;
 };
 
 ReadAhead& ahead() {
@@ -268,6 +272,12 @@ std::size_t offer(ReadAhead& r, std::size_t groups) {
 
 void wake(ReadAhead& r, std::size_t workers) {
     for (std::size_t i = 0; i < workers; ++i) r.work.notify_one();
+}
+
+// Wakes every idle worker to look for groups again; the lock is held.
+void nudgeWorkers(ReadAhead& r) {
+    r.offered.fetch_add(1, std::memory_order_release);
+    r.work.notify_all();
 }
 
 // Waits until ready() holds, which a worker makes so; the lock is held. A worker on a group is
@@ -517,8 +527,9 @@ int workerThreadsAllowed() {
     return allowed;
 }
 
-std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
-    ReadAhead& r = ahead();
+namespace {
+
+std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath) {
     if (r.current) {
         const std::size_t cursor = r.cursor;
         if (auto opened = takeFromCurrent(r, hostPath)) return opened;
@@ -542,7 +553,13 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
         for (auto at = r.window.begin(); at != match; ++at) abandon(r, **at);
         const bool hadMore = r.window.size() > kGroupsAhead;
         const auto gone = static_cast<std::size_t>(match - r.window.begin()) + 1;
-        r.window.erase(r.window.begin(), match + 1);
+        r.window.erase(r.window.begin(), match);
+        if (r.takesWait && group->stage == Group::Stage::Queued) {
+            // First in the window now, within the workers' reach.
+            nudgeWorkers(r);
+            await(r, guard, [&] { return group->stage != Group::Stage::Queued; });
+        }
+        r.window.erase(std::find(r.window.begin(), r.window.end(), group));
         // Groups beyond the workers' reach come into it.
         if (hadMore) wakes = offer(r, gone);
         if (group->stage == Group::Stage::Queued) {
@@ -562,16 +579,16 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
     return opened;
 }
 
-std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
-    ReadAhead& r = ahead();
+std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory) {
     std::unique_lock<std::mutex> guard(r.lock);
     const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
     for (std::size_t i = 0; i < reach; ++i) {
         Group& group = *r.window[i];
-        if (!group.lists() || group.stage == Group::Stage::Queued ||
+        if (!group.lists() || (group.stage == Group::Stage::Queued && !r.takesWait) ||
             std::string_view(group.directory).substr(0, group.directory.size() - 1) != directory) {
             continue;
         }
+        if (group.stage == Group::Stage::Queued) nudgeWorkers(r);
         await(r, guard, [&] { return group.listed || group.stage == Group::Stage::Done; });
         std::optional<ListedAhead> listed;
         if (group.listedFd >= 0) {
@@ -589,6 +606,22 @@ std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
         return listed;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
+    ReadAhead& r = ahead();
+    std::optional<OpenedAhead> opened = takeOpened(r, hostPath);
+    if (opened) ++r.taken.files;
+    return opened;
+}
+
+std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
+    ReadAhead& r = ahead();
+    std::optional<ListedAhead> listed = takeListed(r, directory);
+    if (listed) ++r.taken.listings;
+    return listed;
 }
 
 void closeOpenedAhead(int fd) {
@@ -631,6 +664,8 @@ void resetReadAhead() {
     restartReadAhead();
     ReadAhead& r = ahead();
     r.written.clear();
+    r.taken = {};
+    r.takesWait = false;
     {
         std::lock_guard<std::mutex> guard(r.lock);
         r.stopped = false;
@@ -688,6 +723,14 @@ void expectReads(std::vector<Bytes> paths) {
 
 void expectSearches(std::vector<Bytes> patterns) {
     expect(std::move(patterns), true);
+}
+
+testing::TakenAhead testing::takenAhead() {
+    return detail::ahead().taken;
+}
+
+void testing::waitForReadAhead() {
+    detail::ahead().takesWait = true;
 }
 
 }  // namespace dos

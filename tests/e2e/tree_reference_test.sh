@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The fast paths over directory trees against a reference: the same recursive searches (companion
 # lister and built-in walk), search file and pattern over one generated tree give the same screen
-# text, copy file and exit status byte for byte. The reference is SIFTER_REFERENCE_BIN_DIR (the
+# text, copy file and exit status byte for byte, with 1, 2, 8 and the default number of worker
+# threads. The reference is SIFTER_REFERENCE_BIN_DIR (the
 # bin directory of an earlier build, e.g. one made from an older commit with `git worktree add`,
 # its companion in the libexec beside it); without one it is this build with no worker threads
 # (SIFTER_THREADS=0: nothing read ahead, no window searched in halves).
@@ -73,29 +74,38 @@ PY
 
 passed=0
 failed=0
-# compare NAME ENV TAIL: the tail run by both builds, from a fresh copy file each time.
-compare() {
-    local name="$1" env="$2" tail="$3" which
-    for which in reference new; do
-        # Worker threads as on a machine with several processors, whatever this one has.
-        local bin="$SIFTER_BIN_DIR" threads="SIFTER_THREADS=4"
-        [ "$which" = reference ] && bin="$reference" threads="$reference_env"
-        rm -f "$c/OUT.TXT" "$c/T/OUT.TXT"
-        local status=0
-        (cd "$c" && env SIFTER_DRIVE_C="$c" $threads $env "$bin/sifter" $tail >"$work/$which.screen" \
-            2>"$work/$which.err") || status=$?
-        echo "$status" >"$work/$which.status"
-        : >"$work/$which.copy"
-        local out
-        for out in "$c/OUT.TXT" "$c/T/OUT.TXT"; do
-            if [ -f "$out" ]; then cat "$out" >>"$work/$which.copy"; fi
-        done
-        rm -f "$c/T/OUT.TXT"
+# The thread counts the new build runs with besides the reference: one worker (no read-ahead,
+# windows searched in halves), two, more than a default would give, and the default.
+thread_counts=(1 2 8 default)
+# run WHICH BIN THREADS ENV TAIL: one run from a fresh copy file, its screen, copy file and status
+# kept as $work/WHICH.*.
+run() {
+    local which="$1" bin="$2" threads="$3" env="$4" tail="$5"
+    rm -f "$c/OUT.TXT" "$c/T/OUT.TXT"
+    local status=0
+    (cd "$c" && env -u SIFTER_THREADS SIFTER_DRIVE_C="$c" $threads $env "$bin/sifter" $tail \
+        >"$work/$which.screen" 2>"$work/$which.err") || status=$?
+    echo "$status" >"$work/$which.status"
+    : >"$work/$which.copy"
+    local out
+    for out in "$c/OUT.TXT" "$c/T/OUT.TXT"; do
+        if [ -f "$out" ]; then cat "$out" >>"$work/$which.copy"; fi
     done
-    local part bad=""
-    # Standard error is left out: its diagnostics are newer than many a reference build.
-    for part in screen copy status; do
-        cmp -s "$work/reference.$part" "$work/new.$part" || bad="$bad $part"
+    rm -f "$c/T/OUT.TXT"
+}
+# compare NAME ENV TAIL: the tail run by the reference and by this build at every thread count.
+compare() {
+    local name="$1" env="$2" tail="$3" n threads part bad=""
+    run reference "$reference" "$reference_env" "$env" "$tail"
+    for n in "${thread_counts[@]}"; do
+        threads="SIFTER_THREADS=$n"
+        [ "$n" = default ] && threads=""
+        run new "$SIFTER_BIN_DIR" "$threads" "$env" "$tail"
+        # Standard error is left out: its diagnostics are newer than many a reference build.
+        for part in screen copy status; do
+            cmp -s "$work/reference.$part" "$work/new.$part" || bad="$bad $part ($n threads)"
+        done
+        if [ -n "$bad" ]; then break; fi
     done
     if [ -z "$bad" ]; then
         echo "PASS  $name"

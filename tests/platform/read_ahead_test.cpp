@@ -51,7 +51,7 @@ class ReadAheadTest : public ::testing::Test {
     // Gives the workers time to get ahead of the program, so that a fault would show.
     static void letWorkersRun() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
-    int started = (dos::testing::startForTests(), 0);
+    int started = (dos::testing::startForTests(), dos::testing::waitForReadAhead(), 0);
     TempDrive drive;
     dos::Stream stream;
     dos::FileView view;
@@ -73,12 +73,28 @@ TEST_F(ReadAheadTest, OpensGiveTheFilesBytesWhateverWasExpected) {
     EXPECT_EQ(scanned("C:\\E\\ONE.TXT"), "one");
     EXPECT_EQ(scanned("C:\\E\\MISSING.TXT"), "<not open>");
     EXPECT_EQ(takeConditions(), std::vector<dos::Condition>{dos::Condition::FileNotFound});
+    // Taken from the workers, not opened again: D's files and E's one.
+    EXPECT_EQ(dos::testing::takenAhead().files, 5u);
     // Out of the order expected, and again: the same bytes.
     dos::expectReads({"C:\\D\\*.*"});
     letWorkersRun();
     EXPECT_EQ(scanned("C:\\D\\C.TXT"), large);
     EXPECT_EQ(scanned("C:\\D\\A.TXT"), "alpha");
     EXPECT_EQ(scanned("C:\\D\\A.TXT"), "alpha");
+}
+
+TEST_F(ReadAheadTest, ASearchOfAnExpectedPatternTakesItsListing) {
+    drive.write("D/B.TXT", "b");
+    drive.write("D/A.TXT", "a");
+    drive.write("D/SUB/C.TXT", "c");
+    dos::expectReads({"C:\\D\\*.TXT"});
+    letWorkersRun();
+    EXPECT_EQ(dos::findFirst("C:\\D\\*.TXT", 0), "A.TXT");
+    EXPECT_EQ(dos::findNext(), "B.TXT");
+    EXPECT_EQ(dos::findNext(), "");
+    EXPECT_EQ(dos::testing::takenAhead().listings, 1u);
+    EXPECT_EQ(scanned("C:\\D\\A.TXT"), "a");
+    EXPECT_EQ(dos::testing::takenAhead().files, 1u);
 }
 
 TEST_F(ReadAheadTest, AStreamUsedOtherwiseReadsFromItsStart) {

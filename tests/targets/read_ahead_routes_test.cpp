@@ -1,0 +1,87 @@
+// Every route that goes through many files hands them to the worker threads ahead of the scan,
+// and reports them as it would without them: a route that stops giving hints fails here.
+#include "targets/lister.h"
+#include "targets/pattern_place.h"
+#include "targets/search_file.h"
+#include "tests/targets/targets_fixture.h"
+
+namespace sifter::test {
+namespace {
+
+class ReadAheadRoutesTest : public TargetsTest {
+  protected:
+    // C:\T\D0 to D7, each with twelve files holding the text, and one subdirectory of four more.
+    void SetUp() override {
+        TargetsTest::SetUp();
+        for (int d = 0; d < kDirectories; ++d) {
+            const std::string dir = "T/D" + std::to_string(d);
+            for (int f = 0; f < 12; ++f) c().write(dir + "/F" + two(f) + ".TXT", "a KEY");
+            for (int f = 0; f < 4; ++f) c().write(dir + "/S/G" + two(f) + ".TXT", "a KEY");
+        }
+        copyToLog();
+        dos::testing::waitForReadAhead();
+    }
+
+    static std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+    static Files filesOf(int d) {
+        Files files;
+        for (int f = 0; f < 12; ++f)
+            files.push_back("C:\\T\\D" + std::to_string(d) + "\\F" + two(f) + ".TXT");
+        return files;
+    }
+
+    static constexpr int kDirectories = 8;
+};
+
+TEST_F(ReadAheadRoutesTest, FilesAndListingsAreTakenFromTheWorkers) {
+    Files named;
+    Bytes namedList;
+    Bytes patternList;
+    for (int d = 0; d < kDirectories; ++d) {
+        for (const std::string& file : filesOf(d)) {
+            named.push_back(file);
+            namedList += file + "\r\n";
+        }
+        patternList += "C:\\T\\D" + std::to_string(d) + "\\*.TXT\r\n";
+    }
+    struct Case {
+        const char* name;
+        void (*run)();
+        Bytes list;
+        Files reported;
+        bool listings;  // directories are listed ahead too
+    };
+    const Case cases[] = {
+        {"pattern", [] { runToEnd([] { searchPattern("C:\\T\\D3\\*.*"); }); }, "", filesOf(3),
+         false},
+        {"search file of files", [] { runToEnd(runSearchFile); }, namedList, named, false},
+        {"search file of patterns", [] { runToEnd(runSearchFile); }, patternList, named, true},
+    };
+    for (const Case& route : cases) {
+        SCOPED_TRACE(route.name);
+        SetUp();
+        c().write("LIST.DAT", route.list);
+        state.place = "-C:\\LIST.DAT";
+        state.searchFileMode = !route.list.empty();
+        const dos::testing::TakenAhead before = dos::testing::takenAhead();
+        route.run();
+        EXPECT_EQ(filesReported(), route.reported);
+        const dos::testing::TakenAhead after = dos::testing::takenAhead();
+        EXPECT_GT(after.files, before.files);
+        if (route.listings) {
+            EXPECT_GT(after.listings, before.listings);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(ReadAheadRoutesTest, TheBuiltInWalkTakesTheDirectoriesListedAhead) {
+    state.recursive = 1;
+    splitRecursivePlace("C:\\T\\*.TXT");
+    buildRecursiveList();
+    EXPECT_GT(dos::testing::takenAhead().listings, 0u);
+}
+
+}  // namespace
+}  // namespace sifter::test
