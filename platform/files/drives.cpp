@@ -245,9 +245,16 @@ Location lastNameOf(Location location, const std::vector<Bytes>& names, std::siz
         location.exact = spellings.second.empty();
         return location;
     }
-    auto found = findEntry(location.directoryPath(), location.last);
+    Bytes name = location.last;
+    auto found = findEntry(location.directoryPath(), name);
+    if (!found && name.size() > 1 && name.back() == '.') {
+        // A DOS name never ends with a dot: "NAME." names NAME, for an open as for a test, and
+        // makes NAME. A host entry spelt with the dot is still taken first.
+        name.pop_back();
+        found = findEntry(location.directoryPath(), name);
+    }
     location.lastExists = found.has_value();
-    location.lastHost = found ? *found : hostSpelling(withoutStandIns(location.last));
+    location.lastHost = found ? *found : hostSpelling(withoutStandIns(name));
     return location;
 }
 

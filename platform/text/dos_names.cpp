@@ -2,31 +2,35 @@
 // cannot hold, the host spelling of a typed name, and wildcards.
 #include "platform/text/dos_names.h"
 
+#include <string_view>
+
 #include "platform/text/cp437.h"
 
 namespace dos::detail {
 namespace {
 
-bool globMatch(const Bytes& pattern, const Bytes& name) {
-    std::size_t p = 0;
+// One part of a name (its name or its extension) against the same part of a pattern: "*" takes
+// the rest of the part, whatever follows it there; "?" one character, or nothing once the part
+// has ended (DOS pads a name with blanks, and "?" matches a blank).
+bool partMatch(std::string_view pattern, std::string_view part) {
     std::size_t n = 0;
-    std::size_t starAt = Bytes::npos;
-    std::size_t resumeAt = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-            ++p, ++n;
-        } else if (p < pattern.size() && pattern[p] == '*') {
-            starAt = p++;
-            resumeAt = n;
-        } else if (starAt != Bytes::npos) {
-            p = starAt + 1;
-            n = ++resumeAt;
-        } else {
-            return false;
+    for (char p : pattern) {
+        if (p == '*') return true;
+        if (n == part.size()) {
+            if (p != '?') return false;
+            continue;
         }
+        if (p != '?' && p != part[n]) return false;
+        ++n;
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
-    return p == pattern.size();
+    return n == part.size();
+}
+
+// A name and its extension: what follows the last dot; no dot, no extension.
+std::pair<std::string_view, std::string_view> nameAndExtension(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos) return {name, {}};
+    return {name.substr(0, dot), name.substr(dot + 1)};
 }
 
 bool needsStandIn(unsigned char c) {
@@ -138,12 +142,12 @@ bool hasWildcards(const Bytes& name) {
 }
 
 bool wildcardMatch(const Bytes& upperPattern, const Bytes& upperName) {
-    if (globMatch(upperPattern, upperName)) return true;
-    // "NAME.*" also takes NAME without an extension, as "*.*" takes every name.
-    std::size_t size = upperPattern.size();
-    return size >= 2 && upperPattern.compare(size - 2, 2, ".*") == 0 &&
-           upperName.find('.') == Bytes::npos &&
-           globMatch(upperPattern.substr(0, size - 2), upperName);
+    // "*" alone is every name, as "*.*" is; any other pattern without a dot names an empty
+    // extension.
+    if (upperPattern == "*") return true;
+    const auto [patternName, patternExtension] = nameAndExtension(upperPattern);
+    const auto [name, extension] = nameAndExtension(upperName);
+    return partMatch(patternName, name) && partMatch(patternExtension, extension);
 }
 
 std::pair<std::string, std::string> exactSpellings(const Bytes& name) {

@@ -29,8 +29,12 @@ std::string hostSpelling(const Bytes& name);
 Bytes utf8ToCp437(const std::string& text);
 
 // Names are compared upper-cased with upperCase (dos.h), the rule the search text follows.
-// Windows-style wildcards on upper-cased names: "*" any run, "?" one character; a final ".*" also
-// matches a name without an extension, so "*.*" matches every name.
+// The one pattern rule, as DOS's find-first reads a pattern, for every search, deletion and read
+// ahead of a pattern: the name and the extension (what follows the last dot; none without a dot)
+// are matched apart. "*" matches the rest of its part; "?" one character, or nothing at the end
+// of its part. "*." and "NAME." name an empty extension, ".*" any extension or none, and a
+// pattern without a dot names an empty extension, except "*" alone, which is every name like
+// "*.*". Host names longer than 8.3 are matched the same way.
 bool wildcardMatch(const Bytes& upperPattern, const Bytes& upperName);
 bool hasWildcards(const Bytes& name);
 

@@ -1,5 +1,8 @@
 // SIFTER's routes (recursive place, search file, pattern) and its error trap.
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/front_end.h"
 #include "tests/cli/cli_fixture.h"
@@ -45,6 +48,38 @@ TEST_F(RoutesTest, QuestionMarkMakesAPattern) {
         EXPECT_EQ(run(c.tail), kExitReported) << c.tail;
         EXPECT_GT(rowHolding(c.heading), 0) << c.tail;
         EXPECT_EQ(state.wildcardMode, c.wildcardMode) << c.tail;
+    }
+}
+
+// Patterns as DOS's find-first reads them, through every route: the pattern place, a trailing
+// dot, and the recursive list (the walk joins the mask to every directory).
+TEST_F(RoutesTest, PatternsAsDosReadsThem) {
+    drive->write("DOCS/NOEXT", "no extension, total\r\n");
+    drive->write("DOCS/A1.TXT", "a1 total\r\n");
+    drive->write("DOCS/NOTES/README", "readme total\r\n");
+    const struct {
+        const char* tail;
+        std::vector<std::string> files;  // the headings in the copy file, in order
+    } cases[] = {
+        {"C:\\DOCS\\*. \"total\" /C:\\OUT.TXT", {"C:\\DOCS\\NOEXT"}},
+        {"C:\\DOCS\\A?.TX* \"total\" /C:\\OUT.TXT", {"C:\\DOCS\\A.TXT", "C:\\DOCS\\A1.TXT"}},
+        {"C:\\DOCS\\??.TXT \"total\" /C:\\OUT.TXT", {"C:\\DOCS\\A.TXT", "C:\\DOCS\\A1.TXT"}},
+        {"C:\\DOCS\\NOEXT. \"total\" /C:\\OUT.TXT", {"C:\\DOCS\\NOEXT."}},
+        {"C:\\DOCS\\*. -r \"total\" /C:\\OUT.TXT", {"C:\\DOCS\\NOEXT", "C:\\DOCS\\NOTES\\README"}},
+    };
+    for (const auto& c : cases) {
+        dos::testing::startForTests();
+        state = SearchState{};
+        dos::testing::mapDrive('C', drive->root().string());
+        dos::testing::setEnvironment("PATH", "C:\\");
+        std::filesystem::remove(drive->host("OUT.TXT"));
+        EXPECT_EQ(run(c.tail), kExitReported) << c.tail;
+        std::vector<std::string> files;
+        std::istringstream copy(drive->read("OUT.TXT"));
+        for (std::string line; std::getline(copy, line);) {
+            if (line.starts_with("FILE: ")) files.push_back(line.substr(6, line.size() - 7));
+        }
+        EXPECT_EQ(files, c.files) << c.tail;
     }
 }
 

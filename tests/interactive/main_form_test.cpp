@@ -280,6 +280,19 @@ TEST_F(MainFormTest, PlaceRules) {
     EXPECT_EQ(state.searchFileMode, 1);
 }
 
+// "*." is the files without an extension, as DOS's find-first reads it: the place test accepts
+// it and the search takes them alone.
+TEST_F(MainFormTest, PatternOfFilesWithoutAnExtension) {
+    drive_->write("NOEXT", "beta without an extension\r\n");
+    drive_->write("README", "beta again\r\n");
+    EXPECT_EQ(run(kTextAndPause + "C:\\*.\rC:\\OUT.TXT\r" + answer('N')), 0);
+    const std::string copy = drive_->read("OUT.TXT");
+    const auto noext = copy.find("FILE: C:\\NOEXT\r\n");
+    EXPECT_NE(noext, std::string::npos);
+    EXPECT_GT(copy.find("FILE: C:\\README\r\n"), noext);
+    EXPECT_EQ(copy.find("A.TXT"), std::string::npos);
+}
+
 TEST_F(MainFormTest, SlashWithoutBlankIsNoRecursiveEntry) {
     const Outcome outcome = pass(kTextAndPause + "C:\\DOCS\\*.DOC/r\r");
     EXPECT_TRUE(outcome.restarted);

@@ -52,11 +52,12 @@ TEST_F(DirectorySearchTest, Masks) {
     const Case cases[] = {
         {"C:\\D\\*.txt", {"A.TXT", "a1.txt", "b.txt", "c.TXT", "_x.txt"}},
         {"C:\\D\\?.TXT", {"A.TXT", "b.txt", "c.TXT"}},
-        {"C:\\D\\A*", {"A.TXT", "a1.txt"}},
+        {"C:\\D\\A*", {}},  // no dot: no extension
+        {"C:\\D\\A*.*", {"A.TXT", "a1.txt"}},
         {"C:\\D\\*", {"A.TXT", "a1.txt", "b.txt", "c.TXT", "NOEXT", "_x.txt"}},
         {"C:\\D\\NOEXT.*", {"NOEXT"}},  // ".*" takes a name without an extension
         {"C:\\D\\*O*", {"NOEXT"}},
-        {"C:\\D\\_*", {"_x.txt"}},
+        {"C:\\D\\_*.*", {"_x.txt"}},
         {"C:\\D\\B.TXT", {"b.txt"}},  // one name, found with case ignored, as the host spells it
         {"C:\\D\\", {"A.TXT", "a1.txt", "b.txt", "c.TXT", "NOEXT", "_x.txt"}},  // "*.*" implied
         {"C:\\D\\*.DOC", {}},
@@ -69,6 +70,79 @@ TEST_F(DirectorySearchTest, Masks) {
 
     EXPECT_EQ(findAll("C:\\NODIR\\*.*", 0), Names{});
     EXPECT_EQ(takeConditions(), std::vector<Condition>{Condition::PathNotFound});
+}
+
+// The pattern rule, names by patterns, as DOS's find-first reads a pattern: name and extension
+// (after the last dot) apart, "*" the rest of its part, "?" one character or nothing at its end.
+TEST_F(DirectorySearchTest, PatternRule) {
+    const char* const names[] = {"A.TXT",   "a1.txt",         "A2.TXT",
+                                 "ABC.TXT", "NOEXT",          "README",
+                                 "B.TX",    "ARCHIVE.TAR.GZ", "LongDocumentName.Markdown",
+                                 ".profile"};
+    for (const char* name : names) drive.write(std::string("P/") + name, "");
+    const Names all = {".profile", "A.TXT",          "a1.txt", "A2.TXT",
+                       "ABC.TXT",  "ARCHIVE.TAR.GZ", "B.TX",   "LongDocumentName.Markdown",
+                       "NOEXT",    "README"};
+    struct Case {
+        const char* pattern;
+        Names expected;
+    };
+    const Case cases[] = {
+        {"*.*", all},
+        {"*", all},  // "*" alone is every name, as "*.*" is
+        {"*.", {"NOEXT", "README"}},
+        {"A?.TX*", {"A.TXT", "a1.txt", "A2.TXT"}},  // "?" also matches nothing at the end
+        {"??.TXT", {"A.TXT", "a1.txt", "A2.TXT"}},
+        {"???.TXT", {"A.TXT", "a1.txt", "A2.TXT", "ABC.TXT"}},
+        {"?A.TXT", {}},                                        // but not in the middle
+        {"*E.TXT", {"A.TXT", "a1.txt", "A2.TXT", "ABC.TXT"}},  // "*" takes the rest of its part
+        {"A*", {}},                                            // no dot: no extension
+        {"??????", {"NOEXT", "README"}},
+        {"R*", {"README"}},
+        {"NOEXT.*", {"NOEXT"}},  // ".*": any extension, none included
+        {".*", {".profile"}},    // an empty name part
+        {"*.TX", {"B.TX"}},
+        {"*.TX?", {"A.TXT", "a1.txt", "A2.TXT", "ABC.TXT", "B.TX"}},
+        {"*.GZ", {"ARCHIVE.TAR.GZ"}},  // the extension follows the last dot
+        {"ARCHIVE.*", {}},
+        {"ARCHIVE.TAR.*", {"ARCHIVE.TAR.GZ"}},
+        {"LONG*.MARK*", {"LongDocumentName.Markdown"}},  // longer than 8.3, the same rule
+        {"LONGDOC?.*", {}},
+        {"NOEXT.", {"NOEXT"}},  // a trailing dot names the file without it
+        {"readme.", {"README"}},
+        {"A.TXT.", {"A.TXT"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(findAll(std::string("C:\\P\\") + c.pattern, dos::attr::kHidden), c.expected)
+            << c.pattern;
+    }
+    EXPECT_TRUE(takeConditions().empty());
+}
+
+// A trailing dot names the file without it for an open and a look-up too, and makes it so; a host
+// name spelt with the dot is still its own.
+TEST_F(DirectorySearchTest, TrailingDotNamesTheFileWithoutIt) {
+    drive.write("D/NOEXT", "plain");
+    drive.write("D/dotted.", "dotted");
+    auto bytes = [](dos::Stream& stream) {
+        char buffer[16];
+        return std::string(buffer, dos::read(stream, buffer, sizeof buffer));
+    };
+    dos::Stream stream;
+    dos::openRead(stream, "C:\\D\\noext.");
+    ASSERT_TRUE(dos::isOpen(stream));
+    EXPECT_EQ(bytes(stream), "plain");
+    dos::close(stream);
+    dos::openRead(stream, "C:\\D\\DOTTED.");
+    EXPECT_EQ(bytes(stream), "dotted");
+    dos::close(stream);
+    EXPECT_EQ(dos::attributesOf("C:\\D\\NOEXT."), 0);
+
+    dos::openWrite(stream, "C:\\D\\NEW.");
+    dos::close(stream);
+    EXPECT_TRUE(drive.exists("D/NEW"));
+    EXPECT_FALSE(drive.exists("D/NEW."));
+    EXPECT_TRUE(takeConditions().empty());
 }
 
 TEST_F(DirectorySearchTest, AttributeSetsAndHostAttributes) {

@@ -94,7 +94,7 @@ TEST_F(DrivesTest, PathsResolveInDosTerms) {
 
 TEST_F(DrivesTest, HostNamesAreSeenInCodePage437) {
     EXPECT_EQ(dos::findFirst("C:\\M*.TXT", 0), "M\x81ller.txt");
-    EXPECT_EQ(dos::findFirst("C:\\RAW*", 0), "raw\xE9.txt");
+    EXPECT_EQ(dos::findFirst("C:\\RAW*.*", 0), "raw\xE9.txt");
     dos::changeDirectory("C:\\docs\\SUB");
     EXPECT_EQ(dos::currentDirectory(), "C:\\Docs\\Sub");  // the host's spelling
     EXPECT_TRUE(sifter::test::takeConditions().empty());
