@@ -39,6 +39,22 @@ std::string noDriveDiagnostic(const Bytes& place) {
     return lines;
 }
 
+// The place is the tail's first word: a blank ends it. When what follows is neither the text nor
+// an option nor the copy file, the blank was most likely part of a name (C:\My Docs\a.txt): the
+// line standard error adds if the place then names nothing.
+std::string blankCutHint(const Bytes& line, const Bytes& place) {
+    const auto next = line.find_first_not_of(' ', place.size());
+    if (next == Bytes::npos || line[next] == '"' || line[next] == '-' || line[next] == '/')
+        return {};
+    auto end = line.find('"', next);
+    if (end == Bytes::npos) end = line.size();
+    Bytes meant = line.substr(0, end);
+    meant.erase(meant.find_last_not_of(' ') + 1);
+    return "a blank ends the place: it is " + dos::diagnosticText(place) + ", not " +
+           dos::diagnosticText(meant) +
+           "; a search file holds names with blanks, one per line (-C:\\LIST.DAT)";
+}
+
 // Colour options: the first of " -1" to " -5" found, tested in this order, decides.
 int colourFromTail(const Bytes& tail) {
     static constexpr struct {
@@ -126,6 +142,7 @@ void parseCommandTail(const Bytes& tail) {
 
     state.startDirectory = dos::currentDirectory();
     state.place = line.substr(0, line.find(' '));
+    state.missingPlaceHint = blankCutHint(line, state.place);
     if (!holds(state.place, ":")) {
         refuse("YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\..", noDriveDiagnostic(state.place));
     }

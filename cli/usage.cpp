@@ -76,6 +76,7 @@ void reportNotAFile() {
     std::string lines = (searchFile ? "search file " : "") + dos::diagnosticName(name) +
                         " does not exist or is not a file";
     if (name.find('/') != Bytes::npos) lines += "\n" + std::string(kSlashHint);
+    if (!state.missingPlaceHint.empty()) lines += "\n" + state.missingPlaceHint;
     dos::setExitDiagnostic(lines);
     dos::endProgram(kExitArgumentError);
 }

@@ -64,6 +64,9 @@ struct SearchState {
     // The current directory at start-up, set once; a pattern's route goes back to it (and turns
     // a root such as C:\ into a lone backslash for good).
     Bytes startDirectory;
+    // SIFTER: the line standard error adds when the place turns out to name nothing because a
+    // blank in it ended it; "" when none did.
+    std::string missingPlaceHint;
 
     // --- Target expansion: written by targets/ while a place is turned into files.
 

@@ -113,6 +113,9 @@ void start(int argc, char** argv, Presentation presentation);
 // when one was answered; every other command line is the DOS program's.
 bool answerHostOptions(int argc, char** argv, const char* name, const char* version,
                        const char* usage, const char* more);
+// For a program that takes no arguments, after answerHostOptions: any argument writes one line on
+// standard error saying so; true then, and the program ends with status 2 without starting.
+bool refuseArguments(int argc, char** argv, const char* name);
 
 // Flushes every open write stream, brings the terminal up to date and restores it. Safe to call
 // more than once.
@@ -343,6 +346,10 @@ Bytes environment(const Bytes& name);
 // its end. The built-in interpreter knows COPY, "> FILE" and running a program found as NAME.COM
 // or NAME.EXE in the current directory or on PATH.
 void runCommand(const Bytes& commandLine);
+// What the last runCommand showed instead of doing its work ("File creation error" for a "> FILE"
+// it could not make, "Bad command or file name"), with the reason, for standard error; "" when it
+// showed none of these.
+std::string commandTrouble();
 
 // Writes bytes as they are to standard output (handle 1), for a program that shows no screen
 // (Presentation::Hidden): the companion lister's list, which the shell's "> FILE" sends to a file.
@@ -391,6 +398,9 @@ void mapDrive(char letter, const std::string& hostDirectory);
 // Runs action once, right after the next view is made (to change the file under a scan).
 void afterNextView(void (*action)());
 void setEnvironment(const Bytes& name, const Bytes& value);
+// startForTests keeps the work files in the root of C:, as DOS did; this keeps them in a private
+// directory of the run instead, as the programs do by default (finish removes it).
+void keepWorkFilesPrivate();
 
 // What opens and directory reads took from the worker threads since startForTests: files opened
 // (and read, when small) ahead, and directories listed ahead. Both stay 0 when nothing is read

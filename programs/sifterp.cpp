@@ -9,7 +9,7 @@
 namespace {
 
 // What a Linux user types by habit, answered before the screen is taken. The program takes no
-// other arguments: anything else is passed over, as before.
+// other arguments: anything else is refused on standard error, without starting the form.
 constexpr const char* kUsage =
     R"help(Usage: sifterp
        sifterp -h | --help | --version
@@ -34,10 +34,14 @@ constexpr const char* kMore =
 See sifterp(1) and sifter(1).
 )help";
 
+// Arguments the program does not take.
+constexpr int kExitArguments = 2;
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (dos::answerHostOptions(argc, argv, "sifterp", SIFTER_VERSION, kUsage, kMore)) return 0;
+    if (dos::refuseArguments(argc, argv, "sifterp")) return kExitArguments;
     try {
         dos::start(argc, argv, dos::Presentation::FullScreen);
         sifter::runInteractive();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/search_state.h"
+#include "targets/trap_support.h"
 
 namespace sifter {
 
@@ -34,6 +35,10 @@ void findLister() {
     // Every entry is tested, also after the lister has been found: a missing directory anywhere on
     // the PATH reaches the error trap.
     for (Bytes& entry : entries) {
+        // The DOS PATH is SIFTER_PATH: an entry that ends the search is named as it stands there.
+        const TrapNote note("the DOS PATH (SIFTER_PATH=" + dos::diagnosticText(path) + ") names " +
+                            dos::diagnosticText(entry.empty() ? Bytes("\"\"") : entry) +
+                            ", where LSX$.COM cannot be looked for: mend or drop that entry");
         if (!entry.empty() && entry.back() == '\\')
             entry.resize(std::min<std::size_t>(2, entry.size()));
         if (!dos::findFirst(entry + "\\LSX$.COM", 0).empty()) state.listerFound = true;

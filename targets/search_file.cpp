@@ -54,10 +54,18 @@ void runSearchFile() {
         if (!state.recursive && !path.empty()) path.erase(0, 1);
         if (showsMessages() && dos::findFirst(path, 0).empty()) {
             dos::printLine(upperCase(path) + " DOES NOT EXIST OR IS NOT A FILE - PLEASE CHECK");
-            dos::setExitDiagnostic(
+            std::string lines =
                 (state.recursive ? "the recursive list " : "search file ") +
                 dos::diagnosticName(path) +
-                (state.recursive ? " was not made" : " does not exist or is not a file"));
+                (state.recursive ? " was not made" : " does not exist or is not a file");
+            // Why the shell made no list, when it said.
+            if (state.recursive && !dos::commandTrouble().empty()) {
+                lines += ": the shell showed " + dos::commandTrouble();
+            }
+            if (!state.recursive && !state.missingPlaceHint.empty()) {
+                lines += "\n" + state.missingPlaceHint;
+            }
+            dos::setExitDiagnostic(lines);
             dos::endProgram(kExitArgumentError);
         }
     }

@@ -55,8 +55,24 @@ void passOverEntry() {
     ++state.filesPassedOver;
 }
 
+namespace {
+
+const std::string* standingNote = nullptr;
+
+}  // namespace
+
+TrapNote::TrapNote(std::string line) : line_(std::move(line)), outer_(standingNote) {
+    standingNote = &line_;
+}
+
+TrapNote::~TrapNote() {
+    standingNote = outer_;
+}
+
 void noteTrapEnd() {
-    dos::setExitDiagnostic(afterFilesPassedOver(dos::describeFailure(dos::lastFailure())));
+    std::string lines = afterFilesPassedOver(dos::describeFailure(dos::lastFailure()));
+    if (standingNote != nullptr) lines += "\n" + *standingNote;
+    dos::setExitDiagnostic(lines);
 }
 
 void closeAllStreams() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/dos.h"
 
@@ -40,8 +41,22 @@ bool failureOfOneEntry();
 void passOverEntry();
 
 // For a trap that ends the program: the failure it ends on, as the line standard error gets (after
-// those of the files passed over).
+// those of the files passed over, and followed by the TrapNote that stands, if one does).
 void noteTrapEnd();
+
+// While one stands, a trap that ends the program adds this line on standard error: what the
+// program was doing, in terms the user can act on.
+class TrapNote {
+  public:
+    explicit TrapNote(std::string line);
+    ~TrapNote();
+    TrapNote(const TrapNote&) = delete;
+    TrapNote& operator=(const TrapNote&) = delete;
+
+  private:
+    std::string line_;
+    const std::string* outer_;
+};
 
 // Closes the copy, scan and list streams.
 void closeAllStreams();

@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <unordered_map>
 
+#include "platform/base/failures.h"
 #include "platform/files/directory_cache.h"
+#include "platform/files/work_files.h"
 #include "platform/text/dos_names.h"
 
 // The build says where the tools directory (drive Z:) lies, relative to the programs' directory.
@@ -258,6 +260,26 @@ Location lastNameOf(Location location, const std::vector<Bytes>& names, std::siz
     return location;
 }
 
+// A work file whose bytes are kept in the private directory: there under its own name, which is
+// also its one exact spelling.
+Location privateWorkFile(Location location, const Bytes& name, const std::string& host,
+                         bool lastName) {
+    static std::string why;
+    why.clear();
+    location.root = privateWorkDirectory(&why);
+    if (location.root.empty()) {
+        noteReason(why.c_str());
+        location.failure = Condition::Other;
+        return location;
+    }
+    location.last = name;
+    location.lastHost = host;
+    location.exact = true;
+    struct stat info;
+    if (lastName) location.lastExists = lstat(location.hostPath().c_str(), &info) == 0;
+    return location;
+}
+
 }  // namespace
 
 Location locate(const Bytes& path, Lookup lookup, bool lastName) {
@@ -299,6 +321,14 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     std::size_t directoryNames = endsInDirectory ? names.size() : names.size() - 1;
     if (!endsInDirectory && (names.back() == "." || names.back() == "..")) {
         directoryNames = names.size();
+    }
+
+    // A work file in the root of C: may be kept in the run's private directory instead.
+    if (location.drive == 2 && names.size() == 1 && directoryNames == 0 &&
+        (absolute || drive.current.empty())) {
+        if (std::string work = privateWorkFileName(names[0]); !work.empty()) {
+            return privateWorkFile(std::move(location), names[0], work, lastName);
+        }
     }
 
     // The keys of the directory part and of each part of it: remembered under every one.

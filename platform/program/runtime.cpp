@@ -15,6 +15,7 @@
 #include "platform/base/failures.h"
 #include "platform/base/signals.h"
 #include "platform/files/streams.h"
+#include "platform/files/work_files.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/pipeline/read_ahead.h"
 #include "platform/program/clock.h"
@@ -67,6 +68,7 @@ void restoreTerminal() {
 void dieOfSignal(int signal) {
     detail::restorePresenterFromSignal();
     detail::restoreKeyboardFromSignal();
+    detail::removeWorkFilesFromSignal();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -153,9 +155,16 @@ Bytes programName(char** argv) {
 
 }  // namespace
 
+// A setting the program cannot follow ends it before it starts.
+constexpr int kExitBadSetting = 2;
+
 void start(int argc, char** argv, Presentation presentation) {
     detail::startDiagnostics(programName(argv));
     detail::startFiles(argc, argv);
+    if (const auto complaint = detail::startWorkFiles()) {
+        std::fprintf(stderr, "%s: %s\n", programName(argv).c_str(), complaint->c_str());
+        endProgram(kExitBadSetting);
+    }
     detail::resetVideoBuffer();
     detail::startClock(false);
     detail::pendingSignal = 0;
@@ -218,9 +227,19 @@ bool answerHostOptions(int argc, char** argv, const char* name, const char* vers
     return true;
 }
 
+bool refuseArguments(int argc, char** argv, const char* name) {
+    if (argc < 2) return false;
+    std::string given;
+    for (int k = 1; k < argc; ++k) given += std::string(k > 1 ? " " : "") + argv[k];
+    std::fprintf(stderr, "%s: takes no arguments (given: %s); try '%s --help'\n", name,
+                 given.c_str(), name);
+    return true;
+}
+
 void finish() {
     detail::stopReadAhead();
     detail::flushWriteStreams();
+    detail::removeWorkFiles();
     detail::present();
     restoreTerminal();
     // Below the restored screen, never inside it.
@@ -246,6 +265,7 @@ void endBySignal() {
     if (signal == SIGINT) endAsBreak();
     pendingSignal = 0;
     flushWriteStreams();
+    removeWorkFiles();
     present();
     restoreTerminal();
     std::signal(signal, SIG_DFL);
@@ -287,6 +307,8 @@ namespace testing {
 
 void startForTests() {
     detail::startFilesForTests();
+    // The tests of the DOS algorithms look for the work files where DOS kept them.
+    detail::setWorkFilePlace(detail::WorkFilePlace::Drive);
     detail::resetDiagnostics();
     detail::resetVideoBuffer();
     detail::startClock(true);
@@ -295,6 +317,10 @@ void startForTests() {
     detail::pendingSignal = 0;
     // A test can raise SIGINT to press Ctrl+Break.
     installHandler(SIGINT, onEndingSignal);
+}
+
+void keepWorkFilesPrivate() {
+    detail::setWorkFilePlace(detail::WorkFilePlace::Private);
 }
 
 }  // namespace testing

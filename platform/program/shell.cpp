@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "platform/base/failures.h"
@@ -57,22 +58,36 @@ std::vector<Bytes> splitWords(const Bytes& text) {
 
 // Opens an ordinary file for a command's output, replacing it (or appending). A symbolic link in
 // the last name is refused, as is a read-only file: -1 then.
-int openOutputFile(const detail::Location& location, bool append) {
+int openOutputFile(const detail::Location& location, bool append, int* error) {
     // A "/" in the name would divide it on the host and make the file somewhere else.
     if (location.failure || location.last.empty() || detail::hasWildcards(location.last) ||
         location.last.find('/') != Bytes::npos) {
         return -1;
     }
-    int error = 0;
-    return detail::openForWriting(location.hostPath(), append, false, &error);
+    return detail::openForWriting(location.hostPath(), append, false, error);
 }
+
+// What the last command showed instead of doing its work, for standard error.
+std::string trouble;
 
 int openRedirection(const Bytes& target, bool append) {
     Bytes device = upperCase(target);
     if (device == "NUL" || device == "NUL:") {
         return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     }
-    return openOutputFile(detail::locate(target), append);
+    // The look-up notes here why the file cannot be made, when it says.
+    detail::FailureScope scope("cannot write", target);
+    const detail::Location location = detail::locate(target);
+    const int fd = openOutputFile(location, append, &scope.error);
+    if (fd < 0) {
+        std::string why = scope.reason != nullptr ? scope.reason
+                          : scope.error != 0      ? std::strerror(scope.error)
+                          : location.failure      ? "its directory cannot be reached"
+                                                  : "not a name a file can have";
+        trouble =
+            "\"File creation error\": " + diagnosticName(target) + " could not be made: " + why;
+    }
+    return fd;
 }
 
 void copyFile(const std::vector<Bytes>& arguments, const Output& out) {
@@ -112,7 +127,8 @@ void copyFile(const std::vector<Bytes>& arguments, const Output& out) {
         ::close(from);
         return notCopied("File cannot be copied onto itself");
     }
-    int to = openOutputFile(target, false);
+    int error = 0;
+    int to = openOutputFile(target, false, &error);
     if (to < 0) {
         ::close(from);
         return notCopied("File creation error");
@@ -265,14 +281,21 @@ void runProgram(const std::string& program, const std::vector<Bytes>& arguments,
         detail::noteHostError(execError);
         raise(Condition::OutOfMemory);
     } else if (execError != 0) {
+        trouble = "\"Bad command or file name\": " + program +
+                  " could not be run: " + std::strerror(execError);
         printLine("Bad command or file name");
     }
 }
 
 }  // namespace
 
+std::string commandTrouble() {
+    return trouble;
+}
+
 void runCommand(const Bytes& commandLine) {
     detail::FailureScope scope("cannot run", commandLine, false);
+    trouble.clear();
     // A program run now sees every line written so far.
     detail::flushWriteStreams();
     if (environment("COMSPEC").empty()) {
@@ -311,6 +334,8 @@ void runCommand(const Bytes& commandLine) {
         } else if (auto program = findProgram(name)) {
             runProgram(*program, words, out);
         } else {
+            trouble = "\"Bad command or file name\": no program " + diagnosticText(name) +
+                      ".COM or .EXE in the current directory or on the DOS PATH";
             printLine("Bad command or file name");
         }
     }

@@ -30,6 +30,8 @@ run() {
 nodrive="sifter: places are written C:\\DIR\\FILE.TXT; C: is the current directory unless SIFTER_DRIVE_C says otherwise (now $c)"
 slash='sifter: "\" separates directories; "/" starts the copy file in the command tail'
 
+blank='sifter: a blank ends the place: it is C:\My, not C:\My Docs\a.txt; a search file holds names with blanks, one per line (-C:\LIST.DAT)'
+
 # tail | status | the DOS message (first line of standard output) | standard error
 cases=(
     "needle file.txt|2|YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\..|sifter: needle is not a DOS place: it names no drive
@@ -42,6 +44,11 @@ $nodrive"
 $slash"
     "C:\\DOCS/REPORT.TXT \"quarter\"|2|C:\\DOCS/REPORT.TXT DOES NOT EXIST OR IS NOT A FILE|sifter: C:\\DOCS/REPORT.TXT does not exist or is not a file
 $slash"
+    # A blank ends the place: say so when what follows it looks like the rest of a name.
+    "C:\\My Docs\\a.txt \"hello\"|2|C:\\MY DOES NOT EXIST OR IS NOT A FILE|sifter: C:\\My ($c/My) does not exist or is not a file
+$blank"
+    "-C:\\My Lists\\a.dat \"hello\"|2|C:\\MY DOES NOT EXIST OR IS NOT A FILE - PLEASE CHECK|sifter: search file C:\\My ($c/My) does not exist or is not a file
+sifter: a blank ends the place: it is -C:\\My, not -C:\\My Lists\\a.dat; a search file holds names with blanks, one per line (-C:\\LIST.DAT)"
     # In a search file a " /r" is part of the name: a missing entry, then the next one.
     "-C:\\LIST.DAT \"quarter\"|0|$(printf '\u2500%.0s' {1..50})|"
 )
@@ -60,6 +67,15 @@ run "-C:\\LIST.DAT \"quarter\""
 [[ "$out" == *"FILE: C:\\DOCS\\REPORT.TXT"* ]] || fail "the next entry not searched"
 [[ "$(cat "$c/file.txt")" == $'hello there\r' ]] || fail "file.txt was written"
 [[ ! -e "$c/REPORT.TXT" && ! -e "$c/report.txt" ]] || fail "a stray copy file was made"
+
+# A PATH entry that names no directory ends a recursive search; the line after the failure names
+# the entry as SIFTER_PATH has it.
+as='env SIFTER_PATH=C:\NOPE;Z:\'
+run 'C:\DOCS\*.TXT "quarter" -r'
+[[ $rc -eq 2 && "$out" == *"PATH NOT FOUND - PLEASE CHECK"* ]] || fail "PATH entry: status $rc"
+[[ "$err" == "sifter: cannot search C:\\NOPE\\LSX\$.COM ($c/NOPE/LSX\$.COM): No such file or directory
+sifter: the DOS PATH (SIFTER_PATH=C:\\NOPE;Z:\\) names C:\\NOPE, where LSX\$.COM cannot be looked for: mend or drop that entry" ]] ||
+    fail "PATH entry: standard error"
 
 # Access denied needs a user the file keeps out: the test's own when it is not root, else nobody.
 as=""
@@ -80,6 +96,18 @@ run 'C:\SECRET.TXT "secret"'
 [[ "$err" == "sifter: cannot read C:\\SECRET.TXT ($c/SECRET.TXT): Permission denied (passed over)" ]] ||
     fail "access denied: standard error"
 
+# A recursive list that could not be made says why: here the root of C: (SIFTER_WORK_FILES=drive)
+# may not be written.
+[[ -n "$as" ]] || chmod a-w "$c"
+as_before=$as
+as="env SIFTER_WORK_FILES=drive $as"
+run 'C:\DOCS\*.TXT "quarter" -r'
+as=$as_before
+[[ -n "$as" ]] || chmod u+w "$c"
+[[ $rc -eq 2 && "$out" == *"File creation error"* ]] || fail "list not made: status $rc"
+[[ "$err" == "sifter: the recursive list C:\\DRCT\$\$\$2.DAT ($c/DRCT\$\$\$2.DAT) was not made: the shell showed \"File creation error\": C:\\DRCT\$\$\$2.DAT ($c/DRCT\$\$\$2.DAT) could not be made: Permission denied" ]] ||
+    fail "list not made: standard error"
+
 # A file or directory that may not be read is passed over, and the search goes on (on DOS the
 # first one ended it): one line each on standard error, status 2 though something was found.
 printf 'C:\\SECRET.TXT\r\nC:\\DOCS\\REPORT.TXT\r\n' >"$c/SECRETS.DAT"
@@ -94,7 +122,6 @@ printf 'a quarter, locked\r\n' >"$c/DOCS/LOCKED/IN.TXT"
 printf 'a later quarter\r\n' >"$c/DOCS/LATER/Z.TXT"
 # Owner may write it (or it would be read-only, which no walk enters), not read it.
 chmod 300 "$c/DOCS/LOCKED"
-chmod 777 "$c"  # the recursive list is written into C:
 for lister in 'Z:\' 'C:\'; do
     rc=0
     out=$(cd "$c" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 SIFTER_PATH="$lister" $as \
@@ -106,7 +133,7 @@ for lister in 'Z:\' 'C:\'; do
     [[ "$err" == "sifter: cannot search C:\\DOCS\\LOCKED\\*.TXT ($c/DOCS/LOCKED/*.TXT): Permission denied (passed over)" ]] ||
         fail "tree, PATH $lister: standard error"
 done
-chmod 755 "$c/DOCS/LOCKED" "$c"
+chmod 755 "$c/DOCS/LOCKED"
 rm -rf "$c/DOCS/LOCKED" "$c/DOCS/LATER"
 
 # In a terminal the line comes after the screen has been given back: below what was drawn.

@@ -46,6 +46,16 @@ run sifter --help '"x"'
 [[ $rc -eq 2 && "$out" == "YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\.." ]] ||
     fail "--help with more after it is no DOS tail"
 
+# sifterp takes no other arguments: one line on standard error, status 2, no form (it was
+# started before, the arguments passed over).
+for arguments in "-x" "C:\\FILE.TXT" "--help x" "-v --version"; do
+    read -r -a words <<<"$arguments"
+    run sifterp "${words[@]}"
+    [[ $rc -eq 2 && -z "$out" ]] || fail "sifterp $arguments: status $rc"
+    [[ "$err" == "sifterp: takes no arguments (given: $arguments); try 'sifterp --help'" ]] ||
+        fail "sifterp $arguments: standard error: $err"
+done
+
 # In a terminal --help draws nothing: the text is there as it is, and nothing is cleared.
 e2e_start "$E2E_WORK" "clear; $SIFTER_BIN_DIR/sifter --help; echo \"r\"\"c=\$?\""
 e2e_wait_for "rc=0"

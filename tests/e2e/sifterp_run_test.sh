@@ -25,7 +25,10 @@ another() {
     e2e_keys "$1"
 }
 
-e2e_start "$dir" "$SIFTER_BIN_DIR/sifterp; echo \"r\"\"c=\$?\""
+# The work files' private directory is made under TMPDIR.
+tmp="$E2E_WORK/tmp"
+mkdir -p "$tmp"
+e2e_start "$dir" "TMPDIR=$tmp $SIFTER_BIN_DIR/sifterp; echo \"r\"\"c=\$?\""
 e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
 e2e_expect_row 6 "** SIFTERP - TEXT SEARCH PROGRAM **"
 e2e_expect_row 12 "ENTER PAUSE MODE (P,T,N,Q):"
@@ -60,12 +63,15 @@ e2e_wait_for "FINISHED - PROCEED" 20
 field 'C:\OUT.TXT'
 e2e_wait_for "Search another? (Y/N)" 20
 expect_screen "IDEAS.TXT"
-[[ -f "$dir/DRCT\$\$\$2.DAT" ]] || e2e_fail "the recursive list is gone before the answer"
+compgen -G "$tmp/sifter-*/DRCT\$\$\$2.DAT" >/dev/null ||
+    e2e_fail "the recursive list is gone before the answer: $(ls -R "$tmp")"
+if compgen -G "$dir/DRCT*" >/dev/null; then e2e_fail "a work file in C:: $(ls "$dir")"; fi
 another n
 e2e_wait_for "rc=0" 10
 
 grep -qi "budget" "$dir/OUT.TXT" || e2e_fail "copy file lacks the report"
 grep -qF "IDEAS.TXT" "$dir/OUT.TXT" || e2e_fail "copy file lacks the tree's files"
 if compgen -G "$dir/DRCT*" >/dev/null; then e2e_fail "work files left: $(ls "$dir")"; fi
+[[ -z "$(ls -A "$tmp")" ]] || e2e_fail "the private directory is left: $(ls -R "$tmp")"
 e2e_leave_shell
 e2e_pass
