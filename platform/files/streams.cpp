@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/base/busy.h"
@@ -36,8 +37,8 @@ struct OpenFile {
     std::size_t end = 0;
     std::int64_t position = 0;  // read: offset of the next byte taken; write: bytes written so far
     bool endMark = false;       // line input met 1Ah: nothing after it is read
-    bool lostWrite = false;     // a flush outside a write failed: the stream's next use says so
-    Bytes name;                 // the DOS name it was opened with, for a failure's details
+    int lostWrite = 0;  // the host's error of a flush outside a write: the next use names it
+    Bytes name;         // the DOS name it was opened with, for a failure's details
     // Read streams: the length the open's own look at the file gave, for a length asked before
     // the stream is used (a scan asks right after the open); -1 once the stream has been used.
     std::int64_t openedLength = -1;
@@ -277,7 +278,7 @@ void close(Stream& stream) {
     }
     detail::FailureScope scope("cannot write", file.name);
     int error = file.kind == Kind::Write ? flush(file) : 0;
-    if (file.lostWrite) error = EIO;
+    if (file.lostWrite != 0) error = file.lostWrite;
     if (file.openedAhead) {
         detail::closeOpenedAhead(file.fd);
     } else if (::close(file.fd) != 0 && error == 0 && errno != EINTR) {
@@ -453,12 +454,11 @@ void writeLine(Stream& stream, const Bytes& text) {
     static const Bytes kNoName;
     detail::FailureScope scope("cannot write", file == nullptr ? kNoName : file->name,
                                file != nullptr);
-    if (file == nullptr || file->kind != Kind::Write || file->lostWrite) {
+    if (file == nullptr || file->kind != Kind::Write || file->lostWrite != 0) {
         if (file == nullptr || file->kind != Kind::Write) {
             detail::noteReason("the file is not open for writing");
         } else {
-            detail::noteHostError(EIO);
-            file->lostWrite = false;
+            detail::noteHostError(std::exchange(file->lostWrite, 0));
         }
         return raise(Condition::Other);
     }
@@ -516,8 +516,8 @@ void flushWriteStreams() {
     noteActivity();
     for (auto& [id, file] : openFiles()) {
         file.openedLength = -1;
-        if (file.kind == Kind::Write && !file.buffer.empty() && flush(file) != 0) {
-            file.lostWrite = true;
+        if (file.kind == Kind::Write && !file.buffer.empty()) {
+            if (const int error = flush(file); error != 0) file.lostWrite = error;
         }
     }
 }

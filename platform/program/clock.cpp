@@ -4,6 +4,8 @@
 #include "platform/program/clock.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -41,13 +43,25 @@ std::int64_t tickMilliseconds(int ticks) {
     return std::llround(ticks * 1000.0 / kTicksPerSecond);
 }
 
-// Sleeps until the deadline, redrawing the screen when the terminal is resized meanwhile.
+// Sleeps until the deadline, redrawing the screen when the terminal is resized meanwhile. Ctrl+C,
+// SIGTERM and SIGHUP end the program at once, as at a key wait: the ending signals stay blocked
+// except inside ppoll(2), so one that comes just before the sleep still wakes it.
 void sleepUntil(std::int64_t deadline) {
+    sigset_t ending;
+    sigset_t before;
+    sigemptyset(&ending);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&ending, signal);
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
     for (std::int64_t left = deadline - preciseMilliseconds(); left > 0;
          left = deadline - preciseMilliseconds()) {
-        ::poll(nullptr, 0, static_cast<int>(left));
+        if (detail::pendingSignal) break;
+        const timespec timeout{static_cast<time_t>(left / 1000),
+                               static_cast<long>(left % 1000) * 1000000};
+        ::ppoll(nullptr, 0, &timeout, &before);
         if (detail::resizePending) detail::handleResize();
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    detail::checkBreak();
 }
 
 }  // namespace

@@ -88,7 +88,6 @@ if mount -t tmpfs -o size=64k tmpfs "$full" 2>/dev/null; then
         run "$c" -- "$sifter" "$place" '"needle"' '//C:\WHOLE.TXT'
         head -c 60000 /dev/zero >"$full/FILLER"
         run "$c" "SIFTER_DRIVE_F=$full" -- "$sifter" "$place" '"needle"' '//F:\OUT.TXT'
-        known "a failed flush is reported as an I/O error"
         check "copy file of $place on a full disk: ends, naming the error" 2 \
             "stderr:sifter: cannot write F:\\OUT.TXT ($full/OUT.TXT): No space left on device" \
             "prefix:$full/OUT.TXT:$c/WHOLE.TXT"

@@ -272,17 +272,13 @@ timed_wait() {
 }
 
 for signal in INT TERM HUP; do
-    known "a signal waits until the wait is over"
     timed_wait "SIFTER: SIG$signal in the wait after \"LSX\$.COM NOT FOUND\"" "$signal" 2 \
         'LSX$.COM NOT FOUND IN "PATH"' "SIFTER_PATH='C:\\' $sifter 'C:\\*.TXT' -r '\"needle\"'"
 done
-known "a signal waits until the wait is over"
 timed_wait "SIFTERP: SIGHUP in the wait after \"LSX\$.COM NOT FOUND\"" HUP 2 \
     'LSX$.COM NOT FOUND IN "PATH"' "SIFTER_PATH='C:\\' $sifterp" needle n 'C:\*.TXT /r'
-known "a signal waits until the wait is over"
 timed_wait "SIFTERP: SIGTERM in the wait after \"IS NOT A FILE\"" TERM 4 \
     'C:\NONE.TXT IS NOT A FILE' "$sifterp" needle n 'C:\NONE.TXT'
-known "a signal waits until the wait is over"
 timed_wait "SIFTERP: SIGINT in the wait after \"PATH NOT FOUND\"" INT 4 \
     'PATH NOT FOUND - PLEASE CHECK' "$sifterp" needle n 'C:\MANY.TXT' 'C:XX'
 

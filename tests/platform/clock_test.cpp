@@ -1,5 +1,12 @@
 // The clock and the speaker as tests see them: ticks counted, tones recorded.
+#include "platform/program/clock.h"
+
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include "platform/dos.h"
 
@@ -24,6 +31,27 @@ TEST(Clock, TestsCountTicksAndRecordTonesWithoutWaiting) {
     dos::testing::startForTests();
     EXPECT_EQ(dos::testing::ticksWaited(), 0);
     EXPECT_TRUE(dos::testing::tonesQueued().empty());
+}
+
+// Ctrl+Break during a timed wait (a message's seconds, the pause between tones) ends the program
+// at once, as at a key wait, and not once the wait is over.
+TEST(Clock, ABreakEndsATimedWait) {
+    dos::testing::startForTests();
+    dos::detail::startClock(false);
+    const pthread_t waiter = pthread_self();
+    std::thread presser([waiter] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pthread_kill(waiter, SIGINT);
+    });
+    int status = -1;
+    try {
+        dos::waitSeconds(4);
+    } catch (const dos::ProgramEnd& end) {
+        status = end.status;
+    }
+    presser.join();
+    dos::detail::startClock(true);
+    EXPECT_EQ(status, 130);
 }
 
 }  // namespace

@@ -305,6 +305,21 @@ TEST_F(FilesTest, AFailedWriteIsOther) {
     EXPECT_TRUE(takeConditions().empty());
     dos::close(stream);
     EXPECT_EQ(takeConditions(), std::vector<Condition>{Condition::Other});
+    // Each says the host's own error, that of the flush that failed too.
+    const auto named = [] {
+        return dos::describeFailure(dos::lastFailure()).ends_with(": File too large");
+    };
+    EXPECT_TRUE(named()) << dos::describeFailure(dos::lastFailure());
+    // ... and so does the next write after such a flush.
+    dos::openWrite(stream, "C:\\LATER.TXT");
+    dos::writeLine(stream, std::string(2000, 'y'));
+    dos::testing::pushKeys("x");
+    dos::waitKey();
+    dos::writeLine(stream, "z");
+    EXPECT_EQ(takeConditions(), std::vector<Condition>{Condition::Other});
+    EXPECT_TRUE(named()) << dos::describeFailure(dos::lastFailure());
+    dos::close(stream);
+    takeConditions();
 
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
