@@ -4,9 +4,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <deque>
@@ -74,6 +76,21 @@ struct KeptDirectory {
 constexpr std::size_t kMostEntries = 64 * 1024;
 constexpr std::size_t kMostDescriptors = 32;
 
+// The descriptors kept are a quarter of the limit on open files, at most kMostDescriptors and
+// one at the least: the streams, the shell and the lister's files keep the rest under a low
+// limit.
+std::size_t mostDescriptors() {
+    static const std::size_t most = [] {
+        struct rlimit limit;
+        if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+            return kMostDescriptors;
+        }
+        return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur / 4), 1,
+                                       kMostDescriptors);
+    }();
+    return most;
+}
+
 struct DirectoryCache {
     std::unordered_map<std::string, KeptDirectory> kept;
     std::deque<std::pair<std::string, std::uint64_t>> readOrder;  // oldest first
@@ -118,7 +135,7 @@ void trim(DirectoryCache& c) {
         auto at = c.kept.find(key);
         if (at != c.kept.end() && at->second.serial == serial) drop(c, at);
     }
-    while (c.descriptors > kMostDescriptors && !c.openOrder.empty()) {
+    while (c.descriptors > mostDescriptors() && !c.openOrder.empty()) {
         auto [key, serial] = std::move(c.openOrder.front());
         c.openOrder.pop_front();
         auto at = c.kept.find(key);
@@ -230,6 +247,9 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
         }
     }
     if (fd < 0) fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && shortOfDescriptors(errno) && giveBackDescriptors()) {
+        fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     if (fd < 0) {
         *error = errno;
         return kNoEntries;
@@ -287,6 +307,14 @@ void forgetDirectory(const std::string& directory) {
     auto at = c.kept.find(cacheKey(directory));
     if (at != c.kept.end()) drop(c, at);
     noteActivity();
+}
+
+bool giveBackDescriptors() {
+    DirectoryCache& c = cache();
+    if (c.descriptors == 0) return false;
+    for (auto& [key, kept] : c.kept) closeKept(c, kept);
+    c.openOrder.clear();
+    return true;
 }
 
 void noteActivity() {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,13 @@ const std::vector<HostEntry>* keptEntries(const std::string& directory);
 // The descriptor kept open for a directory read by readHostDirectory, to open its entries
 // relative to it; -1 when none is kept (open by the whole path then).
 int directoryDescriptor(const std::string& directory);
+// Closes every descriptor kept for a directory (its entries stay kept): an open failed for want
+// of descriptors and is to be tried once more. False when none was kept.
+bool giveBackDescriptors();
+// Whether an open that failed with this error may succeed once descriptors are given back.
+inline bool shortOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
 // Forgets what is kept of one directory: the program itself has made or removed an entry in it.
 void forgetDirectory(const std::string& directory);
 // Marks the end of a quiet stretch: a file opened, closed or written, a key waited for. Within

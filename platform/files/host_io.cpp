@@ -66,7 +66,10 @@ int openForWriting(const std::string& hostPath, bool append, bool followLinks, i
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     flags |= append ? O_APPEND : O_TRUNC;
     if (!followLinks) flags |= O_NOFOLLOW;
-    const int fd = ::open(hostPath.c_str(), flags, 0666);
+    int fd = ::open(hostPath.c_str(), flags, 0666);
+    if (fd < 0 && shortOfDescriptors(errno) && giveBackDescriptors()) {
+        fd = ::open(hostPath.c_str(), flags, 0666);
+    }
     if (fd < 0) {
         *error = errno;
         return -1;

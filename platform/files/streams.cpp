@@ -225,6 +225,9 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
         if (!location.lastExists) return raise(Condition::FileNotFound);
         fd = ::open(location.hostPath().c_str(), kFlags);
     }
+    if (fd < 0 && detail::shortOfDescriptors(errno) && detail::giveBackDescriptors()) {
+        fd = ::open(location.hostPath().c_str(), kFlags);
+    }
     if (fd < 0) {
         detail::noteHostError(errno);
         return raise(detail::conditionFor(errno, true));

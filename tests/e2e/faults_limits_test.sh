@@ -65,7 +65,6 @@ for n in 20 30; do
         rm -f "$d/OUT.TXT"
         run "$c" "SIFTER_DRIVE_D=$d" "${env[@]}" -- "${limited[@]}" "-n $n" \
             "$sifter" 'C:\*.TXT' -r '"needle"' '//D:\OUT.TXT'
-        known "the directory cache keeps descriptors the search needs"
         check "ulimit -n $n, 200 directories ($walker): the search completes" 0 "stderr:" \
             "file:$d/OUT.TXT:count=200:FILE: C:\\D"
     done

@@ -1,5 +1,7 @@
 // Find-first and find-next on real directories: order, masks, attribute sets, the snapshot.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,6 +201,32 @@ TEST_F(DirectorySearchTest, ASearchKeepsItsSnapshot) {
     for (auto name = dos::findNext(); !name.empty(); name = dos::findNext()) rest.push_back(name);
     EXPECT_EQ(rest, (Names{"a1.txt", "b.txt", "c.TXT", "_x.txt"}));
     EXPECT_EQ(dos::findNext(), "");
+}
+
+// Out of descriptors (other files hold the rest), an open gives back those of the directories
+// kept and is tried once more: a search and a file's open still succeed.
+TEST_F(DirectorySearchTest, AnOpenShortOfDescriptorsTakesBackTheDirectoriesKept) {
+    for (int k = 1; k <= 5; ++k) drive.write("T" + std::to_string(k) + "/A.TXT", "a");
+    for (int k = 1; k <= 4; ++k) {
+        EXPECT_EQ(findAll("C:\\T" + std::to_string(k) + "\\*.*", 0), Names{"A.TXT"});
+    }
+    struct rlimit saved;
+    getrlimit(RLIMIT_NOFILE, &saved);
+    struct rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fillers;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers.push_back(fd);
+
+    EXPECT_EQ(findAll("C:\\T5\\*.*", 0), Names{"A.TXT"});
+    dos::Stream stream;
+    dos::openRead(stream, "C:\\T1\\A.TXT");
+    EXPECT_TRUE(dos::isOpen(stream));
+    EXPECT_TRUE(takeConditions().empty());
+    dos::close(stream);
+
+    for (int fd : fillers) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 }  // namespace
