@@ -414,6 +414,9 @@ TakenAhead takenAhead();
 // to do what no worker has begun yet, rather than doing it itself: what the tests count does not
 // then hang on the machine's load. What the open or search gives is the same either way.
 void waitForReadAhead();
+// The next so many groups of files a worker takes up fail as if memory were short: the worker
+// gives them back and stops.
+void failReadAheadWork(int groups);
 
 }  // namespace testing
 

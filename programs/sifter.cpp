@@ -1,5 +1,8 @@
 // SIFTER: one search from the command tail, then it ends.
+#include <new>
+
 #include "cli/arguments.h"
+#include "engine/exit_status.h"
 #include "platform/dos.h"
 
 #ifndef SIFTER_VERSION
@@ -55,5 +58,16 @@ int main(int argc, char** argv) {
     } catch (const dos::ProgramEnd& end) {
         dos::finish();
         return end.status;
+    } catch (const std::bad_alloc&) {
+        // The program's own thread out of memory: the trap's out-of-memory end, with its message.
+        try {
+            dos::raise(dos::Condition::OutOfMemory, "cannot go on", "", "out of memory");
+        } catch (const dos::ProgramEnd& end) {
+            dos::finish();
+            return end.status;
+        } catch (...) {
+        }
+        dos::finish();
+        return sifter::kExitTrap;
     }
 }

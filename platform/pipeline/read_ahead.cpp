@@ -24,6 +24,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -149,6 +150,14 @@ struct ReadAhead {
     // An expected open or directory read that no worker has begun waits for one rather than
     // being done here (tests only: what they count then does not hang on the machine's load).
     bool takesWait = false;
+
+    // Workers that failed (short of memory) and stopped; under the lock.
+    int lost = 0;
+    // Tests: the next so many groups a worker takes up fail as if memory were short.
+    std::atomic<int> failing = 0;
+
+    // Whether a worker may still take up the groups queued; the program's thread, the lock held.
+    bool workersLeft() const { return lost < workers; }
 };
 
 ReadAhead& ahead() {
@@ -193,12 +202,14 @@ std::vector<File> patternFiles(const std::vector<HostEntry>& entries, const std:
 std::vector<File> listPattern(Group& group) {
     const int fd = ::open(group.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return {};
+    // Closed with the group should the read fail; the program looks only once it is listed.
+    group.listedFd = fd;
     if (fstat(fd, &group.listedInfo) != 0 || !readEntries(fd, group.listing)) {
         ::close(fd);
+        group.listedFd = -1;
         group.listing.clear();
         return {};
     }
-    group.listedFd = fd;
     return patternFiles(group.listing, group.directory, group.folded);
 }
 
@@ -300,6 +311,36 @@ void await(ReadAhead& r, std::unique_lock<std::mutex>& guard, Ready ready) {
     r.programWaits = false;
 }
 
+// A worker's work on a group it has taken up: its directory listed, its files opened and read.
+// Called and left with the lock not held (an exception may leave it held).
+void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex>& guard) {
+    if (r.failing.load(std::memory_order_relaxed) > 0 && r.failing.fetch_sub(1) > 0) {
+        throw std::bad_alloc();
+    }
+    std::vector<GroupPointer> more;
+    if (group->lists()) {
+        std::vector<File> files = listPattern(*group);
+        // A large directory goes on in groups of its own, after this one, which other workers
+        // may take up at once.
+        if (group->kind == Group::Kind::Listing) more = laterGroups(files, group->paths);
+        guard.lock();
+        group->listed = true;
+        std::size_t wakes = 0;
+        if (!group->abandoned && !more.empty()) {
+            auto at = std::find(r.window.begin(), r.window.end(), group);
+            if (at != r.window.end()) r.window.insert(at + 1, more.begin(), more.end());
+            wakes = offer(r, more.size());
+        }
+        // The program may be waiting to read the directory itself.
+        const bool waiting = r.programWaits;
+        guard.unlock();
+        if (waiting) r.done.notify_all();
+        wake(r, wakes);
+        if (group->kind == Group::Kind::Listing) group->files = std::move(files);
+    }
+    if (!group->files.empty()) openFiles(r, *group);
+}
+
 void workerBody() {
     ReadAhead& r = ahead();
     std::unique_lock<std::mutex> guard(r.lock);
@@ -334,35 +375,28 @@ void workerBody() {
         group->stage = Group::Stage::Working;
         ++r.working;
         guard.unlock();
-        std::vector<GroupPointer> more;
-        if (group->lists()) {
-            std::vector<File> files = listPattern(*group);
-            // A large directory goes on in groups of its own, after this one, which other workers
-            // may take up at once.
-            if (group->kind == Group::Kind::Listing) more = laterGroups(files, group->paths);
-            guard.lock();
-            group->listed = true;
-            std::size_t wakes = 0;
-            if (!group->abandoned && !more.empty()) {
-                auto at = std::find(r.window.begin(), r.window.end(), group);
-                if (at != r.window.end()) r.window.insert(at + 1, more.begin(), more.end());
-                wakes = offer(r, more.size());
-            }
-            // The program may be waiting to read the directory itself.
-            const bool waiting = r.programWaits;
-            guard.unlock();
-            if (waiting) r.done.notify_all();
-            wake(r, wakes);
-            if (group->kind == Group::Kind::Listing) group->files = std::move(files);
+        bool failed = false;
+        try {
+            workOn(r, group, guard);
+        } catch (...) {
+            // Short of memory, most likely. What the group holds goes back, and the program does
+            // its files and its directory itself, as for any a worker could not do.
+            failed = true;
         }
-        if (!group->files.empty()) openFiles(r, *group);
-        guard.lock();
+        if (!guard.owns_lock()) guard.lock();
+        if (failed) {
+            closeGroup(r, *group);
+            group->files.clear();
+            group->listed = true;
+            ++r.lost;
+        }
         group->stage = Group::Stage::Done;
         --r.working;
         if (group->abandoned) closeGroup(r, *group);
-        if (r.programWaits || r.stopped) {
+        if (r.programWaits || r.stopped || failed) {
             guard.unlock();
             r.done.notify_all();
+            if (failed) return;  // this worker takes no more
             guard.lock();
         }
     }
@@ -413,6 +447,8 @@ void topUp(ReadAhead& r) {
     std::unique_lock<std::mutex> guard(r.lock);
     // Workers are woken for several groups at once, once half of their reach is taken.
     if (r.window.size() > kGroupsAhead / 2) return;
+    // Every worker failed: the program does all itself, as without workers.
+    if (r.workers > 0 && !r.workersLeft()) return;
     const std::size_t room = kGroupsAhead - r.window.size();
     guard.unlock();
     if (!haveWorkers(r)) return;
@@ -554,10 +590,11 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
         const bool hadMore = r.window.size() > kGroupsAhead;
         const auto gone = static_cast<std::size_t>(match - r.window.begin()) + 1;
         r.window.erase(r.window.begin(), match);
-        if (r.takesWait && group->stage == Group::Stage::Queued) {
+        if (r.takesWait && group->stage == Group::Stage::Queued && r.workersLeft()) {
             // First in the window now, within the workers' reach.
             nudgeWorkers(r);
-            await(r, guard, [&] { return group->stage != Group::Stage::Queued; });
+            await(r, guard,
+                  [&] { return group->stage != Group::Stage::Queued || !r.workersLeft(); });
         }
         r.window.erase(std::find(r.window.begin(), r.window.end(), group));
         // Groups beyond the workers' reach come into it.
@@ -584,12 +621,15 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
     const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
     for (std::size_t i = 0; i < reach; ++i) {
         Group& group = *r.window[i];
-        if (!group.lists() || (group.stage == Group::Stage::Queued && !r.takesWait) ||
+        if (!group.lists() ||
+            (group.stage == Group::Stage::Queued && !(r.takesWait && r.workersLeft())) ||
             std::string_view(group.directory).substr(0, group.directory.size() - 1) != directory) {
             continue;
         }
         if (group.stage == Group::Stage::Queued) nudgeWorkers(r);
-        await(r, guard, [&] { return group.listed || group.stage == Group::Stage::Done; });
+        await(r, guard, [&] {
+            return group.listed || group.stage == Group::Stage::Done || !r.workersLeft();
+        });
         std::optional<ListedAhead> listed;
         if (group.listedFd >= 0) {
             listed.emplace();
@@ -666,6 +706,7 @@ void resetReadAhead() {
     r.written.clear();
     r.taken = {};
     r.takesWait = false;
+    r.failing = 0;
     {
         std::lock_guard<std::mutex> guard(r.lock);
         r.stopped = false;
@@ -731,6 +772,10 @@ testing::TakenAhead testing::takenAhead() {
 
 void testing::waitForReadAhead() {
     detail::ahead().takesWait = true;
+}
+
+void testing::failReadAheadWork(int groups) {
+    detail::ahead().failing = groups;
 }
 
 }  // namespace dos

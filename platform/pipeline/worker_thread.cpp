@@ -5,7 +5,6 @@
 #include <pthread.h>
 #include <signal.h>
 
-#include <system_error>
 #include <thread>
 
 #include "platform/dos.h"
@@ -27,9 +26,16 @@ bool startWorkerThread(void (*body)()) {
     bool started = true;
     try {
         // Detached: it waits for work until the program ends, on state that is never destroyed.
-        std::thread(body).detach();
+        // A body hands its own work back when it fails; nothing it throws ends the program.
+        std::thread([body] {
+            try {
+                body();
+            } catch (...) {
+            }
+        }).detach();
         ++running;
-    } catch (const std::system_error&) {
+    } catch (...) {
+        // No thread (std::system_error), or no memory for one (std::bad_alloc).
         started = false;
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);

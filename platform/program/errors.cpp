@@ -4,11 +4,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/base/failures.h"
 #include "platform/dos.h"
 #include "platform/files/drives.h"
 #include "platform/files/host_io.h"
+#include "platform/pipeline/read_ahead.h"
 #include "platform/text/cp437.h"
 #include "platform/text/dos_names.h"
 
@@ -142,8 +145,20 @@ void record(Condition condition) {
     }
 }
 
+// Address space kept from the installation of the handler on, let go when memory runs out: the
+// trap's own work (its message, the clean-up of the work files) needs a little.
+std::unique_ptr<char[]>& memoryReserve() {
+    static std::unique_ptr<char[]> reserve;
+    return reserve;
+}
+constexpr std::size_t kMemoryReserve = 1024 * 1024;
+
 void handOver(Condition condition) {
     if (installedHandler == nullptr || inHandler) return;
+    if (condition == Condition::OutOfMemory) {
+        memoryReserve().reset();
+        detail::restartReadAhead();
+    }
     HandlerActive active;
     installedHandler(condition);
 }
@@ -152,6 +167,12 @@ void handOver(Condition condition) {
 
 void setErrorHandler(ErrorHandler handler) {
     installedHandler = handler;
+    if (handler != nullptr && !memoryReserve()) {
+        try {
+            memoryReserve() = std::make_unique_for_overwrite<char[]>(kMemoryReserve);
+        } catch (const std::bad_alloc&) {
+        }
+    }
 }
 
 void raise(Condition condition) {

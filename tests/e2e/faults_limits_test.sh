@@ -28,6 +28,16 @@ files=$((60 * 40 + 6))
 # The copy file on D:, out of the tree's way.
 d="$E2E_WORK/d"
 mkdir -p "$d"
+# memory_end NAME FILES: the search completed (every file in the copy file), or the program's own
+# thread found no memory and the trap ended the run with its message; never an abort.
+memory_end() {
+    if [ "$status" -eq 2 ]; then
+        check "$1 (ended for want of memory)" 2 "+NOT ENOUGH MEMORY TO RUN" \
+            "stderr:sifter: cannot go on: out of memory" "gone:$tree/DRCT\$\$\$2.DAT"
+    else
+        check "$1" 0 "stderr:" "file:$d/OUT.TXT:count=$2:FILE: C:\\"
+    fi
+}
 # A sanitizer build reserves more address space than any of these limits allows: then it cannot
 # start at all, and there is nothing to learn.
 if "${limited[@]}" "-v 200000" "$sifter" >/dev/null 2>&1 </dev/null || [ $? -eq 2 ]; then
@@ -36,16 +46,12 @@ if "${limited[@]}" "-v 200000" "$sifter" >/dev/null 2>&1 </dev/null || [ $? -eq 
         rm -f "$d/OUT.TXT"
         run "$tree" "SIFTER_DRIVE_D=$d" "SIFTER_THREADS=$threads" -- "${limited[@]}" "-v $kb" \
             "$sifter" 'C:\*.TXT' -r '"needle"' '//D:\OUT.TXT'
-        known "a worker short of memory aborts the program"
-        check "ulimit -v $kb, $threads workers: the search completes" 0 "stderr:" \
-            "file:$d/OUT.TXT:count=$((60 * 40)):FILE: C:\\D"
+        memory_end "ulimit -v $kb, $threads workers: the search completes" $((60 * 40))
     done
     rm -f "$d/OUT.TXT"
     run "$tree" "SIFTER_DRIVE_D=$d" "SIFTER_THREADS=8" -- "${limited[@]}" "-v 200000" \
         "$sifter" 'C:\*.*' -r '"needle"' '//D:\OUT.TXT'
-    known "a worker short of memory aborts the program"
-    check "ulimit -v 200000, 8 workers, the 3 MiB files too: the search completes" 0 "stderr:" \
-        "file:$d/OUT.TXT:count=$files:FILE: C:\\"
+    memory_end "ulimit -v 200000, 8 workers, the 3 MiB files too: the search completes" "$files"
 else
     echo "SKIP  ulimit -v rows: this build cannot start under a memory limit"
 fi

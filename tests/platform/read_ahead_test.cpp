@@ -83,6 +83,27 @@ TEST_F(ReadAheadTest, OpensGiveTheFilesBytesWhateverWasExpected) {
     EXPECT_EQ(scanned("C:\\D\\A.TXT"), "alpha");
 }
 
+// A worker that fails (short of memory) gives its group back and stops; the program opens and
+// lists what that group held itself, with the same bytes, and the other workers go on.
+TEST_F(ReadAheadTest, AWorkerThatFailsGivesItsWorkBack) {
+    drive.write("D/A.TXT", "alpha");
+    drive.write("D/B.TXT", "beta");
+    drive.write("E/ONE.TXT", "one");
+    dos::testing::failReadAheadWork(1);
+    dos::expectReads({"C:\\D\\*.*"});
+    letWorkersRun();
+    EXPECT_EQ(dos::findFirst("C:\\D\\*.*", 0), "A.TXT");
+    EXPECT_EQ(scanned("C:\\D\\A.TXT"), "alpha");
+    EXPECT_EQ(scanned("C:\\D\\B.TXT"), "beta");
+    EXPECT_EQ(dos::testing::takenAhead().listings, 0u);
+    EXPECT_EQ(dos::testing::takenAhead().files, 0u);
+    dos::expectReads({"C:\\E\\ONE.TXT"});
+    letWorkersRun();
+    EXPECT_EQ(scanned("C:\\E\\ONE.TXT"), "one");
+    EXPECT_EQ(dos::testing::takenAhead().files, 1u);
+    EXPECT_TRUE(takeConditions().empty());
+}
+
 TEST_F(ReadAheadTest, ASearchOfAnExpectedPatternTakesItsListing) {
     drive.write("D/B.TXT", "b");
     drive.write("D/A.TXT", "a");
