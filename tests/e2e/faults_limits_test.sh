@@ -29,7 +29,8 @@ files=$((60 * 40 + 6))
 d="$E2E_WORK/d"
 mkdir -p "$d"
 # memory_end NAME FILES: the search completed (every file in the copy file), or the program's own
-# thread found no memory and the trap ended the run with its message; never an abort.
+# thread found no memory and the trap ended the run with its message and its clean-up (the work
+# files kept in C: for it to show); never an abort.
 memory_end() {
     if [ "$status" -eq 2 ]; then
         check "$1 (ended for want of memory)" 2 "+NOT ENOUGH MEMORY TO RUN" \
@@ -44,12 +45,12 @@ if "${limited[@]}" "-v 200000" "$sifter" >/dev/null 2>&1 </dev/null || [ $? -eq 
     for row in "200000 8" "400000 8" "40000 4" "16000 8"; do
         read -r kb threads <<<"$row"
         rm -f "$d/OUT.TXT"
-        run "$tree" "SIFTER_DRIVE_D=$d" "SIFTER_THREADS=$threads" -- "${limited[@]}" "-v $kb" \
+        run "$tree" "SIFTER_DRIVE_D=$d" "SIFTER_WORK_FILES=drive" "SIFTER_THREADS=$threads" -- "${limited[@]}" "-v $kb" \
             "$sifter" 'C:\*.TXT' -r '"needle"' '//D:\OUT.TXT'
         memory_end "ulimit -v $kb, $threads workers: the search completes" $((60 * 40))
     done
     rm -f "$d/OUT.TXT"
-    run "$tree" "SIFTER_DRIVE_D=$d" "SIFTER_THREADS=8" -- "${limited[@]}" "-v 200000" \
+    run "$tree" "SIFTER_DRIVE_D=$d" "SIFTER_WORK_FILES=drive" "SIFTER_THREADS=8" -- "${limited[@]}" "-v 200000" \
         "$sifter" 'C:\*.*' -r '"needle"' '//D:\OUT.TXT'
     memory_end "ulimit -v 200000, 8 workers, the 3 MiB files too: the search completes" "$files"
 else
