@@ -33,6 +33,11 @@ Output currentOutput();
 void presentText(const char* bytes, std::size_t count, std::uint8_t attribute);
 void presentLineEnd(bool wrapped);  // wrapped: the row was full, not a new line of the program
 void presentClear();
+// Cells of row (from 0) were written.
+void presentRowWritten(int row);
+// Rows 1-24 are about to scroll up by one, and have done so.
+void presentBeforeScroll();
+void presentScroll();
 // Called after every change; it brings the terminal up to date at most about 60 times a second.
 void presentChange();
 // Brings the terminal up to date if a change has waited for longer than a frame.

@@ -26,11 +26,13 @@ void blankRow(int row) {
 // Column 1 of the next row. Rows 1-24 scroll up from row 24 or 25; row 25 never moves.
 void advanceRow() {
     if (screen.row >= detail::kRows - 1) {
+        detail::presentBeforeScroll();
         // The top row's storage becomes the new row 24.
         std::rotate(screen.rowIndex.begin(), screen.rowIndex.begin() + 1,
                     screen.rowIndex.begin() + (detail::kRows - 1));
         blankRow(detail::kRows - 1);
         screen.row = detail::kRows - 1;
+        detail::presentScroll();
     } else {
         ++screen.row;
     }
@@ -109,6 +111,7 @@ void print(const Bytes& text) {
             cells[i] = testing::Cell{static_cast<std::uint8_t>(from[i]), attribute};
         }
         screen.column += static_cast<int>(count);
+        detail::presentRowWritten(screen.row - 1);
         detail::presentText(text.data() + next, count, screen.attribute);
         next += count;
     }
@@ -140,6 +143,7 @@ void putCell(int row, int column, std::uint8_t character, std::uint8_t attribute
     detail::checkBreak();
     if (!onScreen(row, column)) return;
     cellAt(row, column) = testing::Cell{character, attribute};
+    detail::presentRowWritten(row - 1);
     detail::presentChange();
 }
 
@@ -147,6 +151,7 @@ void putAttribute(int row, int column, std::uint8_t attribute) {
     detail::checkBreak();
     if (!onScreen(row, column)) return;
     cellAt(row, column).attribute = attribute;
+    detail::presentRowWritten(row - 1);
     detail::presentChange();
 }
 

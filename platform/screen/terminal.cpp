@@ -2,9 +2,12 @@
 //
 // Screen: the top rows of the terminal mirror the video buffer; a frame sends only the cells that
 // differ from what the terminal already shows, at most about 60 frames a second while output
-// streams, and always before the program waits. Lines: the command-line program's output before
-// its first clear screen, as plain lines at the terminal's own cursor. Plain: standard output is
-// a pipe or a file, so UTF-8 text and one LF per new line, nothing else.
+// streams, and always before the program waits. When rows 1-24 have scrolled, the frame lets the
+// terminal scroll as well, so that the lines leaving its top go into its scrollback as any
+// line-mode program's output does; a frame comes before a line could leave the screen unseen.
+// Lines: the command-line program's output before its first clear screen, as plain lines at the
+// terminal's own cursor. Plain: standard output is a pipe or a file, so UTF-8 text and one LF per
+// new line, nothing else.
 //
 // Every character goes out through the code page 437 table, so no byte the program writes can
 // reach the terminal as a control byte.
@@ -34,6 +37,7 @@ constexpr std::int64_t kFrameMilliseconds = 16;
 // is read only every so many. Every key look and every wait still presents what is due.
 constexpr unsigned kChangesPerClockReading = 8;
 constexpr int kUnknown = -1;
+constexpr int kPlainAttribute = 0x100;  // the terminal's own colours, after sgr0 alone
 
 struct Presenter {
     Output output = Output::None;
@@ -45,8 +49,15 @@ struct Presenter {
     std::string pending;  // not yet written
     std::string captured;
 
-    // What the terminal shows (screen): cell as character | attribute << 8, or kUnknown.
+    // What the terminal shows (screen), by terminal row for the rows that show rows 1-24 and in
+    // the last entry for row 25: cell as character | attribute << 8, or kUnknown.
     std::array<std::array<int, kColumns>, kRows> shown{};
+    // Of rows 1-24, those hidden above the terminal's top row (a terminal of fewer than 25 rows).
+    int hiddenAbove = 0;
+    int scrolls = 0;           // scrolls of rows 1-24 since the last frame
+    int firstChanged = kRows;  // the top row (from 0) written since the last frame, if any
+    bool cleared = false;      // the screen was cleared since the last frame
+    bool freeLayout = true;    // what the terminal shows is not known: the next frame places rows
     int cursorRow = kUnknown;  // the terminal's cursor, from 0
     int cursorColumn = kUnknown;
     int attribute = kUnknown;  // the terminal's drawing attribute, as a DOS attribute byte
@@ -79,14 +90,31 @@ int ansiColour(int dosColour) {
 }
 
 void emitAttribute(int attribute, bool defaultIsPlain) {
-    if (attribute == p.attribute) return;
-    p.attribute = attribute;
-    p.pending += p.strings.normal;
-    if (defaultIsPlain && attribute == kDefaultAttribute) return;
+    // The terminal's own colours (line mode's default) are not light grey on black.
+    const int wanted =
+        defaultIsPlain && attribute == kDefaultAttribute ? kPlainAttribute : attribute;
+    if (wanted == p.attribute) return;
+    const int previous = p.attribute;
+    p.attribute = wanted;
     const int foreground = attribute & 15;
     const int background = (attribute >> 4) & 7;
+    const bool sixteenColours = p.strings.colours >= 16 && p.strings.foreground;
+    if (sixteenColours && wanted != kPlainAttribute && previous >= 0 &&
+        previous != kPlainAttribute && ((previous ^ attribute) & 0x80) == 0) {
+        // The same blinking: only the colour that changed, which keeps a line of the report
+        // short on the way to the terminal.
+        if ((previous & 15) != foreground) {
+            p.pending += p.strings.foreground(ansiColour(foreground));
+        }
+        if (((previous >> 4) & 7) != background) {
+            p.pending += p.strings.background(ansiColour(background));
+        }
+        return;
+    }
+    p.pending += p.strings.normal;
+    if (wanted == kPlainAttribute) return;
     if (attribute & 0x80) p.pending += p.strings.blink;
-    if (p.strings.colours >= 16 && p.strings.foreground) {
+    if (sixteenColours) {
         p.pending += p.strings.foreground(ansiColour(foreground));
         p.pending += p.strings.background(ansiColour(background));
     } else if (p.strings.colours >= 8 && p.strings.foreground) {
@@ -114,6 +142,76 @@ void forgetScreen() {
     p.cursorRow = p.cursorColumn = kUnknown;
     p.attribute = kUnknown;
     p.cursorVisible = kUnknown;
+    p.scrolls = 0;
+    p.firstChanged = 0;
+    p.cleared = false;
+    p.freeLayout = true;
+}
+
+constexpr int kStatusEntry = kRows - 1;  // row 25's entry in shown
+
+bool blankCell(testing::Cell cell) {
+    return (cell.character == ' ' || cell.character == 0) && (cell.attribute & 0x70) == 0;
+}
+
+bool blankRow(const ScreenRow& cells) {
+    return std::all_of(cells.begin(), cells.end(), blankCell);
+}
+
+// How many of rows 1-24 to hide above the terminal's top row: as few as still show the lowest row
+// in use (a row with something on it, or the cursor's once it has moved past column 1). So a
+// page pause, which waits with the cursor on the empty row 24, shows the whole page above it.
+int wantedHiddenAbove(const VideoBuffer& screen) {
+    const int hidden = hiddenScreenRows(p.rows);
+    if (hidden == 0) return 0;
+    int lowest = -1;
+    for (int row = kRows - 2; row >= 0 && lowest < 0; --row) {
+        const bool cursorHere = row == screen.row - 1 && screen.column > 1;
+        if (cursorHere || !blankRow(rowCells(screen, row))) lowest = row;
+    }
+    return std::clamp(lowest - shownScreenRows(p.rows) + 1, 0, hidden);
+}
+
+// Whether the terminal can scroll its whole screen up from its last row (ind), after erasing
+// that row (el) so that row 25 does not move with the rest.
+bool canScroll() {
+    return !p.strings.scrollForward.empty() && !p.strings.clearLineEnd.empty() &&
+           shownScreenRows(p.rows) > 0;
+}
+
+// The terminal scrolls up by count rows: the top rows it shows go into its scrollback, and what
+// it showed below moves up with them.
+void scrollTerminal(int count) {
+    const int shownRows = shownScreenRows(p.rows);
+    count = std::min(count, shownRows);
+    if (count <= 0) return;
+    p.pending += p.strings.normal;  // new rows come in the terminal's own blank
+    p.attribute = kPlainAttribute;
+    moveCursor(p.rows - 1, 0);
+    p.pending += p.strings.clearLineEnd;
+    for (int i = 0; i < count; ++i) p.pending += p.strings.scrollForward;
+    p.cursorRow = p.cursorColumn = kUnknown;
+    for (int row = 0; row < shownRows; ++row) {
+        if (row + count < shownRows) {
+            p.shown[row] = p.shown[row + count];
+        } else {
+            p.shown[row].fill(kUnknown);
+        }
+    }
+    p.shown[kStatusEntry].fill(kUnknown);
+}
+
+// How many of the terminal's top rows hold something, up to its last row in use.
+int rowsInUse() {
+    for (int row = shownScreenRows(p.rows) - 1; row >= 0; --row) {
+        const bool used = std::any_of(p.shown[row].begin(), p.shown[row].end(), [](int value) {
+            return value != kUnknown &&
+                   !blankCell(testing::Cell{static_cast<std::uint8_t>(value & 0xff),
+                                            static_cast<std::uint8_t>(value >> 8)});
+        });
+        if (used) return row + 1;
+    }
+    return 0;
 }
 
 // The terminal's last cell scrolls the terminal when written, unless wrapping is off or the
@@ -122,33 +220,99 @@ bool lastCellScrolls() {
     return p.strings.autoMargin && p.strings.marginsOff.empty() && !p.strings.newlineGlitch;
 }
 
-void drawFrame() {
-    const VideoBuffer& screen = videoBuffer();
+// A few unchanged cells between the cursor and the next changed one, in the current colour, are
+// written again when that is shorter than the cursor move over them.
+void rewriteShortGap(const ScreenRow& cells, int terminalRow, int column) {
+    constexpr int kLongestGap = 8;
+    if (terminalRow != p.cursorRow || p.cursorColumn == kUnknown) return;
+    const int from = p.cursorColumn;
+    if (column <= from || column - from > kLongestGap) return;
+    std::string gap;
+    for (int cell = from; cell < column; ++cell) {
+        if (cells[static_cast<std::size_t>(cell)].attribute != p.attribute) return;
+        gap += (*p.glyphs)[cells[static_cast<std::size_t>(cell)].character];
+    }
+    if (gap.size() >= p.strings.moveTo(terminalRow, column).size()) return;
+    p.pending += gap;
+    p.cursorColumn = column;
+}
+
+void drawCells(const VideoBuffer& screen) {
     const int visibleColumns = std::min(kColumns, p.columns);
-    const ScreenRow blankRow = [] {
+    const ScreenRow blankStatusRow = [] {
         ScreenRow row;
         row.fill(testing::Cell{' ', kDefaultAttribute});
         return row;
     }();
     for (int row = 0; row < kRows; ++row) {
-        const int terminalRow = terminalRowOf(row, p.rows);
+        const int terminalRow = terminalRowOf(row, p.rows, p.hiddenAbove);
         if (terminalRow < 0) continue;
-        const bool blank = row == kRows - 1 && p.statusRowBlank;
-        const ScreenRow& cells = blank ? blankRow : rowCells(screen, row);
+        const bool statusRow = row == kRows - 1;
+        const ScreenRow& cells =
+            statusRow && p.statusRowBlank ? blankStatusRow : rowCells(screen, row);
+        auto& shown = p.shown[statusRow ? kStatusEntry : terminalRow];
         for (int column = 0; column < visibleColumns; ++column) {
             const testing::Cell cell = cells[static_cast<std::size_t>(column)];
             const int value = cell.character | cell.attribute << 8;
-            if (p.shown[row][column] == value) continue;
+            if (shown[column] == value) continue;
             if (terminalRow == p.rows - 1 && column == p.columns - 1 && lastCellScrolls()) continue;
+            rewriteShortGap(cells, terminalRow, column);
             moveCursor(terminalRow, column);
             emitAttribute(cell.attribute, false);
             p.pending += (*p.glyphs)[cell.character];
-            p.shown[row][column] = value;
+            shown[column] = value;
             // At the last column the cursor stays or wraps, depending on the terminal.
             p.cursorColumn = column + 1 < p.columns ? column + 1 : kUnknown;
         }
     }
-    const int cursorRow = terminalRowOf(screen.row - 1, p.rows);
+}
+
+// Scrolls the terminal to where this frame puts rows 1-24, drawing on the way whatever would
+// otherwise pass above its top row unseen.
+void placeRows(const VideoBuffer& screen) {
+    const int wanted = wantedHiddenAbove(screen);
+    if (p.freeLayout) {
+        p.hiddenAbove = wanted;
+        return;
+    }
+    int from = p.hiddenAbove;  // where the terminal's rows stand, as far as it can stay
+    int moved = 0;             // rows the terminal scrolls to get there
+    if (p.cleared) {
+        // A clear screen on the terminal's own screen: what it showed scrolls away into its
+        // scrollback, as at the first one, rather than being erased.
+        if (!p.alternateScreen && canScroll()) scrollTerminal(rowsInUse());
+        from = 0;
+    } else {
+        // The rows moved up with the scrolls; fewer rows are hidden above only as far as that
+        // keeps the terminal from moving down, which would show a line of its scrollback again.
+        from = std::max(0, p.hiddenAbove - p.scrolls);
+        moved = p.scrolls + from - p.hiddenAbove;
+    }
+    const int to = std::max(wanted, from);
+    if (canScroll()) {
+        // Rows written since the last frame that would pass above the terminal's top row unseen
+        // are shown on the way, a terminal's height at a time, and so reach its scrollback.
+        while (to > from && p.firstChanged < to) {
+            scrollTerminal(moved);
+            p.hiddenAbove = from;
+            drawCells(screen);
+            moved = std::min(to - from, shownScreenRows(p.rows));
+            from += moved;
+        }
+        scrollTerminal(moved + to - from);
+    }
+    p.hiddenAbove = to;
+}
+
+void drawFrame() {
+    const VideoBuffer& screen = videoBuffer();
+    placeRows(screen);
+    p.scrolls = 0;
+    p.firstChanged = kRows;
+    p.cleared = false;
+    p.freeLayout = false;
+    drawCells(screen);
+    const int cursorRow = terminalRowOf(screen.row - 1, p.rows, p.hiddenAbove);
     const int cursorColumn = std::min(screen.column, kColumns) - 1;
     const bool cursorOnTerminal = cursorRow >= 0 && columnShown(cursorColumn, p.columns);
     if (cursorOnTerminal) moveCursor(cursorRow, cursorColumn);
@@ -199,6 +363,9 @@ void enterScreen() {
     p.output = Output::Screen;
     p.pending += p.strings.normal + p.strings.marginsOff;
     forgetScreen();
+    // The terminal has just been cleared: blank, its rows where the first frame puts them.
+    p.freeLayout = false;
+    p.cleared = true;
     prepareEmergency();
 }
 
@@ -297,7 +464,31 @@ void presentLineEnd(bool wrapped) {
     p.lineLength = 0;
 }
 
+void presentRowWritten(int row) {
+    p.firstChanged = std::min(p.firstChanged, row);
+}
+
+void presentBeforeScroll() {
+    if (p.output != Output::Screen) return;
+    // A row written since the last frame is about to pass above every row the terminal could
+    // show it on: it is shown now, so that it reaches the scrollback.
+    if (p.firstChanged <= hiddenScreenRows(p.rows)) present();
+}
+
+void presentScroll() {
+    if (p.output != Output::Screen) return;
+    ++p.scrolls;
+    p.changed = true;
+    if (p.firstChanged < kRows) --p.firstChanged;
+}
+
 void presentClear() {
+    if (p.output == Output::Screen) {
+        p.cleared = true;
+        p.scrolls = 0;
+        p.firstChanged = 0;
+        return;
+    }
     if (p.output != Output::Lines) return;
     // One line feed per terminal row from the cursor's line: the lines above it and its own
     // scroll up into the terminal's history, and the screen starts blank.
@@ -366,7 +557,10 @@ void stopPresenter() {
         // As after a DOS program: the prompt comes on the cursor's row, or below a started row.
         const VideoBuffer& screen = videoBuffer();
         const int promptRow = std::min(screen.column > 1 ? screen.row : screen.row - 1, kRows - 1);
-        p.pending += p.strings.moveTo(std::max(terminalRowOf(promptRow, p.rows), 0), 0);
+        const int terminalRow = promptRow == kRows - 1
+                                    ? p.rows - 1
+                                    : std::clamp(promptRow - p.hiddenAbove, 0, p.rows - 1);
+        p.pending += p.strings.moveTo(terminalRow, 0);
     }
     flushPending();
     p.output = Output::None;
@@ -378,6 +572,7 @@ void suspendPresenter() {
     present();
     p.pending +=
         p.strings.normal + p.strings.marginsOn + p.strings.showCursor + p.strings.keypadOff;
+    p.attribute = kPlainAttribute;
     flushPending();
 }
 

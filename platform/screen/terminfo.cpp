@@ -59,6 +59,7 @@ bool readTerminfo(int fd, TerminalStrings& strings, std::vector<KeyString>& keys
     strings.marginsOn = expandBytes(capability("smam"));
     strings.audibleBell = expandBytes(capability("bel"));
     strings.clearLineEnd = expandBytes(capability("el"));
+    strings.scrollForward = expandBytes(capability("ind"));
     strings.lineDrawingOn = expandBytes(capability("smacs"));
     strings.lineDrawingOff = expandBytes(capability("rmacs"));
     if (const char* acsc = capability("acsc")) strings.lineDrawing = acsc;

@@ -33,6 +33,7 @@ struct TerminalStrings {
     std::string marginsOn;       // smam
     std::string audibleBell;     // bel
     std::string clearLineEnd;    // el
+    std::string scrollForward;   // ind: on the last row, the whole terminal scrolls up by one
     std::string lineDrawingOn;   // smacs: the alternate character set
     std::string lineDrawingOff;  // rmacs
     std::string lineDrawing;     // acsc: pairs of a VT100 line-drawing letter and its character

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Both programs in the terminals people have, as a person sees them: 80x24 (row 25 on the last
-# row, row 1 the one not shown), 120x40 (rows 1-24 at the top, row 25 at the bottom), LC_ALL=C
+# row; of rows 1-24 the one not shown is row 24 while nothing stands on it, as at a page pause,
+# and row 1 once it is in use), 120x40 (rows 1-24 at the top, row 25 at the bottom), LC_ALL=C
 # (nothing but ASCII reaches the terminal), too small a terminal, TERM=dumb, and output that is
 # not a terminal (no pause waits for a key nobody can see).
 source "$(dirname "$0")/lib.sh"
@@ -41,15 +42,18 @@ field() { e2e_keys -l -- "$1"; e2e_keys Enter; }
 no_screen() { ! e2e_screen | grep -qF -- "$1" || e2e_fail "the screen still shows: $1"; }
 
 # --- 80x24 -----------------------------------------------------------------------------------
-# SIFTER's page pause: the prompt on the last row, the page above it.
+# SIFTER's page pause: the prompt on the last row, the whole page above it (the page waits with
+# the cursor on the empty row 24, which is the row not shown).
 sized 80 24 "$sifter 'C:\\LEDGER.TXT' '\"total\"' -p"
 e2e_wait_for "Press any key to continue"
 e2e_expect_row 24 "Press any key to continue      ESC to Quit"
-e2e_expect_row 1 "FILE: C:\\LEDGER.TXT"          # screen row 2
-e2e_expect_row 22 "Entry 19: the total"           # screen row 23
+e2e_expect_row 1 "────────"                       # screen row 1
+e2e_expect_row 2 "FILE: C:\\LEDGER.TXT"
+e2e_expect_row 23 "Entry 19: the total"
 e2e_keys Space
 e2e_wait_for "Entry 42:"
-e2e_expect_row 22 "Entry 42: the total"
+e2e_expect_row 1 "Entry 20: the total"            # drawn on screen row 1, and shown
+e2e_expect_row 23 "Entry 42: the total"
 e2e_expect_row 24 "Press any key to continue"
 e2e_keys Escape
 e2e_wait_for "rc=0"
@@ -58,9 +62,10 @@ no_screen "Press any key"
 # SIFTERP: the form, a page pause and "Search another?", all on 24 rows.
 sized 80 24 "$sifterp"
 e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
-e2e_expect_row 5 "** SIFTERP - TEXT SEARCH PROGRAM **"   # screen row 6
-e2e_expect_row 20 "Enter Data,  Press <ENTER>"           # screen row 21
-[[ "$(e2e_row 2)" == *"╔══"*"╗"* ]] || e2e_fail "the outer frame is not on the top row shown"
+# The form leaves row 24 empty: it stands where it does on 25 rows.
+e2e_expect_row 6 "** SIFTERP - TEXT SEARCH PROGRAM **"
+e2e_expect_row 21 "Enter Data,  Press <ENTER>"
+[[ "$(e2e_row 3)" == *"╔══"*"╗"* ]] || e2e_fail "the outer frame is not on row 3"
 field total; field p; field 'C:\LEDGER.TXT'
 e2e_wait_for "COPY FILE:" 20
 field n

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "platform/screen/presenter.h"
@@ -101,6 +102,137 @@ TEST(ScreenScrollTest, TheTerminalShowsTheBufferAfterEveryFrameOfAScroll) {
             EXPECT_EQ(terminal.shown[static_cast<std::size_t>(row - 1)], rowText(row))
                 << lines << " lines, row " << row;
         }
+    }
+}
+
+// A terminal that scrolls as real ones do: "\n" or <ind> on its last row moves every row up by one
+// and its top row into the scrollback; "\r" goes to column 0, <el> blanks the rest of the row,
+// <clear> blanks every row. The programs' text here is plain ASCII without '<'.
+struct ScrollingTerminal {
+    explicit ScrollingTerminal(int rows) : shown(static_cast<std::size_t>(rows), blank()) {}
+    static std::string blank() { return std::string(80, ' '); }
+    std::vector<std::string> shown;
+    std::vector<std::string> scrollback;
+    int row = 0;
+    int column = 0;
+
+    void lineFeed() {
+        if (row + 1 < static_cast<int>(shown.size())) {
+            ++row;
+            return;
+        }
+        scrollback.push_back(shown.front());
+        shown.erase(shown.begin());
+        shown.push_back(blank());
+    }
+
+    void replay(const std::string& output) {
+        for (std::size_t i = 0; i < output.size(); ++i) {
+            const char c = output[i];
+            if (c == '<') {
+                const std::size_t end = output.find('>', i);
+                const std::string tag = output.substr(i + 1, end - i - 1);
+                i = end;
+                if (const std::size_t comma = tag.find(','); comma != std::string::npos) {
+                    row = std::stoi(tag.substr(0, comma));
+                    column = std::stoi(tag.substr(comma + 1));
+                } else if (tag == "ind") {
+                    lineFeed();
+                } else if (tag == "el") {
+                    shown[static_cast<std::size_t>(row)].replace(
+                        static_cast<std::size_t>(column), std::string::npos,
+                        static_cast<std::size_t>(80 - column), ' ');
+                } else if (tag == "clear") {
+                    for (auto& line : shown) line = blank();
+                }
+            } else if (c == '\n') {
+                lineFeed();
+            } else if (c == '\r') {
+                column = 0;
+            } else if (column < 80) {
+                shown[static_cast<std::size_t>(row)][static_cast<std::size_t>(column++)] = c;
+            }
+        }
+    }
+};
+
+dos::detail::TerminalStrings scrollingStrings() {
+    dos::detail::TerminalStrings t;
+    t.normal = "<n>";
+    t.clearScreen = "<clear>";
+    t.marginsOff = "<rmam>";
+    t.clearLineEnd = "<el>";
+    t.scrollForward = "<ind>";
+    t.newlineGlitch = true;
+    t.moveTo = [](int row, int column) {
+        std::string sequence = "<";
+        sequence += std::to_string(row);
+        sequence += ',';
+        sequence += std::to_string(column);
+        return sequence + '>';
+    };
+    return t;
+}
+
+std::string trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// The scrollback and then the terminal's rows above row 25, each without its trailing blanks, up
+// to the last one that holds something.
+std::vector<std::string> everythingShown(const ScrollingTerminal& terminal, int rowsAbove) {
+    std::vector<std::string> lines;
+    for (const auto& line : terminal.scrollback) lines.push_back(trimmed(line));
+    for (int row = 0; row < rowsAbove; ++row) {
+        lines.push_back(trimmed(terminal.shown[static_cast<std::size_t>(row)]));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+TEST(ScreenScrollTest, EveryLineThatLeavesTheTopReachesTheScrollbackOnceAndInOrder) {
+    for (const int rows : {25, 24, 40, 10}) {
+        dos::testing::startForTests();
+        dos::detail::startPresenterForTests(dos::detail::Output::Screen, scrollingStrings(), rows,
+                                            80);
+        ScrollingTerminal terminal(rows);
+        dos::setCursor(25, 1);
+        dos::print("STATUS");
+        dos::setCursor(1, 1);
+        terminal.replay(dos::detail::takeOutput());
+        // Frames after one line, a few, and after more than a screenful at once.
+        int written = 0;
+        for (const int lines : {1, 3, 30, 57, 109}) {
+            for (int line = 0; line < lines; ++line) dos::printLine(lineText(written++));
+            terminal.replay(dos::detail::takeOutput());
+            std::vector<std::string> expected;
+            for (int line = 0; line < written; ++line) expected.push_back(trimmed(lineText(line)));
+            EXPECT_EQ(everythingShown(terminal, std::min(rows, 25) - 1), expected)
+                << rows << " rows, " << written << " lines";
+            EXPECT_EQ(trimmed(terminal.shown.back()), "STATUS") << rows << " rows";
+        }
+    }
+}
+
+TEST(ScreenScrollTest, AClearScreenScrollsWhatTheTerminalShowedIntoTheScrollback) {
+    dos::testing::startForTests();
+    dos::detail::startPresenterForTests(dos::detail::Output::Screen, scrollingStrings(), 24, 80);
+    ScrollingTerminal terminal(24);
+    terminal.replay(dos::detail::takeOutput());
+    for (int line = 0; line < 23; ++line) dos::printLine(lineText(line));  // a page
+    dos::setCursor(25, 20);
+    dos::print("PROMPT");
+    terminal.replay(dos::detail::takeOutput());
+    dos::clearScreen();  // the key at the page pause
+    for (int line = 23; line < 30; ++line) dos::printLine(lineText(line));
+    terminal.replay(dos::detail::takeOutput());
+    std::vector<std::string> expected;
+    for (int line = 0; line < 30; ++line) expected.push_back(trimmed(lineText(line)));
+    EXPECT_EQ(everythingShown(terminal, 23), expected);
+    EXPECT_EQ(trimmed(terminal.shown[0]), trimmed(lineText(23))) << "the new page starts on top";
+    for (const auto& line : terminal.scrollback) {
+        EXPECT_EQ(line.find("PROMPT"), std::string::npos) << "row 25 went into the scrollback";
     }
 }
 

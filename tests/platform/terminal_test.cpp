@@ -63,8 +63,8 @@ TEST_F(PresenterTest, ScreenSendsOnlyTheChangedCells) {
     startScreen();
     dos::putCell(5, 10, 'A', 0x1e);  // yellow on blue
     dos::putCell(5, 11, 'B', 0x1e);
-    EXPECT_EQ(takeOutput(), "<4,9><n><f11><b4>AB<0,0>");
-    dos::putCell(5, 10, 'A', 0x1e);  // no change
+    EXPECT_EQ(takeOutput(), "<4,9><f11><b4>AB<0,0>");  // from light grey on black
+    dos::putCell(5, 10, 'A', 0x1e);                    // no change
     EXPECT_EQ(takeOutput(), "");
 }
 
@@ -72,12 +72,11 @@ TEST_F(PresenterTest, ScreenShowsDosColoursAsTerminalColoursNeverBold) {
     startScreen();
     struct Case {
         std::uint8_t attribute;
-        const char* shown;
+        const char* shown;  // after a cell in light grey on black: only what changed
     };
-    for (const Case c :
-         {Case{0x70, "<n><f0><b7>"}, Case{0x01, "<n><f4><b0>"}, Case{0x04, "<n><f1><b0>"},
-          Case{0x06, "<n><f3><b0>"}, Case{0x09, "<n><f12><b0>"}, Case{0x0c, "<n><f9><b0>"},
-          Case{0x71, "<n><f4><b7>"}, Case{0x8e, "<n><blink><f11><b0>"}}) {
+    for (const Case c : {Case{0x70, "<f0><b7>"}, Case{0x01, "<f4>"}, Case{0x04, "<f1>"},
+                         Case{0x06, "<f3>"}, Case{0x09, "<f12>"}, Case{0x0c, "<f9>"},
+                         Case{0x71, "<f4><b7>"}, Case{0x8e, "<n><blink><f11><b0>"}}) {
         dos::putCell(1, 1, 'x', c.attribute);
         const std::string shown = takeOutput();
         EXPECT_NE(shown.find(std::string(c.shown) + "x"), std::string::npos)
@@ -86,6 +85,25 @@ TEST_F(PresenterTest, ScreenShowsDosColoursAsTerminalColoursNeverBold) {
         dos::putCell(1, 1, ' ', 0x07);
         takeOutput();
     }
+}
+
+TEST_F(PresenterTest, AChangedRowCostsLittleMoreThanItsText) {
+    startScreen();
+    dos::setCursor(3, 1);
+    dos::setColour(14);
+    dos::print("--  ");
+    dos::setColour(7);
+    dos::print("one two three");
+    takeOutput();
+    // The same row with other words: a short run of unchanged cells is written again rather
+    // than moved over, and the colours are not sent again.
+    dos::setCursor(3, 5);
+    dos::print("ONE two THREE");
+    EXPECT_EQ(takeOutput(), "<2,4>ONE two THREE");
+    // Blinking on and off again: everything anew, after the reset.
+    dos::putCell(3, 1, '*', 0x8e);
+    dos::putCell(3, 2, '*', 0x0e);
+    EXPECT_EQ(takeOutput(), "<2,0><n><blink><f11><b0>*<n><f11><b0>*<2,17>");
 }
 
 TEST_F(PresenterTest, EightColourTerminalsShowBrightColoursAsBold) {
@@ -135,21 +153,34 @@ TEST_F(PresenterTest, TheBottomRightCellIsDrawnOnlyWhereItCannotScroll) {
 
 TEST_F(PresenterTest, ASmallTerminalShowsWhatFitsWithRow25OnItsLastRow) {
     startScreen(taggedTerminal(), 20, 60);
-    dos::putCell(5, 1, 'A', 0x07);   // above what fits
+    dos::putCell(5, 1, 'A', 0x07);   // above what fits once row 24 is in use
     dos::putCell(6, 61, 'B', 0x07);  // right of it
     dos::putCell(6, 60, 'C', 0x07);  // the top right corner of what is shown
+    dos::putCell(24, 3, 'E', 0x07);  // the lowest row in use, on the row above the status row
     dos::putCell(25, 2, 'D', 0x07);  // the status row, on the last row
     dos::setCursor(24, 1);
-    EXPECT_EQ(takeOutput(), "<0,59>C<19,1>D<18,0><cnorm>");  // the cursor was off the terminal
+    EXPECT_EQ(takeOutput(), "<0,59>C<18,2>E<19,1>D<18,0>");
 }
 
-TEST_F(PresenterTest, With24RowsOnlyScreenRow1IsNotShown) {
+TEST_F(PresenterTest, With24RowsTheRowNotShownIsRow24UntilItIsInUseThenRow1) {
     startScreen(taggedTerminal(), 24, 80);
-    dos::putCell(1, 1, 'A', 0x07);
-    dos::putCell(2, 1, 'B', 0x07);
-    dos::putCell(24, 1, 'C', 0x07);
-    dos::putCell(25, 1, 'D', 0x07);
-    EXPECT_EQ(takeOutput(), "<0,0>B<22,0>C<23,0>D");  // the cursor on row 1 is not shown
+    // A page pause: rows 1-23 in use, the cursor waiting on the empty row 24. All of them show.
+    for (int row = 1; row <= 23; ++row) {
+        dos::putCell(row, 1, static_cast<std::uint8_t>('a' + row - 1), 0x07);
+    }
+    dos::putCell(25, 1, 'P', 0x07);
+    dos::setCursor(24, 1);
+    std::string shown = takeOutput();
+    EXPECT_EQ(shown.substr(0, 7), "a<1,0>b") << shown;  // the cursor stood on (1, 1) already
+    EXPECT_NE(shown.find("<22,0>w<23,0>P"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("<civis>"), std::string::npos) << "the cursor is on the row not shown";
+
+    // Something on row 24: rows 2-24 show, and row 1 is the one not shown.
+    dos::putCell(24, 1, 'X', 0x07);
+    shown = takeOutput();
+    EXPECT_NE(shown.find("<0,0>b"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("<21,0>w<22,0>X"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("P"), std::string::npos) << "row 25 stays where it is: " << shown;
 }
 
 TEST_F(PresenterTest, ATallTerminalKeepsRows1To24AtTheTopAndRow25AtTheBottom) {
@@ -258,7 +289,7 @@ TEST_F(PresenterTest, AtTheEndOfTheCommandLineScreenRow25IsCleared) {
     const std::string shown = takeOutput();
     // The prompt, blanked in the default colour; the shell's prompt then starts the row the
     // cursor stood on.
-    EXPECT_NE(shown.find("<24,19><n><f7><b0>" + std::string(10, ' ')), std::string::npos) << shown;
+    EXPECT_NE(shown.find("<24,19><f7>" + std::string(10, ' ')), std::string::npos) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 6), "<23,0>") << shown;
 }
 

@@ -28,6 +28,25 @@ TEST(Viewport, Row25IsAlwaysOnTheTerminalsLastRowAndTheTopRowsGoFirst) {
     }
 }
 
+TEST(Viewport, TheRowsHiddenAboveAreThePresentersChoice) {
+    struct Case {
+        int terminalRows;
+        int hiddenAbove;
+        int screenRow;
+        int shownOn;
+    };
+    const Case cases[] = {
+        {24, 0, 0, 0},  {24, 0, 22, 22}, {24, 0, 23, -1}, {24, 0, 24, 23},  // row 24 not shown
+        {24, 1, 0, -1}, {24, 1, 23, 22},                                    // row 1 not shown
+        {24, 5, 0, -1}, {24, 5, 1, 0},                                      // at most one hidden
+        {25, 1, 0, 0},  {10, 3, 3, 0},   {10, 3, 11, 8},  {10, 3, 12, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(terminalRowOf(c.screenRow, c.terminalRows, c.hiddenAbove), c.shownOn)
+            << c.terminalRows << " rows, " << c.hiddenAbove << " above, screen row " << c.screenRow;
+    }
+}
+
 TEST(Viewport, ColumnsStartAtTheLeft) {
     EXPECT_TRUE(columnShown(79, 80));
     EXPECT_TRUE(columnShown(79, 200));
