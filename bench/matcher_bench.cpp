@@ -76,7 +76,7 @@ void BM_NextMatchingBlock(benchmark::State& bench) {
             break;
     }
     sifter::BlockMatcher matcher;
-    sifter::prepareMatcher(matcher, pattern);
+    sifter::prepareMatcher(matcher, pattern, sifter::textform::kDefault);
     std::int64_t blocks = 0;
     for (auto _ : bench) {
         for (std::size_t at = sifter::nextMatch(matcher, chunk.data(), size, 0).block; at < size;
@@ -99,8 +99,10 @@ void BM_ReportLine(benchmark::State& bench) {
     for (auto _ : bench) {
         text = block;
         const Bytes upper = sifter::upperCase(block);
-        sifter::reportBlock(text, upper, sifter::findText(1, upper, "AB"),
-                            sifter::countText(upper, "AB"));
+        sifter::reportBlock(
+            text, upper,
+            sifter::PieceMatch{
+                true, sifter::findText(1, upper, "AB"), sifter::countText(upper, "AB"), {}});
     }
 }
 BENCHMARK(BM_ReportLine);

@@ -15,23 +15,44 @@
 
 namespace sifter {
 
-// Whether a raw byte upper-cases to the byte a class stands for.
+// Whether a raw byte stands for the byte a class stands for.
 inline bool inClass(std::uint8_t x, const ByteClass& c) {
     return static_cast<std::uint8_t>(x | c.orMask) == c.first || x == c.second;
 }
 
+inline bool isCandidate(const TextForm& f, const std::uint8_t* p, std::size_t s) {
+    return inClass(p[s + f.keyIndex], f.key) && inClass(p[s + f.pairIndex], f.pair);
+}
+
 // The first start in [from, end) whose key and pair bytes are in their classes; end when none.
-inline std::size_t scalarCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
+inline std::size_t scalarCandidate(const TextForm& f, const std::uint8_t* p, std::size_t from,
                                    std::size_t end) {
     for (std::size_t s = from; s < end; ++s) {
-        if (inClass(p[s + m.keyIndex], m.key) && inClass(p[s + m.pairIndex], m.pair)) return s;
+        if (isCandidate(f, p, s)) return s;
     }
     return end;
 }
 
 // The same with the widest vectors the processor has. p holds `readable` bytes: a short range
 // near the end of them is searched in vector steps too where the steps stay inside them.
-std::size_t findCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
+std::size_t findCandidate(const TextForm& f, const std::uint8_t* p, std::size_t from,
                           std::size_t end, std::size_t readable);
+
+// The first start at or after `from` where one of the matcher's forms has its key and pair bytes
+// in their classes and room for itself in the size bytes at p; size when there is none.
+inline std::size_t scalarAnyCandidate(const BlockMatcher& m, const std::uint8_t* p,
+                                      std::size_t from, std::size_t size) {
+    for (std::size_t s = from; s + m.shortest <= size; ++s) {
+        for (int k = 0; k < m.formCount; ++k) {
+            const TextForm& f = m.form[static_cast<std::size_t>(k)];
+            if (s + f.length <= size && isCandidate(f, p, s)) return s;
+        }
+    }
+    return size;
+}
+
+// The same with the widest vectors the processor has, all forms in one pass.
+std::size_t findAnyCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
+                             std::size_t size);
 
 }  // namespace sifter

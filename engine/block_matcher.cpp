@@ -35,100 +35,203 @@ constexpr std::array<std::uint16_t, 256> makeByteFrequency() {
 
 constexpr std::array<std::uint16_t, 256> kByteFrequency = makeByteFrequency();
 
-// The class of raw bytes that upper-case to target; false when there are none.
-bool classOf(std::uint8_t target, ByteClass& c) {
-    int found = 0;
-    std::uint8_t cases[2] = {0, 0};
-    for (int b = 0; b < 256; ++b) {
-        if (dos::kUpperTable[b] == target && found < 2)
-            cases[found++] = static_cast<std::uint8_t>(b);
-    }
-    if (found == 0) return false;
-    if (found == 1) cases[1] = cases[0];
-    const auto bit = static_cast<std::uint8_t>(cases[0] ^ cases[1]);
+// The class of the one or two raw bytes that stand for a byte of a form.
+ByteClass classOf(std::uint8_t one, std::uint8_t other) {
+    ByteClass c;
+    const auto bit = static_cast<std::uint8_t>(one ^ other);
     if ((bit & (bit - 1)) == 0) {
-        // One bit apart (ASCII letters) or the same: one compare of x | bit finds both.
+        // One bit apart (the cases of a letter, mostly) or the same: one compare of x | bit
+        // finds both.
         c.orMask = bit;
-        c.first = static_cast<std::uint8_t>(cases[0] | bit);
+        c.first = static_cast<std::uint8_t>(one | bit);
         c.second = c.first;
     } else {
         c.orMask = 0;
-        c.first = cases[0];
-        c.second = cases[1];
+        c.first = one;
+        c.second = other;
     }
-    c.frequency = kByteFrequency[cases[0]] + (found == 2 ? kByteFrequency[cases[1]] : 0);
+    c.frequency = kByteFrequency[one] + (one != other ? kByteFrequency[other] : 0);
+    return c;
+}
+
+// The character a code page byte stands for in the other forms. The bytes below 80h are ASCII
+// there, control characters included (a TAB is a TAB, not the glyph the screen shows for it).
+char32_t characterOf(std::uint8_t byte) {
+    return byte < 0x80 ? byte : dos::cp437ToUnicode(byte);
+}
+
+// The bytes of one character in a form; every character of the code page lies below U+10000.
+std::size_t encode(unsigned form, std::uint8_t byte, std::uint8_t* out) {
+    if (form == textform::kCp437) {
+        out[0] = byte;
+        return 1;
+    }
+    const char32_t c = characterOf(byte);
+    if (form == textform::kUtf8) {
+        if (c < 0x80) {
+            out[0] = static_cast<std::uint8_t>(c);
+            return 1;
+        }
+        if (c < 0x800) {
+            out[0] = static_cast<std::uint8_t>(0xC0 | (c >> 6));
+            out[1] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+            return 2;
+        }
+        out[0] = static_cast<std::uint8_t>(0xE0 | (c >> 12));
+        out[1] = static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<std::uint8_t>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    const auto low = static_cast<std::uint8_t>(c & 0xFF);
+    const auto high = static_cast<std::uint8_t>(c >> 8);
+    out[0] = form == textform::kUtf16le ? low : high;
+    out[1] = form == textform::kUtf16le ? high : low;
+    return 2;
+}
+
+// The form of an upper-cased text: each byte of the text stands for itself and for the raw
+// bytes that upper-case to it, in that form's bytes. The two cases of each letter the rule
+// knows (ASCII and seven letters of Latin-1) have forms of one length that differ in one byte, so
+// a class per byte holds them exactly. False when the form cannot occur.
+bool buildForm(unsigned which, const Bytes& pattern, TextForm& f) {
+    f = TextForm{};
+    for (const char ch : pattern) {
+        std::uint8_t cases[2] = {0, 0};
+        int found = 0;
+        for (int b = 0; b < 256 && found < 2; ++b) {
+            if (dos::kUpperTable[b] == static_cast<std::uint8_t>(ch))
+                cases[found++] = static_cast<std::uint8_t>(b);
+        }
+        // Nothing in a block upper-cases to this byte (a text that was not upper-cased).
+        if (found == 0) return false;
+        if (found == 1) cases[1] = cases[0];
+        std::uint8_t one[3];
+        std::uint8_t other[3];
+        const std::size_t n = encode(which, cases[0], one);
+        if (encode(which, cases[1], other) != n) return false;
+        if (f.length + n > static_cast<std::size_t>(kBlockSize)) return false;
+        for (std::size_t k = 0; k < n; ++k) {
+            f.one[f.length] = one[k];
+            f.other[f.length] = other[k];
+            ++f.length;
+        }
+    }
+    // The rarest byte is the key, the next rarest at another position the pair.
+    int keyFrequency = -1;
+    int pairFrequency = -1;
+    for (std::size_t i = 0; i < f.length; ++i) {
+        const ByteClass c = classOf(f.one[i], f.other[i]);
+        if (keyFrequency < 0 || c.frequency < keyFrequency) {
+            if (keyFrequency >= 0) {
+                f.pair = f.key;
+                f.pairIndex = f.keyIndex;
+                pairFrequency = keyFrequency;
+            }
+            f.key = c;
+            f.keyIndex = i;
+            keyFrequency = c.frequency;
+        } else if (pairFrequency < 0 || c.frequency < pairFrequency) {
+            f.pair = c;
+            f.pairIndex = i;
+            pairFrequency = c.frequency;
+        }
+    }
+    if (pairFrequency < 0) {
+        f.pair = f.key;
+        f.pairIndex = f.keyIndex;
+    }
+    return true;
+}
+
+bool sameBytes(const TextForm& a, const TextForm& b) {
+    if (a.length != b.length) return false;
+    for (std::size_t i = 0; i < a.length; ++i) {
+        if (a.one[i] != b.one[i] || a.other[i] != b.other[i]) return false;
+    }
     return true;
 }
 
 }  // namespace
 
 #if !SIFTER_X86
-std::size_t findCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
+std::size_t findCandidate(const TextForm& f, const std::uint8_t* p, std::size_t from,
                           std::size_t end, std::size_t) {
-    return scalarCandidate(m, p, from, end);
+    return scalarCandidate(f, p, from, end);
+}
+
+std::size_t findAnyCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
+                             std::size_t size) {
+    return scalarAnyCandidate(m, p, from, size);
 }
 #endif
 
-void prepareMatcher(BlockMatcher& m, const Bytes& pattern) {
+void prepareMatcher(BlockMatcher& m, const Bytes& pattern, unsigned forms) {
     m.pattern = pattern;
-    m.impossible = pattern.size() > static_cast<std::size_t>(kBlockSize);
-    m.keyIndex = 0;
-    m.pairIndex = 0;
-    if (m.impossible || pattern.empty()) return;
-    // The rarest byte is the key, the next rarest at another position the pair.
-    int keyFrequency = -1;
-    int pairFrequency = -1;
-    for (std::size_t i = 0; i < pattern.size(); ++i) {
-        ByteClass c;
-        if (!classOf(static_cast<std::uint8_t>(pattern[i]), c)) {
-            // Nothing in a block upper-cases to this byte (a text that was not upper-cased).
-            m.impossible = true;
-            return;
-        }
-        if (keyFrequency < 0 || c.frequency < keyFrequency) {
-            if (keyFrequency >= 0) {
-                m.pair = m.key;
-                m.pairIndex = m.keyIndex;
-                pairFrequency = keyFrequency;
-            }
-            m.key = c;
-            m.keyIndex = i;
-            keyFrequency = c.frequency;
-        } else if (pairFrequency < 0 || c.frequency < pairFrequency) {
-            m.pair = c;
-            m.pairIndex = i;
-            pairFrequency = c.frequency;
-        }
+    m.forms = forms;
+    m.formCount = 0;
+    m.codePageForm = false;
+    m.shortest = 0;
+    m.longest = 0;
+    m.impossible = false;
+    if (pattern.empty()) return;
+    for (unsigned which :
+         {textform::kCp437, textform::kUtf8, textform::kUtf16le, textform::kUtf16be}) {
+        if ((forms & which) == 0) continue;
+        TextForm& f = m.form[static_cast<std::size_t>(m.formCount)];
+        if (!buildForm(which, pattern, f)) continue;
+        bool again = false;
+        for (int k = 0; k < m.formCount; ++k)
+            again |= sameBytes(m.form[static_cast<std::size_t>(k)], f);
+        if (again) continue;
+        if (which == textform::kCp437) m.codePageForm = true;
+        m.shortest = m.formCount == 0 ? f.length : std::min(m.shortest, f.length);
+        m.longest = std::max(m.longest, f.length);
+        ++m.formCount;
     }
-    if (pairFrequency < 0) {
-        m.pair = m.key;
-        m.pairIndex = m.keyIndex;
-    }
+    m.impossible = m.formCount == 0;
 }
 
 namespace {
 
-bool matchesAt(const std::uint8_t* bytes, std::size_t at, const Bytes& pattern) {
-    const auto* p = reinterpret_cast<const std::uint8_t*>(pattern.data());
+bool matchesAt(const std::uint8_t* bytes, std::size_t at, const TextForm& f) {
     std::size_t i = 0;
-    while (i < pattern.size() && dos::kUpperTable[bytes[at + i]] == p[i]) ++i;
-    return i == pattern.size();
+    while (i < f.length && (bytes[at + i] == f.one[i] || bytes[at + i] == f.other[i])) ++i;
+    return i == f.length;
 }
 
-}  // namespace
+// The first occurrence of a form at or after `start` in [start, blockEnd) and the number of
+// non-overlapping ones from it, as countText counts them, each search going on behind the
+// occurrence before. Position 0 when there is none.
+void occurrencesIn(const TextForm& f, const std::uint8_t* bytes, std::size_t start,
+                   std::size_t blockEnd, std::size_t size, std::size_t& first, int& count) {
+    first = blockEnd;
+    count = 0;
+    if (start + f.length > blockEnd) return;
+    const std::size_t last = blockEnd - f.length + 1;
+    for (std::size_t s = start; s < last;) {
+        s = findCandidate(f, bytes, s, last, size);
+        if (s >= last) break;
+        if (matchesAt(bytes, s, f)) {
+            if (count++ == 0) first = s;
+            s += f.length;
+        } else {
+            ++s;
+        }
+    }
+}
 
-BlockMatch nextMatch(const BlockMatcher& m, const char* data, std::size_t size, std::size_t from) {
+// nextMatch for one form alone.
+BlockMatch nextMatchOfOne(const BlockMatcher& m, const std::uint8_t* bytes, std::size_t size,
+                          std::size_t from) {
     const BlockMatch none{size, 0, 0};
-    if (from >= size || m.impossible) return none;
-    const std::size_t length = m.pattern.size();
-    if (length == 0) return {from, 1, 0};
+    const TextForm& f = m.form[0];
+    const std::size_t length = f.length;
     if (length > size) return none;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
     const std::size_t block = kBlockSize;
-    const std::size_t end = size - length + 1;  // starts with room for the pattern
+    const std::size_t end = size - length + 1;  // starts with room for the form
     std::size_t start = from;
     while (start < end) {
-        start = findCandidate(m, bytes, start, end, size);
+        start = findCandidate(f, bytes, start, end, size);
         if (start >= end) break;
         const std::size_t blockStart = start - start % block;
         const std::size_t blockEnd = std::min(blockStart + block, size);
@@ -137,27 +240,71 @@ BlockMatch nextMatch(const BlockMatcher& m, const char* data, std::size_t size, 
             start = blockStart + block;
             continue;
         }
-        if (!matchesAt(bytes, start, m.pattern)) {
+        if (!matchesAt(bytes, start, f)) {
             ++start;
             continue;
         }
-        // The first occurrence; the rest of the block is counted as countText counts, each
-        // search going on behind the occurrence before.
-        int count = 1;
-        const std::size_t last = blockEnd - length + 1;
-        for (std::size_t s = start + length; s < last;) {
-            s = findCandidate(m, bytes, s, last, size);
-            if (s >= last) break;
-            if (matchesAt(bytes, s, m.pattern)) {
-                ++count;
-                s += length;
-            } else {
-                ++s;
-            }
-        }
+        if (!m.codePageForm) return {blockStart, 0, 0};
+        // The first occurrence; the rest of the block is counted.
+        std::size_t first = 0;
+        int count = 0;
+        occurrencesIn(f, bytes, start, blockEnd, size, first, count);
         return {blockStart, static_cast<int>(start - blockStart) + 1, count};
     }
     return none;
+}
+
+}  // namespace
+
+BlockMatch nextMatch(const BlockMatcher& m, const char* data, std::size_t size, std::size_t from) {
+    const BlockMatch none{size, 0, 0};
+    if (from >= size || m.impossible) return none;
+    if (m.pattern.empty()) return {from, 1, 0};
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    if (m.formCount == 1) return nextMatchOfOne(m, bytes, size, from);
+    const std::size_t block = kBlockSize;
+    std::size_t start = from;
+    for (;;) {
+        start = findAnyCandidate(m, bytes, start, size);
+        if (start >= size) return none;
+        const std::size_t blockStart = start - start % block;
+        const std::size_t blockEnd = std::min(blockStart + block, size);
+        if (start + m.shortest > blockEnd) {
+            start = blockStart + block;
+            continue;
+        }
+        bool found = false;
+        for (int k = 0; k < m.formCount && !found; ++k) {
+            const TextForm& f = m.form[static_cast<std::size_t>(k)];
+            found = start + f.length <= blockEnd && matchesAt(bytes, start, f);
+        }
+        if (!found) {
+            ++start;
+            continue;
+        }
+        if (!m.codePageForm) return {blockStart, 0, 0};
+        // The code page form's own first occurrence and count in the block, for the highlight.
+        std::size_t first = 0;
+        int count = 0;
+        occurrencesIn(m.form[0], bytes, blockStart, blockEnd, size, first, count);
+        const int position = count > 0 ? static_cast<int>(first - blockStart) + 1 : 0;
+        return {blockStart, position, count};
+    }
+}
+
+FormMarks otherFormMarks(const BlockMatcher& m, const char* data, std::size_t size) {
+    FormMarks marks;
+    if (m.impossible || m.pattern.empty()) return marks;
+    size = std::min(size, static_cast<std::size_t>(kBlockSize));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    for (int k = m.codePageForm ? 1 : 0; k < m.formCount; ++k) {
+        const TextForm& f = m.form[static_cast<std::size_t>(k)];
+        for (std::size_t s = 0; s + f.length <= size; ++s) {
+            if (!matchesAt(bytes, s, f)) continue;
+            for (std::size_t i = s; i < s + f.length; ++i) marks.set(i);
+        }
+    }
+    return marks;
 }
 
 #if !SIFTER_X86

@@ -18,9 +18,9 @@ ChunkReader& reader = scanReader;
 BlockMatcher matcher;
 bool matcherPrepared = false;
 
-void prepareFor(const Bytes& text) {
-    if (matcherPrepared && matcher.pattern == text) return;
-    prepareMatcher(matcher, text);
+void prepareFor(const Bytes& text, unsigned forms) {
+    if (matcherPrepared && matcher.pattern == text && matcher.forms == forms) return;
+    prepareMatcher(matcher, text, forms);
     matcherPrepared = true;
 }
 
@@ -29,8 +29,7 @@ void prepareFor(const Bytes& text) {
 struct LoadedBlock {
     Bytes text;
     Bytes upper;
-    int matchPos = 0;
-    int matchCount = 0;
+    PieceMatch match;
 };
 LoadedBlock block;
 
@@ -66,16 +65,17 @@ bool loadBlock(std::size_t offset, std::size_t size, const BlockMatch& match) {
     block.upper.resize(size);
     // A NUL byte in a mapped window may be the zeros past a cut in the file's last page.
     const bool nul = upperCaseBytes(block.text.data(), size, block.upper.data());
-    if (!chunkCut(nul)) {
-        block.matchPos = match.position;
-        block.matchCount = match.count;
+    if (chunkCut(nul)) {
+        if (offset >= reader.bufferSize) return false;
+        block.text.resize(std::min(size, reader.bufferSize - offset));
+        block.upper = upperCase(block.text);
+        block.match = matchPiece(block.text);
         return true;
     }
-    if (offset >= reader.bufferSize) return false;
-    block.text.resize(std::min(size, reader.bufferSize - offset));
-    block.upper = upperCase(block.text);
-    block.matchPos = findText(1, block.upper, state.searchText);
-    block.matchCount = countText(block.upper, state.searchText);
+    block.match.matched = true;
+    block.match.position = match.position;
+    block.match.count = match.count;
+    block.match.marks = otherFormMarks(matcher, block.text.data(), block.text.size());
     return true;
 }
 
@@ -104,6 +104,17 @@ void writeScreenHeader() {
 }
 
 }  // namespace
+
+PieceMatch matchPiece(const Bytes& text) {
+    prepareFor(state.searchText, state.textForms);
+    const BlockMatch match = nextMatch(matcher, text.data(), text.size(), 0);
+    PieceMatch piece;
+    piece.matched = match.block < text.size();
+    piece.position = match.position;
+    piece.count = match.count;
+    if (piece.matched) piece.marks = otherFormMarks(matcher, text.data(), text.size());
+    return piece;
+}
 
 int findText(int start, const Bytes& text, const Bytes& pattern) {
     if (start < 1) start = 1;
@@ -174,7 +185,7 @@ void scanFile() {
     if (display) writeScreenHeader();
 
     ActiveScan active;
-    prepareFor(s.searchText);
+    prepareFor(s.searchText, s.textForms);
 
     Indicator indicator;
     indicator.display = display;
@@ -227,9 +238,9 @@ void scanFile() {
         if (offset == next.block && size > 0) {
             if (!loadBlock(offset, size, next)) break;  // the file ends before it now
             reader.position += static_cast<std::int64_t>(block.text.size());
-            if (block.matchPos > 0) {
+            if (block.match.matched) {
                 if (s.copyFileOn && !s.copyHeaderDone) writeCopyHeader();
-                reportBlock(block.text, block.upper, block.matchPos, block.matchCount);
+                reportBlock(block.text, block.upper, block.match);
             }
             // After a text-match pause the window is gone and this finds nothing; the next block
             // reads afresh from wherever the pause left the stream.

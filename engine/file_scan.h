@@ -16,6 +16,10 @@ int findText(int start, const Bytes& text, const Bytes& pattern);
 // Non-overlapping occurrences, counted from the left; an empty pattern counts 0.
 int countText(const Bytes& text, const Bytes& pattern);
 
+// What a piece of a file (a block, at most 70 bytes) holds of state.searchText in the forms of
+// state.textForms.
+PieceMatch matchPiece(const Bytes& text);
+
 // Scans state.scanStream (open, at 0) for state.searchText. May not return (ESC).
 void scanFile();
 

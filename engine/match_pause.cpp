@@ -43,12 +43,12 @@ void showWindow() {
         // Unlike the scan, the window matches what it shows: control bytes already blank.
         blankControlBytes(piece);
         pieceUpper = upperCase(piece);
-        int position = findText(1, pieceUpper, s.searchText);
-        if (position > 0) {
+        const PieceMatch match = matchPiece(piece);
+        if (match.matched) {
             dos::setColour(dos::colour::kYellow);
             dos::print("--  ");
             dos::setColour(s.textColour);
-            writeHighlighted(piece, pieceUpper, position, countText(pieceUpper, s.searchText));
+            writeHighlighted(piece, pieceUpper, match);
             if (s.copyFileOn) copyBlockLine(piece, dos::position(s.scanStream));
             dos::setColour(s.textColour);
             dos::print(Bytes(1, '\0'));

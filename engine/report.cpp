@@ -50,15 +50,18 @@ void copyBlockLine(const Bytes& text, std::int64_t endPosition) {
     s.lastCopiedEnd = endPosition;
 }
 
-void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int matchCount) {
+void writeHighlighted(const Bytes& text, const Bytes& upper, const PieceMatch& match) {
     const SearchState& s = state;
+    int matchPos = match.position;
+    const int matchCount = match.count;
     const int length = static_cast<int>(s.searchText.size());
     const int size = static_cast<int>(text.size());
     // A line that fits into the rest of the row looks the same written in runs of one colour as
     // character by character; only one that wraps must go character by character.
     const bool inRuns = dos::cursorColumn() + size - 1 <= dos::kScreenColumns;
+    const bool marked = match.marks.any();
     int colour = dos::foregroundColour();
-    if (inRuns && matchCount <= 1) {
+    if (inRuns && matchCount <= 1 && !marked) {
         // One match: the colour changes only where it starts and where it ends.
         const int changeAt[2] = {matchPos, matchPos + length};
         const int changeTo[2] = {dos::colour::kYellow, s.textColour};
@@ -84,17 +87,20 @@ void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int m
         if (i == matchPos + length) colour = s.textColour;
         if (matchCount > 1 && matchPos + length < i)
             matchPos = findText(matchPos + 1, upper, s.searchText);
-        if (!inRuns || colour != runColour) {
+        // The other forms' bytes are yellow whatever the code page form's highlight says.
+        const bool other = i <= kBlockSize && match.marks.test(static_cast<std::size_t>(i - 1));
+        const int shown = other ? static_cast<int>(dos::colour::kYellow) : colour;
+        if (!inRuns || shown != runColour) {
             writeRun(text, runStart, i - 1, runColour);
             runStart = i - 1;
-            runColour = colour;
+            runColour = shown;
         }
     }
     writeRun(text, runStart, size, runColour);
     dos::setColour(colour);
 }
 
-void reportBlock(Bytes& text, const Bytes& upper, int matchPos, int matchCount) {
+void reportBlock(Bytes& text, const Bytes& upper, const PieceMatch& match) {
     SearchState& s = state;
     ++s.blocksReported;
     blankControlBytes(text);
@@ -102,7 +108,7 @@ void reportBlock(Bytes& text, const Bytes& upper, int matchPos, int matchCount) 
         dos::setColour(dos::colour::kYellow);
         dos::print("--  ");
         dos::setColour(s.textColour);
-        writeHighlighted(text, upper, matchPos, matchCount);
+        writeHighlighted(text, upper, match);
         dos::print(Bytes(1, '\0'));
         dos::newLine();
         if (s.textPause) {

@@ -9,12 +9,13 @@ namespace sifter {
 
 void blankControlBytes(Bytes& text);
 void writeCopyHeader();
-// Reports one block holding the text: its bytes (blanked here), their upper-cased copy, and the
-// first match (1-based, > 0) and the number of matches in it. May not return (ESC in a pause).
-void reportBlock(Bytes& text, const Bytes& upper, int matchPos, int matchCount);
-// Writes text in the current colour with the report-line highlight, starting from matchPos and
-// matchCount (positions in upper, 1-based); leaves the colour as the highlight left it.
-void writeHighlighted(const Bytes& text, const Bytes& upper, int matchPos, int matchCount);
+// Reports one block holding the text in a form: its bytes (blanked here), their upper-cased copy,
+// and what it holds (match.matched true). May not return (ESC in a pause).
+void reportBlock(Bytes& text, const Bytes& upper, const PieceMatch& match);
+// Writes text in the current colour with the report-line highlight: the code page 437 form's,
+// starting from match.position and match.count (positions in upper, 1-based), and every byte of
+// match.marks in yellow besides; leaves the colour as the code page form's highlight left it.
+void writeHighlighted(const Bytes& text, const Bytes& upper, const PieceMatch& match);
 // Writes the copy-file line of a block ("--", two blanks, the blanked block) when the scan position
 // after it, endPosition, lies beyond lastCopiedEnd, and moves lastCopiedEnd there.
 void copyBlockLine(const Bytes& text, std::int64_t endPosition);

@@ -75,7 +75,8 @@ void plainScan() {
         const int matchPos = findText(1, upper, s.searchText);
         if (matchPos > 0) {
             if (s.copyFileOn && !s.copyHeaderDone) writeCopyHeader();
-            reportBlock(text, upper, matchPos, countText(upper, s.searchText));
+            reportBlock(text, upper,
+                        PieceMatch{true, matchPos, countText(upper, s.searchText), {}});
         }
         if (dos::position(s.scanStream) >= length || n == 0) break;
     }
@@ -134,6 +135,8 @@ class Comparison {
         state = SearchState{};
         state.frontEnd = setting.interactive ? interactiveFrontEnd() : commandLineFrontEnd();
         state.searchText = text;
+        // The reference scan knows the code page's bytes only.
+        state.textForms = textform::kCp437;
         state.displayOff = setting.displayOff;
         state.pagePause = setting.pagePause;
         state.textPause = setting.textPause;

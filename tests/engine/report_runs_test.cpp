@@ -63,7 +63,7 @@ TEST(ReportRunsTest, OneMatchLooksAsDrawnCharacterByCharacter) {
                     dos::clearScreen();
                     dos::setCursor(1, 5);
                     dos::setColour(textColour);
-                    writeHighlighted(text, text, matchPos, 1);
+                    writeHighlighted(text, text, PieceMatch{true, matchPos, 1, {}});
                     EXPECT_TRUE(sameCells(rowCells(1), expected));
                     EXPECT_EQ(dos::foregroundColour(), expectedColour);
                     EXPECT_EQ(dos::cursorColumn(), 5 + size);
