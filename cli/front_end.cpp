@@ -83,6 +83,7 @@ FrontEnd commandLineFrontEnd() {
 
 void setUpCommandLineProgram() {
     state.frontEnd = commandLineFrontEnd();
+    state.textForms = dos::textForms();
     dos::setErrorHandler(commandLineErrorTrap);
 }
 

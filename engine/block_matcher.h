@@ -19,14 +19,8 @@ using dos::Bytes;
 // inside one block.
 constexpr int kBlockSize = 70;
 
-// The byte forms a text is looked for in, as a set of these bits.
-namespace textform {
-constexpr unsigned kCp437 = 1;    // the code page's bytes, as typed
-constexpr unsigned kUtf8 = 2;     // each character's UTF-8 bytes
-constexpr unsigned kUtf16le = 4;  // two bytes a character, low byte first
-constexpr unsigned kUtf16be = 8;  // two bytes a character, high byte first
-constexpr unsigned kDefault = kCp437 | kUtf8;
-}  // namespace textform
+// The byte forms a text is looked for in (the host's setting, dos::textForms()).
+namespace textform = dos::textform;
 
 struct ByteClass {
     // The raw bytes x with (x | orMask) == first or x == second: those that stand for one byte

@@ -44,8 +44,8 @@ struct SearchState {
     FrontEnd frontEnd;
     // The text looked for, upper-cased.
     Bytes searchText;
-    // The byte forms it is looked for in (textform bits): the host's setting, set once at
-    // start-up; not reset.
+    // The byte forms it is looked for in (textform bits): the host's setting, dos::textForms(),
+    // set once at start-up; not reset.
     unsigned textForms = textform::kDefault;
     // The place as given: a file, a pattern or a search file; after a recursive expansion, the
     // recursive list. Only a front end writes it.

@@ -229,6 +229,7 @@ void readCopyField() {
 
 void setUpInteractive() {
     state.frontEnd = interactiveFrontEnd();
+    state.textForms = dos::textForms();
 
     state.startDirectory = dos::currentDirectory();
     state.textColour = 3;

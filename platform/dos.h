@@ -342,6 +342,20 @@ Bytes commandTail();
 // A DOS environment value ("" when unset): PATH and COMSPEC.
 Bytes environment(const Bytes& name);
 
+// The byte forms a search text is looked for in, as a set of these bits: the host setting
+// SIFTER_TEXT_FORMS, a comma-separated list of cp437, utf8, utf16le and utf16be (unset: cp437 and
+// utf8), read by start(). A program with a search to make (not Presentation::Hidden) does not
+// start with a bad value (an unknown name, an empty list): start() writes one line on standard
+// error and ends it with status 2.
+namespace textform {
+constexpr unsigned kCp437 = 1;    // the code page's bytes, as typed
+constexpr unsigned kUtf8 = 2;     // each character's UTF-8 bytes
+constexpr unsigned kUtf16le = 4;  // two bytes a character, low byte first
+constexpr unsigned kUtf16be = 8;  // two bytes a character, high byte first
+constexpr unsigned kDefault = kCp437 | kUtf8;
+}  // namespace textform
+unsigned textForms();
+
 // Runs one command line through the command interpreter named by COMSPEC ("/C") and waits for
 // its end. The built-in interpreter knows COPY, "> FILE" and running a program found as NAME.COM
 // or NAME.EXE in the current directory or on PATH.

@@ -3,8 +3,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <string_view>
+#include <utility>
 
 #include "platform/files/directory_search.h"
 #include "platform/files/drives.h"
@@ -23,6 +26,8 @@ struct Process {
     Bytes tail;
     std::map<Bytes, Bytes> environment;  // the DOS environment: PATH and COMSPEC
     bool driveMapped = false;            // tests: whether mapDrive has made a drive current
+    unsigned textForms = textform::kDefault;
+    std::string textFormsProblem;  // "" when SIFTER_TEXT_FORMS is sound or unset
 };
 
 Process& process() {
@@ -30,7 +35,61 @@ Process& process() {
     return state;
 }
 
+constexpr const char* kTextFormsSetting = "SIFTER_TEXT_FORMS";
+constexpr const char* kAcceptedForms =
+    "accepted values: cp437, utf8, utf16le, utf16be, comma-separated (default cp437,utf8)";
+
+// The forms a SIFTER_TEXT_FORMS value names, or what is wrong with it.
+void readTextForms(const char* value, Process& state) {
+    state.textForms = textform::kDefault;
+    state.textFormsProblem.clear();
+    if (value == nullptr) return;
+    static constexpr std::pair<std::string_view, unsigned> kNames[] = {
+        {"cp437", textform::kCp437},
+        {"utf8", textform::kUtf8},
+        {"utf16le", textform::kUtf16le},
+        {"utf16be", textform::kUtf16be},
+    };
+    const std::string_view list = value;
+    unsigned forms = 0;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view name = list.substr(start, comma - start);
+        unsigned bit = 0;
+        for (const auto& [known, form] : kNames) {
+            if (name == known) bit = form;
+        }
+        if (bit == 0) {
+            // The value as typed, with anything that is not printable ASCII as "?".
+            auto shown = [](std::string_view text) {
+                std::string out = "\"";
+                for (const char c : text) out += c >= ' ' && c <= '~' ? c : '?';
+                return out + "\"";
+            };
+            std::string what;
+            if (list.empty()) {
+                what = " is empty";
+            } else if (name.empty()) {
+                what = "=" + shown(list) + " holds an empty name";
+            } else {
+                what = "=" + shown(list) + ": unknown text form " + shown(name);
+            }
+            state.textFormsProblem = kTextFormsSetting + what + "; " + kAcceptedForms;
+            return;
+        }
+        forms |= bit;
+        if (comma == list.size()) break;
+        start = comma + 1;
+    }
+    state.textForms = forms;
+}
+
 }  // namespace
+
+unsigned textForms() {
+    return process().textForms;
+}
 
 Bytes commandTail() {
     return process().tail;
@@ -61,6 +120,7 @@ void startFiles(int argc, char** argv) {
     }
     const char* comspec = std::getenv("SIFTER_COMSPEC");
     state.environment["COMSPEC"] = comspec != nullptr ? utf8ToCp437(comspec) : kBuiltInShell;
+    readTextForms(std::getenv(kTextFormsSetting), state);
 
     std::string tail;
     for (int k = 1; k < argc; ++k) {
@@ -69,6 +129,10 @@ void startFiles(int argc, char** argv) {
     }
     std::size_t first = tail.find_first_not_of(' ');
     state.tail = utf8ToCp437(first == std::string::npos ? std::string() : tail.substr(first));
+}
+
+std::string textFormsProblem() {
+    return process().textFormsProblem;
 }
 
 void startFilesForTests() {

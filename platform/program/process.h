@@ -9,7 +9,10 @@ namespace dos::detail {
 
 // Reads the environment, the drive mappings, the command tail and the current directory.
 void startFiles(int argc, char** argv);
-// For tests: no drives, no environment, everything closed.
+// The line standard error gets for a bad SIFTER_TEXT_FORMS, after the program's name and ": "
+// ("" when the setting is sound or unset). Read by startFiles.
+std::string textFormsProblem();
+// For tests: no drives, no environment, everything closed; the text forms by default.
 void startFilesForTests();
 
 // The host environment for a child program: the host's own with the drive mapping, the DOS PATH

@@ -174,6 +174,11 @@ void start(int argc, char** argv, Presentation presentation) {
         detail::startKeyboard(detail::KeySource::Stream, {});
         return;
     }
+    // Nothing is searched or shown with forms the program does not know.
+    if (const std::string problem = detail::textFormsProblem(); !problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", programName(argv).c_str(), problem.c_str());
+        endProgram(kExitBadSetting);
+    }
 
     const bool utf8 = detail::localeIsUtf8();
     const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
@@ -213,6 +218,8 @@ bool answerHostOptions(int argc, char** argv, const char* name, const char* vers
                     directory, Z: to the tools directory beside the program)
   SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
   SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
+  SIFTER_TEXT_FORMS the byte forms the text is looked for in, comma-separated:
+                    cp437, utf8, utf16le, utf16be (default cp437,utf8)
 
 )help";
     if (argc != 2) return false;
