@@ -89,6 +89,25 @@ void BM_NextMatchingBlock(benchmark::State& bench) {
 }
 BENCHMARK(BM_NextMatchingBlock)->Arg(0)->Arg(1)->Arg(2);
 
+// The same over text without a match, for a non-ASCII pattern in some of its byte forms: arg 1
+// the code page's bytes alone, 3 with UTF-8 (the default), 15 all four forms.
+void BM_NextMatchingBlockInForms(benchmark::State& bench) {
+    const std::size_t size = 936 * 70;
+    const std::string chunk = randomText(size, 3);
+    sifter::BlockMatcher matcher;
+    sifter::prepareMatcher(matcher, "M\x9ALLER", static_cast<unsigned>(bench.range(0)));
+    std::int64_t blocks = 0;
+    for (auto _ : bench) {
+        for (std::size_t at = sifter::nextMatch(matcher, chunk.data(), size, 0).block; at < size;
+             at = sifter::nextMatch(matcher, chunk.data(), size, at + 70).block) {
+            ++blocks;
+        }
+    }
+    benchmark::DoNotOptimize(blocks);
+    bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations() * size));
+}
+BENCHMARK(BM_NextMatchingBlockInForms)->Arg(1)->Arg(3)->Arg(15);
+
 // One report line on the screen (hidden), with two highlighted occurrences.
 void BM_ReportLine(benchmark::State& bench) {
     dos::testing::startForTests();

@@ -38,21 +38,4 @@ inline std::size_t scalarCandidate(const TextForm& f, const std::uint8_t* p, std
 std::size_t findCandidate(const TextForm& f, const std::uint8_t* p, std::size_t from,
                           std::size_t end, std::size_t readable);
 
-// The first start at or after `from` where one of the matcher's forms has its key and pair bytes
-// in their classes and room for itself in the size bytes at p; size when there is none.
-inline std::size_t scalarAnyCandidate(const BlockMatcher& m, const std::uint8_t* p,
-                                      std::size_t from, std::size_t size) {
-    for (std::size_t s = from; s + m.shortest <= size; ++s) {
-        for (int k = 0; k < m.formCount; ++k) {
-            const TextForm& f = m.form[static_cast<std::size_t>(k)];
-            if (s + f.length <= size && isCandidate(f, p, s)) return s;
-        }
-    }
-    return size;
-}
-
-// The same with the widest vectors the processor has, all forms in one pass.
-std::size_t findAnyCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
-                             std::size_t size);
-
 }  // namespace sifter

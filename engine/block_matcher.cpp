@@ -158,11 +158,6 @@ std::size_t findCandidate(const TextForm& f, const std::uint8_t* p, std::size_t 
                           std::size_t end, std::size_t) {
     return scalarCandidate(f, p, from, end);
 }
-
-std::size_t findAnyCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
-                             std::size_t size) {
-    return scalarAnyCandidate(m, p, from, size);
-}
 #endif
 
 void prepareMatcher(BlockMatcher& m, const Bytes& pattern, unsigned forms) {
@@ -218,6 +213,29 @@ void occurrencesIn(const TextForm& f, const std::uint8_t* bytes, std::size_t sta
             ++s;
         }
     }
+}
+
+// The first start at or after `from` where one of the forms has its key and pair bytes and room
+// for itself in the size bytes at p; size when there is none. The forms are looked for one after
+// the other over a stretch of a few KiB, each with the vector search of a form alone: the stretch
+// stays in the processor's nearest cache meanwhile, so the file's bytes are still read once.
+std::size_t findAnyCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
+                             std::size_t size) {
+    constexpr std::size_t kStretch = 4096;
+    for (std::size_t s = from; s + m.shortest <= size; s += kStretch) {
+        std::size_t best = size;
+        for (int k = 0; k < m.formCount; ++k) {
+            const TextForm& f = m.form[static_cast<std::size_t>(k)];
+            if (f.length > size) continue;
+            // Nothing behind a start found already needs looking at.
+            const std::size_t stop = std::min({s + kStretch, size - f.length + 1, best});
+            if (s >= stop) continue;
+            const std::size_t found = findCandidate(f, p, s, stop, size);
+            if (found < stop) best = found;
+        }
+        if (best < size) return best;
+    }
+    return size;
 }
 
 // nextMatch for one form alone.

@@ -111,106 +111,6 @@ std::size_t sse2Candidate(const TextForm& m, const std::uint8_t* p, std::size_t 
     return scalarCandidate(m, p, s, end);
 }
 
-// All forms of a matcher in one pass: the starts where any form has its key and pair bytes. The
-// vector steps cover the starts where every form has room; the few after them go byte by byte.
-template <int kForms>
-__attribute__((target("avx512bw"))) std::size_t avx512AnyCandidate(const BlockMatcher& m,
-                                                                   const std::uint8_t* p,
-                                                                   std::size_t from,
-                                                                   std::size_t size) {
-    __m512i keyOr[kForms], keyFirst[kForms], keySecond[kForms];
-    __m512i pairOr[kForms], pairFirst[kForms], pairSecond[kForms];
-    const std::uint8_t* key[kForms];
-    const std::uint8_t* pair[kForms];
-    for (int k = 0; k < kForms; ++k) {
-        const TextForm& f = m.form[static_cast<std::size_t>(k)];
-        keyOr[k] = _mm512_set1_epi8(static_cast<char>(f.key.orMask));
-        keyFirst[k] = _mm512_set1_epi8(static_cast<char>(f.key.first));
-        keySecond[k] = _mm512_set1_epi8(static_cast<char>(f.key.second));
-        pairOr[k] = _mm512_set1_epi8(static_cast<char>(f.pair.orMask));
-        pairFirst[k] = _mm512_set1_epi8(static_cast<char>(f.pair.first));
-        pairSecond[k] = _mm512_set1_epi8(static_cast<char>(f.pair.second));
-        key[k] = p + f.keyIndex;
-        pair[k] = p + f.pairIndex;
-    }
-    const std::size_t end = size - m.longest + 1;
-    std::size_t s = from;
-    for (; s + 64 <= end; s += 64) {
-        __mmask64 any = 0;
-        for (int k = 0; k < kForms; ++k) {
-            const __m512i x = _mm512_loadu_si512(key[k] + s);
-            const __m512i q = _mm512_loadu_si512(pair[k] + s);
-            const __mmask64 hits =
-                _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, keyOr[k]), keyFirst[k]) |
-                _mm512_cmpeq_epi8_mask(x, keySecond[k]);
-            any |= _mm512_mask_cmpeq_epi8_mask(hits, _mm512_or_si512(q, pairOr[k]), pairFirst[k]) |
-                   _mm512_mask_cmpeq_epi8_mask(hits, q, pairSecond[k]);
-        }
-        if (any != 0) return s + static_cast<std::size_t>(__builtin_ctzll(any));
-    }
-    return scalarAnyCandidate(m, p, s, size);
-}
-
-template <int kForms>
-__attribute__((target("avx2"))) std::size_t avx2AnyCandidate(const BlockMatcher& m,
-                                                             const std::uint8_t* p,
-                                                             std::size_t from, std::size_t size) {
-    __m256i keyOr[kForms], keyFirst[kForms], keySecond[kForms];
-    __m256i pairOr[kForms], pairFirst[kForms], pairSecond[kForms];
-    const std::uint8_t* key[kForms];
-    const std::uint8_t* pair[kForms];
-    for (int k = 0; k < kForms; ++k) {
-        const TextForm& f = m.form[static_cast<std::size_t>(k)];
-        keyOr[k] = _mm256_set1_epi8(static_cast<char>(f.key.orMask));
-        keyFirst[k] = _mm256_set1_epi8(static_cast<char>(f.key.first));
-        keySecond[k] = _mm256_set1_epi8(static_cast<char>(f.key.second));
-        pairOr[k] = _mm256_set1_epi8(static_cast<char>(f.pair.orMask));
-        pairFirst[k] = _mm256_set1_epi8(static_cast<char>(f.pair.first));
-        pairSecond[k] = _mm256_set1_epi8(static_cast<char>(f.pair.second));
-        key[k] = p + f.keyIndex;
-        pair[k] = p + f.pairIndex;
-    }
-    const std::size_t end = size - m.longest + 1;
-    std::size_t s = from;
-    for (; s + 32 <= end; s += 32) {
-        __m256i any = _mm256_setzero_si256();
-        for (int k = 0; k < kForms; ++k) {
-            any = _mm256_or_si256(
-                any, _mm256_and_si256(
-                         avx2Class<false>(key[k] + s, keyOr[k], keyFirst[k], keySecond[k]),
-                         avx2Class<false>(pair[k] + s, pairOr[k], pairFirst[k], pairSecond[k])));
-        }
-        if (!_mm256_testz_si256(any, any)) {
-            const auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(any));
-            return s + static_cast<std::size_t>(__builtin_ctz(mask));
-        }
-    }
-    return scalarAnyCandidate(m, p, s, size);
-}
-
-std::size_t sse2AnyCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
-                             std::size_t size) {
-    auto hits = [](const std::uint8_t* q, const ByteClass& c) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-        __m128i folded = _mm_or_si128(x, _mm_set1_epi8(static_cast<char>(c.orMask)));
-        return _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8(static_cast<char>(c.first))),
-                            _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(c.second))));
-    };
-    const std::size_t end = size - m.longest + 1;
-    std::size_t s = from;
-    for (; s + 16 <= end; s += 16) {
-        __m128i any = _mm_setzero_si128();
-        for (int k = 0; k < m.formCount; ++k) {
-            const TextForm& f = m.form[static_cast<std::size_t>(k)];
-            any = _mm_or_si128(any, _mm_and_si128(hits(p + f.keyIndex + s, f.key),
-                                                  hits(p + f.pairIndex + s, f.pair)));
-        }
-        const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(any));
-        if (mask != 0) return s + static_cast<std::size_t>(__builtin_ctz(mask));
-    }
-    return scalarAnyCandidate(m, p, s, size);
-}
-
 bool cpuHas(bool avx512) {
     __builtin_cpu_init();  // may run before the constructors that would do it
     return avx512 ? __builtin_cpu_supports("avx512bw") != 0 : __builtin_cpu_supports("avx2") != 0;
@@ -234,32 +134,6 @@ std::size_t findCandidate(const TextForm& m, const std::uint8_t* p, std::size_t 
                           : avx2Candidate<false>(m, p, from, end, readable);
     }
     return sse2Candidate(m, p, from, end);
-}
-
-std::size_t findAnyCandidate(const BlockMatcher& m, const std::uint8_t* p, std::size_t from,
-                             std::size_t size) {
-    if (m.longest > size) return scalarAnyCandidate(m, p, from, size);
-    if (kHaveAvx512) {
-        switch (m.formCount) {
-            case 2:
-                return avx512AnyCandidate<2>(m, p, from, size);
-            case 3:
-                return avx512AnyCandidate<3>(m, p, from, size);
-            default:
-                return avx512AnyCandidate<4>(m, p, from, size);
-        }
-    }
-    if (kHaveAvx2) {
-        switch (m.formCount) {
-            case 2:
-                return avx2AnyCandidate<2>(m, p, from, size);
-            case 3:
-                return avx2AnyCandidate<3>(m, p, from, size);
-            default:
-                return avx2AnyCandidate<4>(m, p, from, size);
-        }
-    }
-    return sse2AnyCandidate(m, p, from, size);
 }
 
 bool upperCaseBytes(const char* in, std::size_t n, char* out) {
