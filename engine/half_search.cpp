@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -24,11 +23,10 @@ enum class Phase {
 // What the scan's thread and the worker share. Every hand-over is a change of phase, made under
 // the mutex with release and seen with acquire: what the scan wrote (the window, the matcher)
 // happens before the worker sees Pending, and the worker's matches and all its reads of the window
-// happen before the scan sees Done. A waiter looks at the phase for a moment before it sleeps on
-// the mutex when a processor is to spare (waking from a sleep costs a good part of a half window's
-// search); changed under the
-// mutex, no change is missed by one that sleeps. Never destroyed: the detached worker may
-// still be waiting on it while the program ends.
+// happen before the scan sees Done. A waiter waits with dos::awaitReady, which looks at the phase
+// for a moment before it sleeps (waking from a sleep costs a good part of a half window's search);
+// changed under the mutex, no change is missed by one that sleeps. Never destroyed: the detached
+// worker may still be waiting on it while the program ends.
 struct Shared {
     std::mutex lock;
     std::condition_variable handedOver;  // to Pending: wakes the worker
@@ -73,22 +71,12 @@ void searchHalf(Shared& s) {
     }
 }
 
-// How long a waiter looks at the phase before it sleeps.
-constexpr auto kSpin = std::chrono::microseconds(100);
-
 // Until the phase is `wanted`.
 void waitFor(Phase wanted, std::condition_variable& change) {
     Shared& s = shared;
-    if (dos::spinningPays()) {
-        const auto until = std::chrono::steady_clock::now() + kSpin;
-        do {
-            for (int i = 0; i < 64; ++i) {
-                if (s.phase.load(std::memory_order_acquire) == wanted) return;
-            }
-        } while (std::chrono::steady_clock::now() < until);
-    }
     std::unique_lock<std::mutex> hold(s.lock);
-    change.wait(hold, [&] { return s.phase.load(std::memory_order_acquire) == wanted; });
+    dos::awaitReady(hold, change, nullptr,
+                    [&] { return s.phase.load(std::memory_order_acquire) == wanted; });
 }
 
 void setPhase(Phase phase, std::condition_variable& change) {

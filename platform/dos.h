@@ -12,9 +12,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -283,6 +286,32 @@ bool startWorkerThread(void (*body)());
 // moment before it sleeps: only with a processor to spare besides one for each thread the program
 // may start, since a look takes a processor the other thread may need (on two processors, never).
 bool spinningPays();
+
+// Looks at ready(context) for a moment (kLookBeforeSleeping at most): whether it came to hold.
+constexpr std::chrono::microseconds kLookBeforeSleeping{50};
+bool lookBeforeSleeping(bool (*ready)(const void* context), const void* context);
+
+// The one wait of a thread for another: until ready() holds, which the other thread makes so under
+// the guard's mutex, then notifying `change`. The guard is held on entry and on return. Where
+// spinning pays, ready() is first looked at for a moment without the mutex, since sleeping and
+// being woken costs both threads more than most hand-overs take: it must then read atomics only.
+// `sleepers` (when not null) counts the threads asleep on `change`, under the mutex, so that the
+// other thread may leave out a notify nobody waits for.
+template <typename Ready>
+void awaitReady(std::unique_lock<std::mutex>& guard, std::condition_variable& change, int* sleepers,
+                Ready ready) {
+    if (ready()) return;
+    if (spinningPays()) {
+        guard.unlock();
+        const bool seen = lookBeforeSleeping(
+            [](const void* context) { return (*static_cast<const Ready*>(context))(); }, &ready);
+        guard.lock();
+        if (seen || ready()) return;
+    }
+    if (sleepers != nullptr) ++*sleepers;
+    change.wait(guard, ready);
+    if (sleepers != nullptr) --*sleepers;
+}
 
 // Line input: a line ends at CR, LF or CR LF; 1Ah ends the file. Reading at the end is the
 // condition other (and gives an empty line).

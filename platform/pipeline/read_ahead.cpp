@@ -42,15 +42,6 @@ namespace dos {
 namespace detail {
 namespace {
 
-// A moment's rest in a loop that waits for another thread.
-inline void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#else
-    std::this_thread::yield();
-#endif
-}
-
 // Bounds: files in one group (small groups let several workers share a large directory), bytes
 // one group reads, bytes all groups hold, groups the workers may work on ahead of the program.
 // Open descriptors stay under kGroupFiles x kGroupsAhead.
@@ -130,11 +121,11 @@ struct ReadAhead {
     std::deque<GroupPointer> window;         // handed out, in the order expected
     std::vector<int> toClose;                // descriptors the program is done with
     std::atomic<std::size_t> bytesHeld = 0;  // reserved by the groups not yet done with
-    bool programWaits = false;
-    int idle = 0;                       // workers waiting for a group
-    std::atomic<unsigned> offered = 0;  // counts the times new groups came within reach
-    int working = 0;                    // workers on a group
-    bool stopped = false;               // the program ends: no group is begun any more
+    int programWaits = 0;                    // the program's thread asleep on done (0 or 1)
+    int idle = 0;                            // workers waiting for a group
+    std::atomic<unsigned> offered = 0;       // counts the times new groups came within reach
+    int working = 0;                         // workers on a group
+    bool stopped = false;                    // the program ends: no group is begun any more
 
     // The program's thread only.
     std::set<std::pair<dev_t, ino_t>> written;  // files it has opened for writing
@@ -151,13 +142,14 @@ struct ReadAhead {
     // being done here (tests only: what they count then does not hang on the machine's load).
     bool takesWait = false;
 
-    // Workers that failed (short of memory) and stopped; under the lock.
-    int lost = 0;
+    // Workers that failed (short of memory) and stopped; changed under the lock, looked at without
+    // it too, by a program about to wait.
+    std::atomic<int> lost = 0;
     // Tests: the next so many groups a worker takes up fail as if memory were short.
     std::atomic<int> failing = 0;
 
     // Whether a worker may still take up the groups queued; the program's thread, the lock held.
-    bool workersLeft() const { return lost < workers; }
+    bool workersLeft() const { return lost.load() < workers; }
 };
 
 ReadAhead& ahead() {
@@ -292,23 +284,10 @@ void nudgeWorkers(ReadAhead& r) {
 }
 
 // Waits until ready() holds, which a worker makes so; the lock is held. A worker on a group is
-// usually done within microseconds: with a processor to spare, ready() is looked at for a moment
-// first, without the lock, since sleeping and being woken costs both threads more than that.
+// usually done within microseconds.
 template <typename Ready>
 void await(ReadAhead& r, std::unique_lock<std::mutex>& guard, Ready ready) {
-    if (ready()) return;
-    if (spinningPays()) {
-        guard.unlock();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-        while (!ready() && std::chrono::steady_clock::now() < until) {
-            for (int i = 0; i < 64 && !ready(); ++i) pause();
-        }
-        guard.lock();
-        if (ready()) return;
-    }
-    r.programWaits = true;
-    r.done.wait(guard, ready);
-    r.programWaits = false;
+    awaitReady(guard, r.done, &r.programWaits, ready);
 }
 
 // A worker's work on a group it has taken up: its directory listed, its files opened and read.
@@ -332,7 +311,7 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
             wakes = offer(r, more.size());
         }
         // The program may be waiting to read the directory itself.
-        const bool waiting = r.programWaits;
+        const bool waiting = r.programWaits > 0;
         guard.unlock();
         if (waiting) r.done.notify_all();
         wake(r, wakes);
@@ -355,21 +334,10 @@ void workerBody() {
         }
         GroupPointer group = nextGroup(r);
         if (!group) {
-            // More is often offered within microseconds: looked for a moment before sleeping.
-            if (spinningPays()) {
-                const unsigned seen = r.offered.load(std::memory_order_acquire);
-                guard.unlock();
-                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
-                while (r.offered.load(std::memory_order_acquire) == seen &&
-                       std::chrono::steady_clock::now() < until) {
-                    for (int i = 0; i < 64; ++i) pause();
-                }
-                guard.lock();
-                if (r.offered.load(std::memory_order_acquire) != seen) continue;
-            }
-            ++r.idle;
-            r.work.wait(guard);
-            --r.idle;
+            // Until more is offered, which is often within microseconds.
+            const unsigned seen = r.offered.load(std::memory_order_acquire);
+            awaitReady(guard, r.work, &r.idle,
+                       [&] { return r.offered.load(std::memory_order_acquire) != seen; });
             continue;
         }
         group->stage = Group::Stage::Working;
@@ -393,7 +361,7 @@ void workerBody() {
         group->stage = Group::Stage::Done;
         --r.working;
         if (group->abandoned) closeGroup(r, *group);
-        if (r.programWaits || r.stopped || failed) {
+        if (r.programWaits > 0 || r.stopped || failed) {
             guard.unlock();
             r.done.notify_all();
             if (failed) return;  // this worker takes no more

@@ -42,6 +42,21 @@ bool startWorkerThread(void (*body)()) {
     return started;
 }
 
+bool lookBeforeSleeping(bool (*ready)(const void* context), const void* context) {
+    const auto until = std::chrono::steady_clock::now() + kLookBeforeSleeping;
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (ready(context)) return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
+    } while (std::chrono::steady_clock::now() < until);
+    return ready(context);
+}
+
 bool spinningPays() {
     static const bool pays = detail::processorsAllowed() > detail::workerThreadsAllowed() + 1;
     return pays;
