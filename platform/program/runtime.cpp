@@ -218,6 +218,10 @@ bool answerHostOptions(int argc, char** argv, const char* name, const char* vers
                     directory, Z: to the tools directory beside the program)
   SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
   SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
+  SIFTER_THREADS    worker threads that may help a search (default: one per
+                    processor it may use besides the first, at most 4; 0: none)
+  SIFTER_WORK_FILES where a tree search keeps its work files: private (default,
+                    a directory of the run, removed at its end) or drive (C:\)
   SIFTER_TEXT_FORMS the byte forms the text is looked for in, comma-separated:
                     cp437, utf8, utf16le, utf16be (default cp437,utf8)
 

@@ -21,6 +21,8 @@ cases=(
     "sifterp|--help|See sifterp(1)|Usage: sifterp"
     "sifterp|-h|SIFTER_DRIVE_x|Usage: sifterp"
     "sifterp|--version||sifterp 1.0.0"
+    "sifter|--help|SIFTER_THREADS|Usage: sifter '[-]PLACE [-r] \"TEXT\" [-1..-5] [-p|-tp] [/COPYFILE|//COPYFILE]'"
+    "sifterp|--help|SIFTER_WORK_FILES|Usage: sifterp"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r program argument holds first <<<"$entry"
