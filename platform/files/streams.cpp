@@ -251,8 +251,31 @@ bool isOpen(const Stream& stream) {
     return find(stream) != nullptr;
 }
 
+namespace {
+
+// The tally of the scans' reads: the stream opened last with openRead and what the ones before
+// it gave.
+struct Tally {
+    int stream = 0;
+    std::uint64_t files = 0;
+    std::uint64_t bytesBefore = 0;
+    Bytes file;
+};
+
+Tally& tally() {
+    static Tally instance;
+    return instance;
+}
+
+}  // namespace
+
 void openRead(Stream& stream, const Bytes& path) {
     openFile(stream, path, Mode::Read, Kind::Raw);
+    if (stream.id == 0) return;
+    Tally& t = tally();
+    t.stream = stream.id;
+    ++t.files;
+    t.file = path;
 }
 void openLines(Stream& stream, const Bytes& path) {
     openFile(stream, path, Mode::Read, Kind::Lines);
@@ -270,6 +293,11 @@ void openWorkFile(Stream& stream, const Bytes& path) {
 void close(Stream& stream) {
     auto& files = openFiles();
     auto found = files.find(stream.id);
+    if (found != files.end() && tally().stream == stream.id) {
+        tally().bytesBefore +=
+            static_cast<std::uint64_t>(std::max<std::int64_t>(0, found->second.position));
+        tally().stream = 0;
+    }
     stream.id = 0;
     if (found == files.end()) return;
     detail::noteActivity();
@@ -476,6 +504,15 @@ void writeLine(Stream& stream, const Bytes& text) {
 }
 
 namespace detail {
+
+ScanTally scanTally() {
+    const Tally& t = tally();
+    ScanTally result{t.files, t.bytesBefore, t.file};
+    if (const OpenFile* file = t.stream != 0 ? find(Stream{t.stream}) : nullptr) {
+        result.bytes += static_cast<std::uint64_t>(std::max<std::int64_t>(0, file->position));
+    }
+    return result;
+}
 
 bool takeReadAhead(const Stream& stream, std::size_t n, std::shared_ptr<const char>* bytes) {
     OpenFile* file = find(stream);

@@ -27,6 +27,15 @@ bool takeReadAhead(const Stream& stream, std::size_t n, std::shared_ptr<const ch
 // (descriptorMoved), or mapped, and the descriptor is then set there.
 void rawReadTaken(const Stream& stream, std::size_t n, bool descriptorMoved);
 
+// What the scans have read so far: the files opened with openRead, the bytes taken from them
+// (up to the current position of the one open) and the DOS name of the last one.
+struct ScanTally {
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+    Bytes file;
+};
+ScanTally scanTally();
+
 // Flushes the buffers of every stream open for writing (before key waits and at the end).
 void flushWriteStreams();
 void closeAllStreams();

@@ -18,6 +18,7 @@
 #include "platform/files/streams.h"
 #include "platform/pipeline/read_ahead.h"
 #include "platform/screen/presenter.h"
+#include "platform/screen/progress.h"
 #include "platform/screen/terminfo.h"
 
 namespace dos {
@@ -110,6 +111,7 @@ int escapeTimeoutLeft() {
 }
 
 void lookIfDue() {
+    showProgressIfDue();
     if (k.source == KeySource::Queue || k.inputEnded) {
         // No key can come any more: a loop that only polls would never end.
         if (pollingIdly()) endAsBreak();

@@ -22,6 +22,7 @@
 #include "platform/program/process.h"
 #include "platform/screen/glyphs.h"
 #include "platform/screen/presenter.h"
+#include "platform/screen/progress.h"
 #include "platform/screen/terminal_modes.h"
 #include "platform/screen/terminfo.h"
 #include "platform/screen/video_buffer.h"
@@ -60,12 +61,14 @@ void restoreTerminal() {
     if (!terminalTaken) return;
     terminalTaken = false;
     terminalInUse = 0;
+    detail::endProgress();
     detail::stopPresenter();
     detail::stopKeyboard();
 }
 
 // Termination and crash signals: give the terminal back, then die of the same signal.
 void dieOfSignal(int signal) {
+    detail::endProgressFromSignal();
     detail::restorePresenterFromSignal();
     detail::restoreKeyboardFromSignal();
     detail::removeWorkFilesFromSignal();
@@ -99,6 +102,7 @@ void installHandler(int signal, void (*handler)(int)) {
 void onStop(int signal) {
     const int savedErrno = errno;
     const bool inUse = terminalInUse != 0;
+    detail::endProgressFromSignal();  // the shell's "Stopped" comes on a clean line
     if (inUse) {
         detail::restorePresenterFromSignal();
         detail::restoreKeyboardFromSignal();
@@ -170,6 +174,7 @@ void start(int argc, char** argv, Presentation presentation) {
     detail::pendingSignal = 0;
 
     if (presentation == Presentation::Hidden) {
+        detail::startProgress(false, detail::kColumns, true);
         detail::startPresenter(presentation, false, {}, detail::kRows, detail::kColumns);
         detail::startKeyboard(detail::KeySource::Stream, {});
         return;
@@ -197,6 +202,16 @@ void start(int argc, char** argv, Presentation presentation) {
         refuseUnshowable(programName(argv), outputIsTerminal, described, size);
     }
     installSignalHandlers();
+    // The report goes to a pipe or a file while a person watches standard error: a line there
+    // says how far the search has come.
+    winsize errorSize{};
+    const bool progressShown = presentation == Presentation::CommandLine && !outputIsTerminal &&
+                               isatty(STDERR_FILENO) == 1;
+    const int progressColumns =
+        ioctl(STDERR_FILENO, TIOCGWINSZ, &errorSize) == 0 && errorSize.ws_col > 0
+            ? errorSize.ws_col
+            : detail::kColumns;
+    detail::startProgress(progressShown, progressColumns, utf8);
     detail::startPresenter(presentation, outputIsTerminal && described, strings, size.rows,
                            size.columns);
     // A pipe or a file gets UTF-8 text whatever the locale; a terminal gets what it can show.

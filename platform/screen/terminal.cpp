@@ -23,6 +23,7 @@
 #include "platform/files/host_io.h"
 #include "platform/screen/glyphs.h"
 #include "platform/screen/presenter.h"
+#include "platform/screen/progress.h"
 #include "platform/screen/terminal_modes.h"
 #include "platform/screen/terminfo.h"
 #include "platform/screen/video_buffer.h"
@@ -511,6 +512,7 @@ void presentChange() {
 }
 
 void presentIfDue() {
+    showProgressIfDue();
     if (!p.changed || p.capture) return;
     p.changesSinceClock = 0;
     if (coarseMilliseconds() - p.lastFrame >= kFrameMilliseconds) present();
