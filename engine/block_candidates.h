@@ -21,10 +21,12 @@ inline bool inClass(std::uint8_t x, const ByteClass& c) {
 }
 
 inline bool isCandidate(const TextForm& f, const std::uint8_t* p, std::size_t s) {
-    return inClass(p[s + f.keyIndex], f.key) && inClass(p[s + f.pairIndex], f.pair);
+    return inClass(p[s + f.keyIndex], f.key) && inClass(p[s + f.pairIndex], f.pair) &&
+           (!f.third || inClass(p[s + f.thirdIndex], f.thirdClass));
 }
 
-// The first start in [from, end) whose key and pair bytes are in their classes; end when none.
+// The first start in [from, end) whose key and pair bytes (and third) are in their classes; end
+// when none.
 inline std::size_t scalarCandidate(const TextForm& f, const std::uint8_t* p, std::size_t from,
                                    std::size_t end) {
     for (std::size_t s = from; s < end; ++s) {

@@ -140,6 +140,21 @@ bool buildForm(unsigned which, const Bytes& pattern, TextForm& f) {
         f.pair = f.key;
         f.pairIndex = f.keyIndex;
     }
+    // A key of bytes from 80h on is rare enough by itself.
+    if ((which == textform::kUtf16le || which == textform::kUtf16be) &&
+        f.key.frequency > 2 * kByteFrequency[0x80]) {
+        int thirdFrequency = -1;
+        for (std::size_t i = 0; i < f.length; ++i) {
+            if (i == f.keyIndex || i == f.pairIndex) continue;
+            const ByteClass c = classOf(f.one[i], f.other[i]);
+            if (thirdFrequency < 0 || c.frequency < thirdFrequency) {
+                f.thirdClass = c;
+                f.thirdIndex = i;
+                thirdFrequency = c.frequency;
+            }
+        }
+        f.third = thirdFrequency >= 0;
+    }
     return true;
 }
 

@@ -41,6 +41,12 @@ struct TextForm {
     ByteClass key;
     std::size_t pairIndex = 0;
     ByteClass pair;
+    // A third rare byte looked for with them: in the UTF-16 forms, where the two rarest letters
+    // stand twice as far apart as in the text and so come together in ordinary text far more
+    // often than the text itself does.
+    bool third = false;
+    std::size_t thirdIndex = 0;
+    ByteClass thirdClass;
 };
 
 constexpr int kMostForms = 4;

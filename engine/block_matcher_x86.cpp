@@ -25,7 +25,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i avx2Class(const st
     return _mm256_or_si256(folded, _mm256_cmpeq_epi8(x, second));
 }
 
-template <bool kOneCompare>
+template <bool kOneCompare, bool kThird>
 __attribute__((target("avx2"))) std::size_t avx2Candidate(const TextForm& m, const std::uint8_t* p,
                                                           std::size_t from, std::size_t end,
                                                           std::size_t readable) {
@@ -37,6 +37,10 @@ __attribute__((target("avx2"))) std::size_t avx2Candidate(const TextForm& m, con
     const __m256i pairSecond = _mm256_set1_epi8(static_cast<char>(m.pair.second));
     const std::uint8_t* key = p + m.keyIndex;
     const std::uint8_t* pair = p + m.pairIndex;
+    const __m256i thirdOr = _mm256_set1_epi8(static_cast<char>(m.thirdClass.orMask));
+    const __m256i thirdFirst = _mm256_set1_epi8(static_cast<char>(m.thirdClass.first));
+    const __m256i thirdSecond = _mm256_set1_epi8(static_cast<char>(m.thirdClass.second));
+    const std::uint8_t* third = p + m.thirdIndex;
     std::size_t s = from;
     for (; s + 64 <= end; s += 64) {
         __m256i h0 =
@@ -45,6 +49,12 @@ __attribute__((target("avx2"))) std::size_t avx2Candidate(const TextForm& m, con
         __m256i h1 =
             _mm256_and_si256(avx2Class<kOneCompare>(key + s + 32, keyOr, keyFirst, keySecond),
                              avx2Class<kOneCompare>(pair + s + 32, pairOr, pairFirst, pairSecond));
+        if constexpr (kThird) {
+            h0 =
+                _mm256_and_si256(h0, avx2Class<false>(third + s, thirdOr, thirdFirst, thirdSecond));
+            h1 = _mm256_and_si256(
+                h1, avx2Class<false>(third + s + 32, thirdOr, thirdFirst, thirdSecond));
+        }
         __m256i any = _mm256_or_si256(h0, h1);
         if (!_mm256_testz_si256(any, any)) {
             std::uint64_t mask =
@@ -56,11 +66,15 @@ __attribute__((target("avx2"))) std::size_t avx2Candidate(const TextForm& m, con
     }
     // The rest (the rest of a block, after a match in it) in steps of 32 starts, the starts past
     // end masked off, while a step reads inside the bytes.
-    const std::size_t reach = std::max(m.keyIndex, m.pairIndex) + 32;
+    const std::size_t reach = std::max({m.keyIndex, m.pairIndex, kThird ? m.thirdIndex : 0}) + 32;
     for (; s < end && s + reach <= readable; s += 32) {
-        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        __m256i h =
             _mm256_and_si256(avx2Class<kOneCompare>(key + s, keyOr, keyFirst, keySecond),
-                             avx2Class<kOneCompare>(pair + s, pairOr, pairFirst, pairSecond))));
+                             avx2Class<kOneCompare>(pair + s, pairOr, pairFirst, pairSecond));
+        if constexpr (kThird) {
+            h = _mm256_and_si256(h, avx2Class<false>(third + s, thirdOr, thirdFirst, thirdSecond));
+        }
+        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(h));
         if (end - s < 32) mask &= (std::uint32_t{1} << (end - s)) - 1;
         if (mask != 0) return s + static_cast<std::size_t>(__builtin_ctz(mask));
     }
@@ -69,7 +83,7 @@ __attribute__((target("avx2"))) std::size_t avx2Candidate(const TextForm& m, con
 
 // The same with 64-byte vectors and compare masks: fewer instructions per byte where the machine
 // has them.
-template <bool kOneCompare>
+template <bool kOneCompare, bool kThird>
 __attribute__((target("avx512bw"))) std::size_t avx512Candidate(const TextForm& m,
                                                                 const std::uint8_t* p,
                                                                 std::size_t from, std::size_t end) {
@@ -81,6 +95,10 @@ __attribute__((target("avx512bw"))) std::size_t avx512Candidate(const TextForm& 
     const __m512i pairSecond = _mm512_set1_epi8(static_cast<char>(m.pair.second));
     const std::uint8_t* key = p + m.keyIndex;
     const std::uint8_t* pair = p + m.pairIndex;
+    const __m512i thirdOr = _mm512_set1_epi8(static_cast<char>(m.thirdClass.orMask));
+    const __m512i thirdFirst = _mm512_set1_epi8(static_cast<char>(m.thirdClass.first));
+    const __m512i thirdSecond = _mm512_set1_epi8(static_cast<char>(m.thirdClass.second));
+    const std::uint8_t* third = p + m.thirdIndex;
     std::size_t s = from;
     for (; s + 64 <= end; s += 64) {
         const __m512i k = _mm512_loadu_si512(key + s);
@@ -89,6 +107,11 @@ __attribute__((target("avx512bw"))) std::size_t avx512Candidate(const TextForm& 
         if constexpr (!kOneCompare) hits |= _mm512_cmpeq_epi8_mask(k, keySecond);
         __mmask64 pairs = _mm512_mask_cmpeq_epi8_mask(hits, _mm512_or_si512(q, pairOr), pairFirst);
         if constexpr (!kOneCompare) pairs |= _mm512_mask_cmpeq_epi8_mask(hits, q, pairSecond);
+        if constexpr (kThird) {
+            const __m512i t = _mm512_loadu_si512(third + s);
+            pairs = _mm512_mask_cmpeq_epi8_mask(pairs, _mm512_or_si512(t, thirdOr), thirdFirst) |
+                    _mm512_mask_cmpeq_epi8_mask(pairs, t, thirdSecond);
+        }
         if (pairs != 0) return s + static_cast<std::size_t>(__builtin_ctzll(pairs));
     }
     return scalarCandidate(m, p, s, end);
@@ -104,8 +127,10 @@ std::size_t sse2Candidate(const TextForm& m, const std::uint8_t* p, std::size_t 
     };
     std::size_t s = from;
     for (; s + 16 <= end; s += 16) {
-        auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(
-            _mm_and_si128(hits(p + m.keyIndex + s, m.key), hits(p + m.pairIndex + s, m.pair))));
+        __m128i h =
+            _mm_and_si128(hits(p + m.keyIndex + s, m.key), hits(p + m.pairIndex + s, m.pair));
+        if (m.third) h = _mm_and_si128(h, hits(p + m.thirdIndex + s, m.thirdClass));
+        auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(h));
         if (mask != 0) return s + static_cast<std::size_t>(__builtin_ctz(mask));
     }
     return scalarCandidate(m, p, s, end);
@@ -126,12 +151,20 @@ std::size_t findCandidate(const TextForm& m, const std::uint8_t* p, std::size_t 
     const bool oneCompare = m.key.first == m.key.second && m.pair.first == m.pair.second;
     // A range shorter than one 64-byte step goes the AVX2 way, which has steps for it.
     if (kHaveAvx512 && end >= from + 64) {
-        return oneCompare ? avx512Candidate<true>(m, p, from, end)
-                          : avx512Candidate<false>(m, p, from, end);
+        if (m.third) {
+            return oneCompare ? avx512Candidate<true, true>(m, p, from, end)
+                              : avx512Candidate<false, true>(m, p, from, end);
+        }
+        return oneCompare ? avx512Candidate<true, false>(m, p, from, end)
+                          : avx512Candidate<false, false>(m, p, from, end);
     }
     if (kHaveAvx2) {
-        return oneCompare ? avx2Candidate<true>(m, p, from, end, readable)
-                          : avx2Candidate<false>(m, p, from, end, readable);
+        if (m.third) {
+            return oneCompare ? avx2Candidate<true, true>(m, p, from, end, readable)
+                              : avx2Candidate<false, true>(m, p, from, end, readable);
+        }
+        return oneCompare ? avx2Candidate<true, false>(m, p, from, end, readable)
+                          : avx2Candidate<false, false>(m, p, from, end, readable);
     }
     return sse2Candidate(m, p, from, end);
 }

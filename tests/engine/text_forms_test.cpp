@@ -66,42 +66,51 @@ constexpr Form kForms[] = {{"cp437", textform::kCp437},
 
 // Every form, in every letter case, inside a block, ending at its last byte and across its end:
 // found (reported once) where the setting holds the form and the occurrence lies in one block.
+// Two texts: one with letters from 80h on, one of ASCII letters alone (whose UTF-16 forms are
+// looked for by three of their bytes).
 TEST_F(TextFormsTest, EveryFormInEveryCaseInsideABlockOnly) {
-    const std::u32string typed = U"Café Müller";
-    const std::u32string cases[] = {U"café müller", U"CAFÉ MÜLLER", U"cAfÉ mÜlLeR"};
-    for (const Form& form : kForms) {
-        for (const std::u32string& written : cases) {
-            const std::string occurrence = inForm(form.bit, written);
-            const std::size_t length = occurrence.size();
-            struct Position {
-                const char* name;
-                std::size_t at;
-                bool inside;
-            } positions[] = {{"inside the second block", kBlockSize + 9, true},
-                             {"ending at the block's last byte", kBlockSize - length, true},
-                             {"across the block's end", kBlockSize - length + 1, false}};
-            for (const Position& position : positions) {
-                for (const unsigned setting : {form.bit, textform::kDefault, kAllForms}) {
-                    SCOPED_TRACE(std::string(form.name) + ", " + position.name + ", setting " +
-                                 std::to_string(setting) + ", case " +
-                                 std::to_string(&written - cases));
-                    std::string file(3 * kBlockSize, '.');
-                    file.replace(position.at, length, occurrence);
-                    state = SearchState{};
-                    state.frontEnd = commandLineFrontEnd();
-                    state.displayOff = true;
-                    state.textForms = setting;
-                    searchFor(inForm(textform::kCp437, typed));
-                    drive->write("OUT.TXT", "");
-                    openCopyFile();
-                    EXPECT_TRUE(scanBytes(file));
-                    const bool found = position.inside && (setting & form.bit) != 0;
-                    EXPECT_EQ(state.blocksReported, found ? 1 : 0);
-                    const std::size_t block = position.at / kBlockSize * kBlockSize;
-                    EXPECT_EQ(copyFile(), found
-                                              ? copyHeader(inForm(textform::kCp437, typed)) +
-                                                    "--  " + file.substr(block, kBlockSize) + "\r\n"
-                                              : "");
+    struct Text {
+        std::u32string typed;
+        std::u32string cases[3];
+    } texts[] = {{U"Café Müller", {U"café müller", U"CAFÉ MÜLLER", U"cAfÉ mÜlLeR"}},
+                 {U"needle", {U"needle", U"NEEDLE", U"nEeDlE"}}};
+    for (const Text& text : texts) {
+        const std::u32string& typed = text.typed;
+        const auto& cases = text.cases;
+        for (const Form& form : kForms) {
+            for (const std::u32string& written : cases) {
+                const std::string occurrence = inForm(form.bit, written);
+                const std::size_t length = occurrence.size();
+                struct Position {
+                    const char* name;
+                    std::size_t at;
+                    bool inside;
+                } positions[] = {{"inside the second block", kBlockSize + 9, true},
+                                 {"ending at the block's last byte", kBlockSize - length, true},
+                                 {"across the block's end", kBlockSize - length + 1, false}};
+                for (const Position& position : positions) {
+                    for (const unsigned setting : {form.bit, textform::kDefault, kAllForms}) {
+                        SCOPED_TRACE(std::string(form.name) + ", " + position.name + ", setting " +
+                                     std::to_string(setting) + ", case " +
+                                     std::to_string(&written - cases));
+                        std::string file(3 * kBlockSize, '.');
+                        file.replace(position.at, length, occurrence);
+                        state = SearchState{};
+                        state.frontEnd = commandLineFrontEnd();
+                        state.displayOff = true;
+                        state.textForms = setting;
+                        searchFor(inForm(textform::kCp437, typed));
+                        drive->write("OUT.TXT", "");
+                        openCopyFile();
+                        EXPECT_TRUE(scanBytes(file));
+                        const bool found = position.inside && (setting & form.bit) != 0;
+                        EXPECT_EQ(state.blocksReported, found ? 1 : 0);
+                        const std::size_t block = position.at / kBlockSize * kBlockSize;
+                        EXPECT_EQ(copyFile(), found ? copyHeader(inForm(textform::kCp437, typed)) +
+                                                          "--  " + file.substr(block, kBlockSize) +
+                                                          "\r\n"
+                                                    : "");
+                    }
                 }
             }
         }
