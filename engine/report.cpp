@@ -100,8 +100,22 @@ void writeHighlighted(const Bytes& text, const Bytes& upper, const PieceMatch& m
     dos::setColour(colour);
 }
 
+namespace {
+
+// A Ctrl+Break during a report line's screen writes ends the run after the line's copy-file line
+// is written too (or at a pause's key wait), so the copy file holds every line the screen showed.
+struct LineWithItsCopy {
+    LineWithItsCopy() { dos::deferBreak(true); }
+    ~LineWithItsCopy() { dos::deferBreak(false); }
+    LineWithItsCopy(const LineWithItsCopy&) = delete;
+    LineWithItsCopy& operator=(const LineWithItsCopy&) = delete;
+};
+
+}  // namespace
+
 void reportBlock(Bytes& text, const Bytes& upper, const PieceMatch& match) {
     SearchState& s = state;
+    const LineWithItsCopy together;
     ++s.blocksReported;
     blankControlBytes(text);
     if (!s.displayOff) {

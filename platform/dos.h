@@ -181,6 +181,11 @@ void newLine();
 // print(text) then newLine().
 void printLine(const Bytes& text);
 
+// While deferred, screen writes leave a Ctrl+Break (or SIGTERM, SIGHUP) pending for the next key
+// read or screen write after it, so that a report line and its copy-file line go out together.
+// Key reads and waits honour it as ever.
+void deferBreak(bool deferred);
+
 // 25 blank rows in the current colour, cursor at (1, 1).
 void clearScreen();
 

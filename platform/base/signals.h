@@ -16,9 +16,18 @@ extern volatile std::sig_atomic_t pendingSignal;
 // followed by death by that signal.
 [[noreturn]] void endBySignal();
 
-// Every screen write and key read calls it first.
+// Every key read and timed wait calls it first.
 inline void checkBreak() {
     if (pendingSignal) [[unlikely]]
+        endBySignal();
+}
+
+// deferBreak (dos.h): screen writes leave the signal pending.
+extern bool breakDeferred;
+
+// Every screen write calls it first.
+inline void checkBreakAtWrite() {
+    if (pendingSignal && !breakDeferred) [[unlikely]]
         endBySignal();
 }
 

@@ -32,6 +32,7 @@ namespace dos {
 
 namespace detail {
 volatile std::sig_atomic_t pendingSignal = 0;
+bool breakDeferred = false;
 volatile std::sig_atomic_t resizePending = 0;
 }  // namespace detail
 
@@ -270,6 +271,10 @@ void finish() {
     restoreTerminal();
     // Below the restored screen, never inside it.
     detail::writeExitDiagnostic();
+}
+
+void deferBreak(bool deferred) {
+    detail::breakDeferred = deferred;
 }
 
 void endProgram(int status) {

@@ -87,7 +87,7 @@ void showCursor(bool visible) {
 }
 
 void print(const Bytes& text) {
-    detail::checkBreak();
+    detail::checkBreakAtWrite();
     if (text.empty()) return;
     // The fit rule: a text that fits on a whole row is not split over two.
     const auto room = static_cast<std::size_t>(detail::kColumns + 1 - screen.column);
@@ -119,7 +119,7 @@ void print(const Bytes& text) {
 }
 
 void newLine() {
-    detail::checkBreak();
+    detail::checkBreakAtWrite();
     advanceRow();
     detail::presentLineEnd(false);
     detail::presentChange();
@@ -131,7 +131,7 @@ void printLine(const Bytes& text) {
 }
 
 void clearScreen() {
-    detail::checkBreak();
+    detail::checkBreakAtWrite();
     for (int row = 1; row <= detail::kRows; ++row) blankRow(row);
     screen.row = 1;
     screen.column = 1;
@@ -140,7 +140,7 @@ void clearScreen() {
 }
 
 void putCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
-    detail::checkBreak();
+    detail::checkBreakAtWrite();
     if (!onScreen(row, column)) return;
     cellAt(row, column) = testing::Cell{character, attribute};
     detail::presentRowWritten(row - 1);
@@ -148,7 +148,7 @@ void putCell(int row, int column, std::uint8_t character, std::uint8_t attribute
 }
 
 void putAttribute(int row, int column, std::uint8_t attribute) {
-    detail::checkBreak();
+    detail::checkBreakAtWrite();
     if (!onScreen(row, column)) return;
     cellAt(row, column).attribute = attribute;
     detail::presentRowWritten(row - 1);

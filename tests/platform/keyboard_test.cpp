@@ -187,4 +187,18 @@ TEST_F(KeyQueueTest, CtrlBreakEndsAtTheNextKeyReadOrScreenWrite) {
     EXPECT_THROW(dos::print("x"), dos::ProgramEnd);
 }
 
+TEST_F(KeyQueueTest, ADeferredBreakEndsAtTheFirstWriteOrKeyReadAfterIt) {
+    dos::deferBreak(true);
+    std::raise(SIGINT);
+    EXPECT_NO_THROW(dos::print("the rest of a report line"));
+    dos::deferBreak(false);
+    EXPECT_THROW(dos::print("x"), dos::ProgramEnd);
+
+    dos::deferBreak(true);
+    std::raise(SIGINT);
+    dos::testing::pushKeys("a");
+    EXPECT_THROW(dos::pollKey(), dos::ProgramEnd);  // a key read honours it even while deferred
+    dos::deferBreak(false);
+}
+
 }  // namespace
