@@ -26,6 +26,20 @@ e2e_start() {
     e2e_keys Enter
 }
 
+# e2e_sized DIR COLUMNS ROWS [ENVIRONMENT]: a fresh terminal of that size (TERM=xterm-256color,
+# LANG=C.UTF-8 unless ENVIRONMENT says otherwise) running a shell in DIR, with drive C: on DIR.
+e2e_sized() {
+    local attempt
+    for attempt in 1 2 3; do  # a server just killed may still be going away
+        tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
+        sleep "$(awk -v k="${E2E_TIME_SCALE:-1}" 'BEGIN { print 0.5 * k }')"
+        tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s "$E2E_SESSION" -x "$2" -y "$3" -c "$1" \
+            "env -i HOME=$E2E_WORK HISTFILE=/dev/null PATH=/usr/bin:/bin TERM=xterm-256color LANG=C.UTF-8 ${4:-} SIFTER_DRIVE_C=$1 PS1='$ ' bash --norc --noprofile" \
+            2>/dev/null && break
+    done
+    tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" status off >/dev/null
+}
+
 # e2e_keys ARGS...: tmux send-keys arguments (use -l for literal text).
 e2e_keys() { tmux -L "$E2E_SOCKET" send-keys -t "$E2E_SESSION" "$@"; }
 

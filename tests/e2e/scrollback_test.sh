@@ -18,15 +18,7 @@ pause() { sleep "$(awk -v s="$1" -v k="$scale" 'BEGIN { print s * k }')"; }
 # sized COLUMNS ROWS: a fresh terminal of that size with a long history, drive C: set, and 30
 # numbered lines on it before anything runs.
 sized() {
-    local attempt
-    for attempt in 1 2 3; do  # a server just killed may still be going away
-        tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
-        pause 0.5
-        tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s "$E2E_SESSION" -x "$1" -y "$2" -c "$c" \
-            "env -i HOME=$E2E_WORK HISTFILE=/dev/null PATH=/usr/bin:/bin TERM=xterm-256color LANG=C.UTF-8 SIFTER_DRIVE_C=$c PS1='$ ' bash --norc --noprofile" \
-            2>/dev/null && break
-    done
-    tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" status off >/dev/null
+    e2e_sized "$c" "$1" "$2"
     tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" history-limit 10000 >/dev/null
     pause 0.3
     e2e_keys -l 'for i in $(seq 30); do echo "before-$i"; done'

@@ -22,15 +22,7 @@ pause() { sleep "$(awk -v s="$1" -v k="$scale" 'BEGIN { print s * k }')"; }
 # LANG=C.UTF-8 unless ENVIRONMENT says otherwise) with drive C: set, running COMMAND and then
 # echoing its exit status as rc=N.
 sized() {
-    local attempt
-    for attempt in 1 2 3; do  # a server just killed may still be going away
-        tmux -L "$E2E_SOCKET" kill-server 2>/dev/null || true
-        pause 0.5
-        tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s "$E2E_SESSION" -x "$1" -y "$2" -c "$c" \
-            "env -i HOME=$E2E_WORK HISTFILE=/dev/null PATH=/usr/bin:/bin TERM=xterm-256color LANG=C.UTF-8 ${4:-} SIFTER_DRIVE_C=$c PS1='$ ' bash --norc --noprofile" \
-            2>/dev/null && break
-    done
-    tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" status off >/dev/null
+    e2e_sized "$c" "$1" "$2" "${4:-}"
     pause 0.3
     e2e_keys -l "$3; echo \"r\"\"c=\$?\""
     e2e_keys Enter
