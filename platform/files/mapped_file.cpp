@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,8 +60,11 @@ void onBusError(int signal, siginfo_t* info, void* context) {
         // Zero pages over the rest of the window: the load that faulted reads a zero when it
         // runs again, and so do the pages after it, which lie past the file's end as well.
         const std::uintptr_t page = address & ~(guardPageSize - 1);
-        void* zeros = mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
-                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        // The system call itself rather than the library's wrapper: a sanitizer's wrapper would
+        // count the new pages as written while the other half's thread may be reading them,
+        // which it may (it reads the file's bytes or zeros, and either ends at the cut).
+        void* zeros = reinterpret_cast<void*>(syscall(
+            SYS_mmap, page, end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0));
         if (zeros == MAP_FAILED) break;
         std::uintptr_t seen = w.fault.load(std::memory_order_relaxed);
         while ((seen == 0 || page < seen) &&
