@@ -399,6 +399,15 @@ void runCommand(const Bytes& commandLine);
 // showed none of these.
 std::string commandTrouble();
 
+// A program of the tools directory (drive Z: as installed beside the programs) that the built-in
+// interpreter runs in-process, as a shell built-in, when a command line with "> FILE" finds that
+// very file through the PATH: run gets the command tail the program would have and gives what it
+// would write to standard output, which goes to the file. It runs as the program would, without
+// the caller's error handler, and leaves the caller's find-first, read-ahead and last failure as
+// they were. The same name found anywhere else is still started as a program.
+using ShellBuiltIn = Bytes (*)(const Bytes& tail);
+void setShellBuiltIn(const Bytes& programName, ShellBuiltIn run);
+
 // Writes bytes as they are to standard output (handle 1), for a program that shows no screen
 // (Presentation::Hidden): the companion lister's list, which the shell's "> FILE" sends to a file.
 void writeStandardOutput(const Bytes& bytes);

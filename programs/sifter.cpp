@@ -3,6 +3,7 @@
 
 #include "cli/arguments.h"
 #include "engine/exit_status.h"
+#include "lister/recursive_list.h"
 #include "platform/dos.h"
 
 #ifndef SIFTER_VERSION
@@ -53,6 +54,8 @@ See sifter(1).
 int main(int argc, char** argv) {
     if (dos::answerHostOptions(argc, argv, "sifter", SIFTER_VERSION, kUsage, kMore)) return 0;
     try {
+        // The companion of our own tools directory makes its list in-process, not as a program.
+        dos::setShellBuiltIn("LSX$.COM", lister::recursiveListText);
         dos::start(argc, argv, dos::Presentation::CommandLine);
         sifter::runCommandLine();
     } catch (const dos::ProgramEnd& end) {

@@ -1,5 +1,6 @@
 // SIFTERP: the full-screen form, search after search.
 #include "interactive/main_form.h"
+#include "lister/recursive_list.h"
 #include "platform/dos.h"
 
 #ifndef SIFTER_VERSION
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
     if (dos::answerHostOptions(argc, argv, "sifterp", SIFTER_VERSION, kUsage, kMore)) return 0;
     if (dos::refuseArguments(argc, argv, "sifterp")) return kExitArguments;
     try {
+        // The companion of our own tools directory makes its list in-process, not as a program.
+        dos::setShellBuiltIn("LSX$.COM", lister::recursiveListText);
         dos::start(argc, argv, dos::Presentation::FullScreen);
         sifter::runInteractive();
     } catch (const dos::ProgramEnd& end) {

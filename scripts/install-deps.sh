@@ -11,6 +11,7 @@ packages=(
     dpkg-dev file                            # the Debian package: dependencies, stripping
     lintian                                  # checking the Debian package
     mandoc                                   # checking the manual pages
+    strace                                   # which programs a search starts (end-to-end tests)
 )
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 "${sudo[@]}" apt-get update

@@ -32,6 +32,20 @@ class FailureScope {
 void noteHostError(int error);
 void noteReason(const char* reason);
 
+// Takes the program-wide handler and the last failure's details aside for the length of its scope
+// (a program the shell runs in-process, which runs without the handler) and puts both back.
+class HandlerAside {
+  public:
+    HandlerAside();
+    ~HandlerAside();
+    HandlerAside(const HandlerAside&) = delete;
+    HandlerAside& operator=(const HandlerAside&) = delete;
+
+  private:
+    ErrorHandler handler;
+    FailureDetails failure;
+};
+
 // start(): the program's name for standard error, and from now on the exit lines are written.
 void startDiagnostics(const std::string& programName);
 // finish(): writes the exit lines, once; nothing for a platform started for tests.

@@ -32,6 +32,15 @@ namespace detail {
 void resetSearch() {
     search() = Search{};
 }
+
+KeptSearch::KeptSearch() : names(std::move(search().names)), next(search().next) {
+    resetSearch();
+}
+
+KeptSearch::~KeptSearch() {
+    search().names = std::move(names);
+    search().next = next;
+}
 }  // namespace detail
 
 namespace {

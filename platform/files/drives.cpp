@@ -53,22 +53,6 @@ std::string hostCurrentDirectory() {
     return buffer;
 }
 
-// The tools directory: SIFTER_TOOLS_FROM_BIN from the directory of the executable.
-std::string toolsDirectory(const char* argv0) {
-    std::string executable;
-    char buffer[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length > 0) {
-        executable.assign(buffer, static_cast<std::size_t>(length));
-    } else if (argv0 != nullptr && std::string(argv0).find('/') != std::string::npos) {
-        executable = canonical(argv0);
-    }
-    if (executable.empty()) return {};
-    std::filesystem::path tools =
-        std::filesystem::path(executable).parent_path() / SIFTER_TOOLS_FROM_BIN;
-    return tools.lexically_normal().string();
-}
-
 bool isDirectory(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -141,6 +125,21 @@ void mapDriveRoot(char letter, const std::string& hostDirectory) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     driveTable().drives[index] = Drive{root, {}};
     forgetLocations();
+}
+
+std::string toolsDirectory(const char* argv0) {
+    std::string executable;
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length > 0) {
+        executable.assign(buffer, static_cast<std::size_t>(length));
+    } else if (argv0 != nullptr && std::string(argv0).find('/') != std::string::npos) {
+        executable = canonical(argv0);
+    }
+    if (executable.empty()) return {};
+    std::filesystem::path tools =
+        std::filesystem::path(executable).parent_path() / SIFTER_TOOLS_FROM_BIN;
+    return tools.lexically_normal().string();
 }
 
 void startDrives(const char* argv0) {

@@ -52,6 +52,9 @@ void mapDriveRoot(char letter, const std::string& hostDirectory);
 // directory beside the executable's directory (no Z: when there is none), and picks the current
 // drive and directory from the host's current directory.
 void startDrives(const char* argv0);
+// The tools directory: SIFTER_TOOLS_FROM_BIN from the directory of the executable (argv0 when
+// /proc/self/exe cannot say); "" when neither tells.
+std::string toolsDirectory(const char* argv0);
 
 // A DOS path taken apart and looked up on the host.
 struct Location {

@@ -668,6 +668,46 @@ void stopReadAhead() {
     r.done.wait_for(guard, std::chrono::milliseconds(500), [&] { return r.working == 0; });
 }
 
+struct ReadAheadAside::Kept {
+    std::vector<Bytes> expected;
+    std::size_t next = 0;
+    bool listOnly = false;
+    GroupPointer current;
+    std::size_t cursor = 0;
+    std::deque<GroupPointer> window;
+    dos::testing::TakenAhead taken;
+};
+
+ReadAheadAside::ReadAheadAside() : kept(std::make_unique<Kept>()) {
+    ReadAhead& r = ahead();
+    kept->expected = std::exchange(r.expected, {});
+    kept->next = std::exchange(r.next, 0);
+    kept->listOnly = r.listOnly;
+    kept->current = std::exchange(r.current, nullptr);
+    kept->cursor = std::exchange(r.cursor, 0);
+    kept->taken = r.taken;
+    std::lock_guard<std::mutex> guard(r.lock);
+    kept->window = std::exchange(r.window, {});
+}
+
+ReadAheadAside::~ReadAheadAside() {
+    restartReadAhead();
+    ReadAhead& r = ahead();
+    r.expected = std::move(kept->expected);
+    r.next = kept->next;
+    r.listOnly = kept->listOnly;
+    r.current = std::move(kept->current);
+    r.cursor = kept->cursor;
+    r.taken = kept->taken;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.window = std::move(kept->window);
+        // Groups queued before may be taken up again.
+        nudgeWorkers(r);
+    }
+    topUp(r);
+}
+
 void resetReadAhead() {
     restartReadAhead();
     ReadAhead& r = ahead();

@@ -4,6 +4,8 @@
 // platform/ includes this header.
 #pragma once
 
+#include <memory>
+
 namespace dos::detail {
 
 // Forgets every file done ahead (they are done again when still expected): after a wait for a
@@ -16,6 +18,21 @@ void stopReadAhead();
 
 // Forgets everything, the files written too (for tests).
 void resetReadAhead();
+
+// Takes what the program expects and what is done ahead for it aside, so that a program the shell
+// runs in-process reads ahead for itself from nothing; at the end of its scope that program's
+// leftovers are forgotten and the caller's come back as they were, counts of what was taken too.
+class ReadAheadAside {
+  public:
+    ReadAheadAside();
+    ~ReadAheadAside();
+    ReadAheadAside(const ReadAheadAside&) = delete;
+    ReadAheadAside& operator=(const ReadAheadAside&) = delete;
+
+  private:
+    struct Kept;
+    std::unique_ptr<Kept> kept;
+};
 
 // The processors this program may run on: those of its affinity mask (taskset, a container's
 // cpuset), which may be far fewer than the machine has.

@@ -190,6 +190,19 @@ void raise(Condition condition, const Bytes& action, const Bytes& name, const By
     handOver(condition);
 }
 
+namespace detail {
+
+HandlerAside::HandlerAside() : handler(installedHandler), failure(recorded) {
+    installedHandler = nullptr;
+}
+
+HandlerAside::~HandlerAside() {
+    installedHandler = handler;
+    recorded = failure;
+}
+
+}  // namespace detail
+
 FailureDetails lastFailure() {
     return recorded;
 }

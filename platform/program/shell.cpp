@@ -12,9 +12,11 @@
 #include <optional>
 
 #include "platform/base/failures.h"
+#include "platform/files/directory_search.h"
 #include "platform/files/drives.h"
 #include "platform/files/host_io.h"
 #include "platform/files/streams.h"
+#include "platform/pipeline/read_ahead.h"
 #include "platform/program/process.h"
 #include "platform/program/runtime.h"
 #include "platform/screen/presenter.h"
@@ -287,7 +289,55 @@ void runProgram(const std::string& program, const std::vector<Bytes>& arguments,
     }
 }
 
+// The program of the tools directory run in-process, and the host file it stands for.
+struct BuiltIn {
+    std::string host;
+    ShellBuiltIn run = nullptr;
+};
+BuiltIn& builtIn() {
+    static BuiltIn registered;
+    return registered;
+}
+
+// Whether the program found is the tools directory's own file of the built-in (the same file,
+// however the PATH reached it); a copy of it elsewhere is not.
+bool isBuiltIn(const std::string& program) {
+    const BuiltIn& registered = builtIn();
+    if (registered.run == nullptr || registered.host.empty()) return false;
+    struct stat found, own;
+    return stat(program.c_str(), &found) == 0 && stat(registered.host.c_str(), &own) == 0 &&
+           found.st_dev == own.st_dev && found.st_ino == own.st_ino;
+}
+
+// Runs the built-in as the program would run: its command tail as the program's start would make
+// it from its arguments, no error handler, and the caller's directory search, read-ahead and last
+// failure left as they were. What it gives goes where the program's standard output would.
+void runBuiltIn(const std::vector<Bytes>& arguments, const Output& out) {
+    std::string tail;
+    for (std::size_t k = 0; k < arguments.size(); ++k) {
+        if (k > 0) tail += ' ';
+        tail += detail::hostSpelling(arguments[k]);
+    }
+    const std::size_t first = tail.find_first_not_of(' ');
+    const Bytes commandTail =
+        detail::utf8ToCp437(first == std::string::npos ? std::string() : tail.substr(first));
+    Bytes written;
+    {
+        const detail::HandlerAside handler;
+        const detail::KeptSearch search;
+        const detail::ReadAheadAside readAhead;
+        written = builtIn().run(commandTail);
+    }
+    // A failed write is the program's, which nobody looks at.
+    detail::writeAll(out.fd, written.data(), written.size());
+}
+
 }  // namespace
+
+void setShellBuiltIn(const Bytes& programName, ShellBuiltIn run) {
+    const std::string tools = detail::toolsDirectory(nullptr);
+    builtIn() = BuiltIn{tools.empty() ? std::string() : tools + "/" + programName, run};
+}
 
 std::string commandTrouble() {
     return trouble;
@@ -332,7 +382,13 @@ void runCommand(const Bytes& commandLine) {
         if (upperCase(name) == "COPY") {
             copyFile(words, out);
         } else if (auto program = findProgram(name)) {
-            runProgram(*program, words, out);
+            // In-process only into a file: on the screen the program's output would come
+            // between the terminal's hand-over and its return.
+            if (out.fd >= 0 && isBuiltIn(*program)) {
+                runBuiltIn(words, out);
+            } else {
+                runProgram(*program, words, out);
+            }
         } else {
             trouble = "\"Bad command or file name\": no program " + diagnosticText(name) +
                       ".COM or .EXE in the current directory or on the DOS PATH";

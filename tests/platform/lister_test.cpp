@@ -81,3 +81,47 @@ TEST_F(CompanionListerTest, HasNoLimitOnDirectories) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stand-in for the companion run in-process: it searches, expects, fails, and says what it got.
+dos::Bytes tailSeen;
+dos::Bytes standIn(const dos::Bytes& tail) {
+    tailSeen = tail;
+    dos::expectSearches({"C:\\OTHER\\*.*"});
+    dos::Bytes names;
+    for (dos::Bytes name = dos::findFirst("C:\\OTHER\\*.*", 0); !name.empty();
+         name = dos::findNext()) {
+        names += name + "\r\n";
+    }
+    dos::raise(dos::Condition::PathNotFound, "cannot search", "C:\\NOWHERE\\*.*", "gone");
+    return names;
+}
+
+}  // namespace
+
+// The tools directory's companion as a shell built-in: its output goes through "> FILE", and the
+// caller's search in progress, handler, last failure and current directory stay as they were.
+TEST_F(CompanionListerTest, RunInProcessLeavesTheCallerAsItWas) {
+    dos::setShellBuiltIn("LSX$.COM", standIn);
+    drive.write("DOCS/A.TXT", "");
+    drive.write("DOCS/B.TXT", "");
+    drive.write("DOCS/C.TXT", "");
+    drive.write("OTHER/X.DAT", "");
+    dos::changeDirectory("C:\\DOCS");
+    dos::raise(dos::Condition::FileNotFound, "cannot open", "C:\\KEPT.TXT", "kept");
+    sifter::test::takeConditions();
+
+    EXPECT_EQ(dos::findFirst("C:\\DOCS\\*.TXT", 0), "A.TXT");
+    dos::runCommand("LSX$  C:\\DOCS\\*.X > C:\\DRCT$$$2.DAT");
+    EXPECT_EQ(dos::findNext(), "B.TXT");
+    EXPECT_EQ(dos::findNext(), "C.TXT");
+    EXPECT_EQ(dos::findNext(), "");
+
+    EXPECT_EQ(tailSeen, "C:\\DOCS\\*.X");
+    EXPECT_EQ(drive.read("DRCT$$$2.DAT"), "X.DAT\r\n");
+    EXPECT_TRUE(sifter::test::takeConditions().empty());
+    EXPECT_EQ(dos::lastFailure().name, "C:\\KEPT.TXT");
+    EXPECT_EQ(dos::currentDirectory(), "C:\\DOCS");
+    dos::setShellBuiltIn("LSX$.COM", nullptr);
+}
