@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "platform/base/failures.h"
@@ -321,12 +322,17 @@ void runBuiltIn(const std::vector<Bytes>& arguments, const Output& out) {
     const std::size_t first = tail.find_first_not_of(' ');
     const Bytes commandTail =
         detail::utf8ToCp437(first == std::string::npos ? std::string() : tail.substr(first));
+    // What the screen holds now shows while the list is made, as before a program starts.
+    detail::present();
     Bytes written;
-    {
+    try {
         const detail::HandlerAside handler;
         const detail::KeptSearch search;
         const detail::ReadAheadAside readAhead;
         written = builtIn().run(commandTail);
+    } catch (const std::bad_alloc&) {
+        // Out of memory the program would have died, writing nothing: the file stays empty.
+        return;
     }
     // A failed write is the program's, which nobody looks at.
     detail::writeAll(out.fd, written.data(), written.size());
