@@ -248,9 +248,10 @@ Location lastNameOf(Location location, const std::vector<Bytes>& names, std::siz
     }
     Bytes name = location.last;
     auto found = findEntry(location.directoryPath(), name);
-    if (!found && name.size() > 1 && name.back() == '.') {
+    if (!found && name.back() == '.' && name.find_first_not_of('.') != Bytes::npos) {
         // A DOS name never ends with a dot: "NAME." names NAME, for an open as for a test, and
-        // makes NAME. A host entry spelt with the dot is still taken first.
+        // makes NAME. A host entry spelt with the dot is still taken first. A name of dots alone
+        // keeps them: "..." must not become the directory above.
         name.pop_back();
         found = findEntry(location.directoryPath(), name);
     }

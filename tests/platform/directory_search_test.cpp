@@ -145,6 +145,12 @@ TEST_F(DirectorySearchTest, TrailingDotNamesTheFileWithoutIt) {
     EXPECT_TRUE(drive.exists("D/NEW"));
     EXPECT_FALSE(drive.exists("D/NEW."));
     EXPECT_TRUE(takeConditions().empty());
+
+    // Dots alone name no directory above, at the root of the drive or below it.
+    for (const char* dots : {"C:\\...", "C:\\D\\...", "C:\\D\\...."}) {
+        EXPECT_EQ(dos::attributesOf(dots) & dos::attr::kDirectory, 0) << dots;
+        EXPECT_EQ(takeConditions().size(), 1U) << dots << " names an entry";
+    }
 }
 
 TEST_F(DirectorySearchTest, AttributeSetsAndHostAttributes) {
