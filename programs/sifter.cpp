@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
         } catch (const dos::ProgramEnd& end) {
             dos::finish();
             return end.status;
-        } catch (...) {
+        } catch (const std::bad_alloc&) {
+            // Too short of memory even for the trap: the same end without its message.
         }
         dos::finish();
         return sifter::kExitTrap;

@@ -122,13 +122,17 @@ void startFiles(int argc, char** argv) {
     state.environment["COMSPEC"] = comspec != nullptr ? utf8ToCp437(comspec) : kBuiltInShell;
     readTextForms(std::getenv(kTextFormsSetting), state);
 
+    state.tail = commandTailOf(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+}
+
+Bytes commandTailOf(const std::vector<std::string>& arguments) {
     std::string tail;
-    for (int k = 1; k < argc; ++k) {
-        if (k > 1) tail += ' ';
-        tail += argv[k];
+    for (std::size_t k = 0; k < arguments.size(); ++k) {
+        if (k > 0) tail += ' ';
+        tail += arguments[k];
     }
-    std::size_t first = tail.find_first_not_of(' ');
-    state.tail = utf8ToCp437(first == std::string::npos ? std::string() : tail.substr(first));
+    const std::size_t first = tail.find_first_not_of(' ');
+    return utf8ToCp437(first == std::string::npos ? std::string() : tail.substr(first));
 }
 
 std::string textFormsProblem() {

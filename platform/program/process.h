@@ -5,10 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos.h"
+
 namespace dos::detail {
 
 // Reads the environment, the drive mappings, the command tail and the current directory.
 void startFiles(int argc, char** argv);
+// The command tail a program gets for its host arguments: joined by blanks, leading blanks
+// dropped, in code page 437.
+Bytes commandTailOf(const std::vector<std::string>& arguments);
 // The line standard error gets for a bad SIFTER_TEXT_FORMS, after the program's name and ": "
 // ("" when the setting is sound or unset). Read by startFiles.
 std::string textFormsProblem();

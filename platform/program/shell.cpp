@@ -314,14 +314,9 @@ bool isBuiltIn(const std::string& program) {
 // it from its arguments, no error handler, and the caller's directory search, read-ahead and last
 // failure left as they were. What it gives goes where the program's standard output would.
 void runBuiltIn(const std::vector<Bytes>& arguments, const Output& out) {
-    std::string tail;
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        if (k > 0) tail += ' ';
-        tail += detail::hostSpelling(arguments[k]);
-    }
-    const std::size_t first = tail.find_first_not_of(' ');
-    const Bytes commandTail =
-        detail::utf8ToCp437(first == std::string::npos ? std::string() : tail.substr(first));
+    std::vector<std::string> hostArguments;
+    for (const Bytes& argument : arguments) hostArguments.push_back(detail::hostSpelling(argument));
+    const Bytes commandTail = detail::commandTailOf(hostArguments);
     // What the screen holds now shows while the list is made, as before a program starts.
     detail::present();
     Bytes written;
