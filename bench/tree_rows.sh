@@ -31,11 +31,12 @@ open(done, "w").close()
 PY
 }
 
-# The search file: the tree's files, one DOS path a line, over and over up to ENTRIES lines.
+# tree_list DIR ENTRIES FILE [FILES]: the search file, the tree's files (its first FILES of them,
+# when given and not 0), one DOS path a line, over and over up to ENTRIES lines.
 tree_list() {
-    python3 - "$1" "$2" "$3" <<'PY'
+    python3 - "$1" "$2" "$3" "${4:-0}" <<'PY'
 import os, sys
-root, entries, out = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+root, entries, out, distinct = sys.argv[1], int(sys.argv[2]), sys.argv[3], int(sys.argv[4])
 names = []
 for d, subdirs, files in os.walk(root):
     subdirs.sort()
@@ -44,22 +45,34 @@ for d, subdirs, files in os.walk(root):
             continue
         rel = os.path.relpath(os.path.join(d, f), os.path.dirname(root))
         names.append("C:\\" + rel.replace("/", "\\"))
+if distinct:
+    names = names[:distinct]
 with open(out, "w", newline="") as f:
     for k in range(entries):
         f.write(names[k % len(names)] + "\r\n")
 PY
 }
 
+# Two processors this program may run on (the first two of its affinity mask), for the rows
+# that run sifter and ripgrep both under `taskset`; empty when there are fewer, or no taskset.
+two_cpus() {
+    command -v taskset >/dev/null 2>&1 || return 0
+    python3 -c 'import os
+c = sorted(os.sched_getaffinity(0))
+print(",".join(map(str, c[:2])) if len(c) >= 2 else "")'
+}
+
 # tree_group GROUP DIR TAIL-DIR: one side-by-side run over a tree; TAIL-DIR is how sifter names
 # it (C:\tree, or I: for a drive of its own given in $tree_env).
 tree_group() {
     local group="$1" dir="$2" place="$3"
-    local s lister
+    local s lister cpus
     s="$tree_env $(q "$sifter")"
     lister="$(dirname "$sifter")/../libexec/sifter/LSX\$.COM"
+    local search="$place\\*.* -r \"needle\" //C:\\out.txt"
     local rows=(
-        "sifter -r (companion)" "$s $(q "$place\\*.* -r \"needle\" //C:\\out.txt")"
-        "sifter -r (walk)" "SIFTER_PATH='C:\\nolsx' $s $(q "$place\\*.* -r \"needle\" //C:\\out.txt")"
+        "sifter -r (companion)" "$s $(q "$search")"
+        "sifter -r (walk)" "SIFTER_PATH='C:\\nolsx' $s $(q "$search")"
         "rg -j1" "rg -j1 -i -F -c -a -uuu needle $(q "$dir")"
         "rg" "rg -i -F -c -a -uuu needle $(q "$dir")"
         "rg --sort path" "rg --sort path -i -F -c -a -uuu needle $(q "$dir")"
@@ -69,12 +82,40 @@ tree_group() {
     if [ -x "$lister" ]; then
         rows+=("lister (LSX\$.COM)" "$tree_env $(q "$lister") $(q "$place\\*.*")")
     fi
+    cpus="$(two_cpus)"
+    if [ -n "$cpus" ]; then
+        rows+=("sifter -r (companion), 2 CPUs" "$tree_env taskset -c $cpus $(q "$sifter") $(q "$search")"
+            "rg, 2 CPUs" "taskset -c $cpus rg -i -F -c -a -uuu needle $(q "$dir")")
+    fi
     bench "$group" "${rows[@]}"
 
-    # System calls per scanned file, from one run under strace -c -f (the companion's included).
+    # The copy file at every thread count, both routes, against the one at SIFTER_THREADS=0.
+    : >"$work/$group.same"
+    local how env t reference
+    for how in companion walk; do
+        env=""
+        [ "$how" = walk ] && env="SIFTER_PATH=C:\\nolsx"
+        reference=""
+        for t in 0 1 2 8 default; do
+            rm -f "$work/out.txt"
+            if [ "$t" = default ]; then
+                eval "env -u SIFTER_THREADS $env $tree_env $(q "$sifter") $(q "$search")" >/dev/null 2>&1 || true
+            else
+                eval "SIFTER_THREADS=$t $env $tree_env $(q "$sifter") $(q "$search")" >/dev/null 2>&1 || true
+            fi
+            sum="$(md5sum <"$work/out.txt" 2>/dev/null | cut -d' ' -f1)"
+            [ -z "$reference" ] && reference="$sum"
+            printf '%s\t%s\t%s\n' "$how" "$t" "$([ "$sum" = "$reference" ] && echo same || echo DIFFERENT)" >>"$work/$group.same"
+        done
+    done
+    rm -f "$work/out.txt"
+
+    # System calls per scanned file, and directory reads per directory, from one run each under
+    # strace -f (the companion, when run as a program, counted with its caller).
     : >"$work/$group.calls"
     if command -v strace >/dev/null 2>&1; then
-        local how env tail scanned calls
+        local tail scanned calls reads dirs
+        dirs="$(find "$dir" -type d | wc -l)"
         for how in companion walk; do
             env=""
             [ "$how" = walk ] && env="SIFTER_PATH=C:\\nolsx"
@@ -85,31 +126,60 @@ tree_group() {
             eval "$env $tree_env strace -f -c -o $(q "$work/$group.strace") $(q "$sifter") \
                 $(q "$tail //C:\\out.txt")" >/dev/null 2>&1 || true
             calls="$(awk '$NF == "total" { print $4 }' "$work/$group.strace")"
-            printf '%s\t%s\t%s\n' "$how" "$scanned" "$calls" >>"$work/$group.calls"
+            reads="$(awk '$NF == "getdents64" { print $4 }' "$work/$group.strace")"
+            printf '%s\t%s\t%s\t%s\t%s\n' "$how" "$scanned" "$calls" "${reads:-0}" "$dirs" >>"$work/$group.calls"
         done
+        rm -f "$work/out.txt"
+    fi
+}
+
+# bench_list NAME FILE: the search file FILE at several thread counts, side by side.
+bench_list() {
+    local group="$1" file="$2" t rows=()
+    local tail="-C:\\$file \"needle\" //C:\\out.txt"
+    rows+=("default" "env -u SIFTER_THREADS $(q "$sifter") $(q "$tail")")
+    for t in 0 1 2 8; do
+        rows+=("SIFTER_THREADS=$t" "SIFTER_THREADS=$t $(q "$sifter") $(q "$tail")")
+    done
+    local cpus
+    cpus="$(two_cpus)"
+    if [ -n "$cpus" ]; then
+        rows+=("default, 2 CPUs" "env -u SIFTER_THREADS taskset -c $cpus $(q "$sifter") $(q "$tail")"
+            "SIFTER_THREADS=0, 2 CPUs" "SIFTER_THREADS=0 taskset -c $cpus $(q "$sifter") $(q "$tail")")
+    fi
+    bench "$group" "${rows[@]}"
+    : >"$work/$group.calls"
+    if command -v strace >/dev/null 2>&1; then
+        rm -f "$work/out.txt"
+        strace -f -c -o "$work/$group.strace" "$sifter" "$tail" >/dev/null 2>&1 || true
+        printf 'search file\t%s\t%s\n' "$(grep -c . "$work/$file")" \
+            "$(awk '$NF == "total" { print $4 }' "$work/$group.strace")" >"$work/$group.calls"
+        rm -f "$work/out.txt"
     fi
 }
 
 tree_rows() {
-    local tree_files=10000 tree_dirs=1000 list_entries=100000
-    # --quick (a size scale of 64 or more): a tenth of the tree and of the search file.
-    if [ "$scale" -ge 64 ]; then tree_files=1000 tree_dirs=100 list_entries=10000; fi
+    local tree_files=10000 tree_dirs=1000 big_files=60000 big_dirs=4000 list_entries=100000
+    # --quick (a size scale of 64 or more): a tenth of the trees and of the search files.
+    if [ "$scale" -ge 64 ]; then
+        tree_files=1000 tree_dirs=100 big_files=6000 big_dirs=400 list_entries=10000
+    fi
     mkdir -p "$work/nolsx"
     if wants tree; then
         echo "== generating a tree of $tree_files files in $tree_dirs directories"
         tree_inputs "$work/tree" "$tree_files" "$tree_dirs"
         tree_env=""
         tree_group tree "$work/tree" 'C:\tree'
-        tree_list "$work/tree" "$list_entries" "$work/list.dat"
-        bench list \
-            "sifter -list ($list_entries)" "$(q "$sifter") $(q '-C:\list.dat "needle" //C:\out.txt')"
-        if command -v strace >/dev/null 2>&1; then
-            rm -f "$work/out.txt"
-            strace -f -c -o "$work/list.strace" "$sifter" '-C:\list.dat "needle" //C:\out.txt' \
-                >/dev/null 2>&1 || true
-            printf 'search file\t%s\t%s\n' "$list_entries" \
-                "$(awk '$NF == "total" { print $4 }' "$work/list.strace")" >"$work/list.calls"
-        fi
+        echo "== generating a tree of $big_files files in $big_dirs directories"
+        tree_inputs "$work/big" "$big_files" "$big_dirs"
+        tree_group big "$work/big" 'C:\big'
+        tree_list "$work/tree" "$list_entries" "$work/list.dat" 0
+        bench_list list list.dat
+        # A list of fewer files, each named many times: 2,401 files, 40 times over.
+        local distinct=2401
+        [ "$scale" -ge 64 ] && distinct=240
+        tree_list "$work/tree" $((distinct * 40)) "$work/list40.dat" "$distinct"
+        bench_list list40 list40.dat
     fi
     # The system's C headers, when there are any (not in --quick: the tree is not ours to scale).
     if wants headers && [ "$scale" -lt 64 ] && [ -d /usr/include ]; then
@@ -125,50 +195,77 @@ import json, os, sys
 work = sys.argv[1]
 verdicts = []
 
+def verdict(label, ok):
+    verdicts.append((f"{group}: {label}", ok))
+    return "met" if ok else "MISSED"
+
 def ratio(label, a, b, target=None):
     if not a or not b:
         return
     r = a / b
-    text = f"  {label:<36} {r:7.2f}"
+    text = f"  {label:<44} {r:7.2f}"
     if target is not None:
-        ok = r <= target
-        text += f"   target <= {target:.2f}: {'met' if ok else 'MISSED'}"
-        verdicts.append((f"{group}: {label}", ok))
+        text += f"   target <= {target:.2f}: {verdict(label, r <= target)}"
     print(text)
 
-titles = {"tree": "Generated tree", "headers": "The system's C headers (/usr/include)",
-          "list": "Search file"}
-for group in ("tree", "headers", "list"):
+titles = {"tree": "Generated tree", "big": "Generated tree, 60,000 files in 4,000 directories",
+          "headers": "The system's C headers (/usr/include)",
+          "list": "Search file of single-file entries", "list40": "Search file of 2,401 files, 40 times over"}
+for group in ("tree", "big", "headers", "list", "list40"):
     path = os.path.join(work, group + ".json")
     if not os.path.exists(path):
         continue
     m = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
-    memory = {}
+    memory, kib_of = {}, {}
     for line in open(os.path.join(work, group + ".mem")):
         name, kib = line.rstrip("\n").split("\t")
         memory[name] = f"{int(kib) / 1024:9.1f}" if kib.isdigit() else f"{'?':>9}"
+        kib_of[name] = int(kib) if kib.isdigit() else None
     print(titles[group])
-    print(f"  {'command':<36} {'median':>9} {'peak MiB':>9}")
+    print(f"  {'command':<44} {'median':>9} {'peak MiB':>9}")
     for name, median in m.items():
-        print(f"  {name:<36} {median:8.3f}s {memory.get(name, '?'):>9}")
-    if group != "list":
-        for how in ("companion", "walk"):
-            s = m.get(f"sifter -r ({how})")
-            ratio(f"sifter ({how}) / rg -j1", s, m.get("rg -j1"), 0.8)
-            ratio(f"sifter ({how}) / rg", s, m.get("rg"), 1.5)
-            ratio(f"sifter ({how}) / rg --sort path", s, m.get("rg --sort path"), 0.5)
-            ratio(f"sifter ({how}) / grep -r", s, m.get("grep -r"))
+        print(f"  {name:<44} {median:8.3f}s {memory.get(name, '?'):>9}")
+    if group.startswith("list"):
+        # No thread count slower than none at all, the default least of all.
+        zero = m.get("SIFTER_THREADS=0")
+        for name in m:
+            if name.startswith(("default", "SIFTER_THREADS=")) and "2 CPUs" not in name and name != "SIFTER_THREADS=0":
+                ratio(f"{name} / SIFTER_THREADS=0", m[name], zero, 1.0)
+        ratio("default / SIFTER_THREADS=0, 2 CPUs", m.get("default, 2 CPUs"), m.get("SIFTER_THREADS=0, 2 CPUs"), 1.0)
+    else:
+        s = m.get("sifter -r (companion)")
+        ratio("sifter (companion) / rg", s, m.get("rg"), 1.0)
+        ratio("sifter (companion) / rg, both on 2 CPUs", m.get("sifter -r (companion), 2 CPUs"), m.get("rg, 2 CPUs"), 1.0)
+        ratio("sifter (companion) / rg -j1", s, m.get("rg -j1"), 0.5)
+        ratio("sifter (companion) / rg --sort path", s, m.get("rg --sort path"), 0.5)
+        ratio("sifter (companion) / grep -r", s, m.get("grep -r"))
+        # The walk stops at 511 directories: its ratios are for reading only.
+        w = m.get("sifter -r (walk)")
+        ratio("sifter (walk) / rg -j1", w, m.get("rg -j1"))
         ratio("lister / find -type d", m.get("lister (LSX$.COM)"), m.get("find -type d"), 2.0)
+        a, b = kib_of.get("sifter -r (companion)"), kib_of.get("rg")
+        if a and b:
+            print(f"  {'peak memory, sifter (companion) / rg':<44} {a / b:7.2f}   target <= 1.50: {verdict('peak memory / rg', a / b <= 1.5)}")
+    same = os.path.join(work, group + ".same")
+    if os.path.exists(same) and os.path.getsize(same) > 0:
+        rows = [line.rstrip("\n").split("\t") for line in open(same)]
+        differ = [f"{how} at {t}" for how, t, v in rows if v != "same"]
+        print(f"  {'copy file at threads 0, 1, 2, 8, default':<44} {'same' if not differ else 'differs: ' + ', '.join(differ):>7}"
+              f"   {verdict('copy file the same at every thread count', not differ)}")
     calls = os.path.join(work, group + ".calls")
     if os.path.exists(calls):
         for line in open(calls):
-            how, scanned, total = line.rstrip("\n").split("\t")
+            fields = line.rstrip("\n").split("\t")
+            how, scanned, total = fields[:3]
             if scanned.isdigit() and total.isdigit() and int(scanned) > 0:
                 per = int(total) / int(scanned)
-                ok = per <= 5
-                verdicts.append((f"{group}: system calls per file, {how}", ok))
-                print(f"  {'system calls per scanned file, ' + how:<36} {per:7.2f}"
-                      f"   ({total} for {scanned} files) target <= 5: {'met' if ok else 'MISSED'}")
+                print(f"  {'system calls per scanned file, ' + how:<44} {per:7.2f}"
+                      f"   ({total} for {scanned} files) target <= 5: {verdict('system calls per file, ' + how, per <= 5)}")
+            if len(fields) == 5 and fields[3].isdigit() and fields[4].isdigit() and int(fields[4]) > 0:
+                per = int(fields[3]) / int(fields[4])
+                # The walk reads at most 511 directories, so it is measured without a target.
+                target = f"   target <= 2.5: {verdict('directory reads per directory, ' + how, per <= 2.5)}" if how == "companion" else ""
+                print(f"  {'getdents64 per directory, ' + how:<44} {per:7.2f}   ({fields[3]} for {fields[4]} directories){target}")
     print()
 missed = [label for label, ok in verdicts if not ok]
 if verdicts:
