@@ -35,27 +35,14 @@ std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
             next.push_back(pending[i] + "*.*");
         }
         dos::expectSearches(std::move(next));
-        // The names of ordinary files come from the directory read alone; only the others are
-        // looked up, so a directory costs one look-up of its own and its files none. Both searches
-        // give their names in the same order, the files' a part of the other's.
-        std::vector<dos::Bytes> files;
-        for (dos::Bytes name = dos::findFirst(base + "*.*", 0); !name.empty();
-             name = dos::findNext()) {
-            files.push_back(std::move(name));
-        }
-        std::vector<dos::Bytes> others;
-        std::size_t file = 0;
+        // One search gives the files and the directories, with the attribute bytes the directory's
+        // read took: the files are passed over by their directory bit alone, and only a
+        // directory's byte is asked whole.
         for (dos::Bytes name = dos::findFirst(base + "*.*", dos::attr::kDirectory); !name.empty();
              name = dos::findNext()) {
-            if (file < files.size() && files[file] == name) {
-                ++file;
-            } else {
-                others.push_back(std::move(name));
-            }
-        }
-        for (const auto& name : others) {
+            if (dos::foundAttributes(dos::attr::kDirectory) == 0) continue;
+            if (dos::foundAttributes() != dos::attr::kDirectory) continue;
             dos::Bytes path = base + name;
-            if (dos::attributesOf(path) != dos::attr::kDirectory) continue;
             lines.push_back(path + '\\' + mask);
             pending.push_back(path + '\\');
         }

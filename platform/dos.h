@@ -345,6 +345,10 @@ constexpr int kArchive = 0x20;
 
 Bytes findFirst(const Bytes& spec, int attributes);
 Bytes findNext();
+// Those of `bits` set in the attribute byte of the entry the last findFirst or findNext gave, as
+// DOS's find-first record holds it (0 when it gave none). What the directory's read told is
+// answered at once; a bit it could not tell (a file's read-only bit) is looked up on the host.
+int foundAttributes(int bits = 0xFF);
 
 // The attribute byte of one named entry; does not disturb a search in progress.
 int attributesOf(const Bytes& path);

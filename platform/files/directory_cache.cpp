@@ -15,6 +15,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/files/drives.h"
 #include "platform/files/handed_ahead.h"
 #include "platform/text/dos_names.h"
 
@@ -69,6 +70,13 @@ struct KeptDirectory {
     int fd = -1;
     std::uint64_t serial = 0;
     std::uint64_t checkedIn = 0;  // the quiet stretch it was last read or looked at in
+    std::uint64_t readIn = 0;     // the quiet stretch it was read in (its entries' attributes)
+    // The last pattern matched against it, and what it matched.
+    bool matched = false;
+    Bytes matchedPattern;
+    std::vector<MatchedEntry> matches;
+    std::uint64_t matchedIn = 0;  // the quiet stretch the matches' attributes are of
+    bool matchesLooked = false;   // some came from a look at an entry (a link's, say)
     std::unordered_map<std::string, std::size_t> byHost;  // made when first needed
 };
 
@@ -164,7 +172,7 @@ void trim(DirectoryCache& c) {
 
 }  // namespace
 
-bool readEntries(int fd, std::vector<HostEntry>& entries) {
+bool readEntries(int fd, std::vector<HostEntry>& entries, bool attributes) {
     // One buffer for each thread that reads directories.
     thread_local std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(64 * 1024);
     for (;;) {
@@ -179,7 +187,10 @@ bool readEntries(int fd, std::vector<HostEntry>& entries) {
             if (host == "." || host == "..") continue;
             Bytes name = dosName(host);
             Bytes folded = upperCase(name);
-            entries.push_back({std::move(host), std::move(name), std::move(folded), entry->d_type});
+            const int looked =
+                attributes && entry->d_type != DT_REG ? hostAttributesAt(fd, host) : -1;
+            entries.push_back(
+                {std::move(host), std::move(name), std::move(folded), entry->d_type, looked});
         }
     }
 }
@@ -281,6 +292,7 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
     kept.fd = fd;
     kept.serial = c.nextSerial++;
     kept.checkedIn = c.stretch;
+    kept.readIn = c.stretch;
     c.entryCount += kept.entries.size();
     ++c.descriptors;
     c.readOrder.emplace_back(key, kept.serial);
@@ -288,6 +300,72 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
     c.kept.insert_or_assign(key, std::move(kept));
     trim(c);
     return c.kept.find(key)->second.entries;
+}
+
+const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory,
+                                                    const Bytes& folded, int* error,
+                                                    const struct stat* fresh) {
+    static const std::vector<MatchedEntry> kNoMatches;
+    const std::vector<HostEntry>& entries = readHostDirectory(directory, error, fresh);
+    if (*error != 0) return kNoMatches;
+    DirectoryCache& c = cache();
+    auto at = c.kept.find(cacheKey(directory));
+    // Not kept when larger than the bound: matched for this once.
+    KeptDirectory* kept =
+        at != c.kept.end() && &at->second.entries == &entries ? &at->second : nullptr;
+    if (kept != nullptr && kept->matched && kept->matchedPattern == folded) {
+        if (kept->matchedIn == c.stretch) return kept->matches;
+        if (!kept->matchesLooked) {
+            // The directory is as it was, so are its entries' kinds; a read-only bit may not be.
+            for (MatchedEntry& match : kept->matches) match.full = false;
+            kept->matchedIn = c.stretch;
+            return kept->matches;
+        }
+    }
+    const std::string prefix = directory.back() == '/' ? directory : directory + '/';
+    const bool attributesHold = kept == nullptr || kept->readIn == c.stretch;
+    std::vector<MatchedEntry> matches;
+    bool looked = false;
+    for (const HostEntry& entry : entries) {
+        if (!wildcardMatch(folded, entry.folded)) continue;
+        MatchedEntry match{&entry, 0, false};
+        if (entry.attributes >= 0 && attributesHold) {
+            match.attributes = entry.attributes;
+            match.full = true;
+            if (entry.type != DT_DIR) looked = true;
+        } else if (!quickAttributes(entry.type, entry.host, &match.attributes)) {
+            match.attributes = hostAttributes(prefix + entry.host, entry.host);
+            if (match.attributes < 0) continue;  // gone since the directory was read
+            match.full = true;
+            looked = true;
+        }
+        matches.push_back(match);
+    }
+    // Host directory order is arbitrary; upper-cased name order makes every run the same.
+    std::sort(matches.begin(), matches.end(), [](const MatchedEntry& a, const MatchedEntry& b) {
+        return a.entry->folded != b.entry->folded ? a.entry->folded < b.entry->folded
+                                                  : a.entry->name < b.entry->name;
+    });
+    if (kept == nullptr) {
+        static std::vector<MatchedEntry> once;
+        once = std::move(matches);
+        return once;
+    }
+    kept->matched = true;
+    kept->matchedPattern = folded;
+    kept->matches = std::move(matches);
+    kept->matchedIn = c.stretch;
+    kept->matchesLooked = looked;
+    return kept->matches;
+}
+
+const std::vector<MatchedEntry>* keptMatches(const std::string& directory, const Bytes& folded) {
+    DirectoryCache& c = cache();
+    auto at = c.kept.find(cacheKey(directory));
+    if (at == c.kept.end() || !at->second.matched || at->second.matchedPattern != folded) {
+        return nullptr;
+    }
+    return &at->second.matches;
 }
 
 const std::vector<HostEntry>* keptEntries(const std::string& directory) {

@@ -18,6 +18,17 @@ struct HostEntry {
     Bytes name;          // as the programs see it
     Bytes folded;        // upperCase(name)
     unsigned char type;  // DT_* from the directory read (DT_UNKNOWN when not known)
+    // The attribute byte, when the read looked the entry up (every entry but an ordinary file's
+    // in a read for a tree); -1 otherwise.
+    int attributes = -1;
+};
+
+// An entry a pattern matched, with its attribute byte: all of it when `full`, otherwise all but
+// the read-only bit (which only a look at the entry gives).
+struct MatchedEntry {
+    const HostEntry* entry;
+    int attributes;
+    bool full;
 };
 
 // Every entry of a host directory except "." and "..", in the order the host lists them;
@@ -29,8 +40,21 @@ struct HostEntry {
 const std::vector<HostEntry>& readHostDirectory(const std::string& directory, int* error,
                                                 const struct stat* fresh = nullptr);
 // Reads a directory's entries (as readHostDirectory keeps them) from a descriptor open on it,
-// appending to entries; false with errno set. Safe on any thread.
-bool readEntries(int fd, std::vector<HostEntry>& entries);
+// appending to entries; with `attributes`, every entry but an ordinary file is looked up for its
+// attribute byte as well (a tree's directories want theirs whole). False with errno set. Safe on
+// any thread.
+bool readEntries(int fd, std::vector<HostEntry>& entries, bool attributes = false);
+// The entries of a host directory (read as readHostDirectory reads it) that an upper-cased
+// pattern matches, of every attribute, in upper-cased name order; errno-style failure in *error.
+// The match is made once and kept with the directory for as long as it stays as it was and the
+// same pattern is asked for; the attribute bytes that took a look at an entry only within the
+// quiet stretch they were taken in. Valid until the next call of any of these functions.
+const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory,
+                                                    const Bytes& folded, int* error,
+                                                    const struct stat* fresh = nullptr);
+// The match of a pattern kept for a directory, as it was made (no look at the directory now);
+// nullptr when none is kept for that pattern.
+const std::vector<MatchedEntry>* keptMatches(const std::string& directory, const Bytes& folded);
 // The entries kept of a directory read before, as they were read (no look at the directory
 // now, so they may be old); nullptr when none are kept. Valid until the next call of
 // readHostDirectory.

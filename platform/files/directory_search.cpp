@@ -14,12 +14,7 @@
 namespace dos {
 namespace {
 
-// The names of the search in progress, taken at find-first, so that whatever the program does to
-// the directory until find-next (new files, look-ups, scans) leaves the search as it began.
-struct Search {
-    std::vector<Bytes> names;
-    std::size_t next = 0;
-};
+using detail::Search;
 
 Search& search() {
     static Search current;
@@ -33,13 +28,12 @@ void resetSearch() {
     search() = Search{};
 }
 
-KeptSearch::KeptSearch() : names(std::move(search().names)), next(search().next) {
+KeptSearch::KeptSearch() : kept(std::move(search())) {
     resetSearch();
 }
 
 KeptSearch::~KeptSearch() {
-    search().names = std::move(names);
-    search().next = next;
+    search() = std::move(kept);
 }
 }  // namespace detail
 
@@ -66,7 +60,8 @@ Bytes findFirst(const Bytes& spec, int attributes) {
         int entry = exactAttributes(location);
         if (entry >= 0) {
             if (!detail::admitted(entry, attributes)) return {};
-            found.names.push_back(detail::dosName(location.lastHost));
+            found.names.push_back(
+                {detail::dosName(location.lastHost), location.lastHost, entry, true});
             return findNext();
         }
         location = detail::locate(spec);
@@ -79,7 +74,7 @@ Bytes findFirst(const Bytes& spec, int attributes) {
         if (directory.back() != '/') directory += '/';
         entry = detail::hostAttributes(directory + location.lastHost, location.lastHost);
         if (entry < 0 || !detail::admitted(entry, attributes)) return {};
-        found.names.push_back(detail::dosName(location.lastHost));
+        found.names.push_back({detail::dosName(location.lastHost), location.lastHost, entry, true});
         return findNext();
     }
     if (location.failure) {
@@ -87,11 +82,11 @@ Bytes findFirst(const Bytes& spec, int attributes) {
         return {};
     }
 
-    Bytes pattern = location.last.empty() ? Bytes("*.*") : location.last;
+    const Bytes folded = upperCase(location.last.empty() ? Bytes("*.*") : location.last);
     int error = 0;
-    const std::vector<detail::HostEntry>* entries =
-        &detail::readHostDirectory(location.directoryPath(), &error,
-                                   location.directoryLooked ? &location.directoryInfo : nullptr);
+    const std::vector<detail::MatchedEntry>* matches =
+        &detail::matchHostDirectory(location.directoryPath(), folded, &error,
+                                    location.directoryLooked ? &location.directoryInfo : nullptr);
     if (error != 0 && location.remembered) {
         // The directories remembered may have gone since: look them up again.
         location = detail::locate(spec);
@@ -99,8 +94,8 @@ Bytes findFirst(const Bytes& spec, int attributes) {
             raise(*location.failure);
             return {};
         }
-        entries = &detail::readHostDirectory(
-            location.directoryPath(), &error,
+        matches = &detail::matchHostDirectory(
+            location.directoryPath(), folded, &error,
             location.directoryLooked ? &location.directoryInfo : nullptr);
     }
     if (error != 0) {
@@ -108,32 +103,32 @@ Bytes findFirst(const Bytes& spec, int attributes) {
         raise(detail::conditionFor(error, false));
         return {};
     }
-    std::string directory = location.directoryPath();
-    if (directory.back() != '/') directory += '/';
-    Bytes folded = upperCase(pattern);
-    std::vector<const detail::HostEntry*> matches;
-    for (const auto& entry : *entries) {
-        if (!detail::wildcardMatch(folded, entry.folded)) continue;
-        int entryAttributes;
-        if (!detail::quickAttributes(entry.type, entry.host, &entryAttributes)) {
-            entryAttributes = detail::hostAttributes(directory + entry.host, entry.host);
-            if (entryAttributes < 0) continue;  // gone since the directory was read
-        }
-        if (detail::admitted(entryAttributes, attributes)) matches.push_back(&entry);
+    found.directory = location.directoryPath();
+    if (found.directory.back() != '/') found.directory += '/';
+    for (const detail::MatchedEntry& match : *matches) {
+        if (!detail::admitted(match.attributes, attributes)) continue;
+        found.names.push_back({match.entry->name, match.entry->host, match.attributes, match.full});
     }
-    // Host directory order is arbitrary; upper-cased name order makes every run the same.
-    std::sort(matches.begin(), matches.end(), [](auto* a, auto* b) {
-        return a->folded != b->folded ? a->folded < b->folded : a->name < b->name;
-    });
-    found.names.reserve(matches.size());
-    for (const auto* entry : matches) found.names.push_back(entry->name);
     return findNext();
 }
 
 Bytes findNext() {
     Search& found = search();
     if (found.next >= found.names.size()) return {};
-    return found.names[found.next++];
+    return found.names[found.next++].name;
+}
+
+int foundAttributes(int bits) {
+    Search& found = search();
+    if (found.next == 0 || found.next > found.names.size()) return 0;
+    detail::FoundName& entry = found.names[found.next - 1];
+    if (!entry.full && (bits & attr::kReadOnly) != 0) {
+        // Only a look at the entry tells; one gone since keeps what its search saw.
+        const int looked = detail::hostAttributes(found.directory + entry.host, entry.host);
+        if (looked >= 0) entry.attributes = looked;
+        entry.full = true;
+    }
+    return entry.attributes & bits;
 }
 
 int attributesOf(const Bytes& path) {

@@ -3,11 +3,29 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "platform/dos.h"
 
 namespace dos::detail {
+
+// A name a directory search found, with what is known of its attribute byte: all of it when
+// `full`, otherwise all but the read-only bit.
+struct FoundName {
+    Bytes name;
+    std::string host;  // its host name in the search's directory
+    int attributes = 0;
+    bool full = false;
+};
+
+// The names of a directory search, taken at find-first, so that whatever the program does to
+// the directory until find-next (new files, look-ups, scans) leaves the search as it began.
+struct Search {
+    std::vector<FoundName> names;
+    std::string directory;  // the host directory searched, with its '/'
+    std::size_t next = 0;
+};
 
 // Forgets the directory search in progress.
 void resetSearch();
@@ -22,8 +40,7 @@ class KeptSearch {
     KeptSearch& operator=(const KeptSearch&) = delete;
 
   private:
-    std::vector<Bytes> names;
-    std::size_t next;
+    Search kept;
 };
 
 }  // namespace dos::detail

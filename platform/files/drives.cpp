@@ -2,6 +2,7 @@
 #include "platform/files/drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,16 +63,16 @@ bool isDirectory(const std::string& path) {
 
 // ---------------------------------------------------------------------------------------------
 
-int hostAttributes(const std::string& path, const std::string& name) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return -1;
-    // A directory looked at is often read next (a walk's next level): this serves as its stamp.
-    if (S_ISDIR(info.st_mode)) noteDirectoryStat(path, info);
+namespace {
+
+// The attribute byte from an lstat of an entry; follow stats the link's target.
+template <typename Follow>
+int attributesFromStat(struct stat info, const std::string& name, Follow follow) {
     int attributes = !name.empty() && name[0] == '.' ? attr::kHidden : 0;
     if (S_ISLNK(info.st_mode)) {
         // A link is seen as its target, except that a link to a directory is a system entry so
         // that no walk follows it (into a loop, or out of the drive).
-        if (stat(path.c_str(), &info) != 0) return attributes | attr::kSystem;
+        if (!follow(&info)) return attributes | attr::kSystem;
         if (S_ISDIR(info.st_mode)) attributes |= attr::kSystem | attr::kDirectory;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -81,6 +82,25 @@ int hostAttributes(const std::string& path, const std::string& name) {
     }
     if ((info.st_mode & S_IWUSR) == 0) attributes |= attr::kReadOnly;
     return attributes;
+}
+
+}  // namespace
+
+int hostAttributes(const std::string& path, const std::string& name) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return -1;
+    // A directory looked at is often read next (a walk's next level): this serves as its stamp.
+    if (S_ISDIR(info.st_mode)) noteDirectoryStat(path, info);
+    return attributesFromStat(info, name,
+                              [&](struct stat* target) { return stat(path.c_str(), target) == 0; });
+}
+
+int hostAttributesAt(int directory, const std::string& name) {
+    struct stat info;
+    if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    return attributesFromStat(info, name, [&](struct stat* target) {
+        return fstatat(directory, name.c_str(), target, 0) == 0;
+    });
 }
 
 bool quickAttributes(unsigned char type, const std::string& name, int* attributes) {

@@ -20,6 +20,9 @@ namespace dos::detail {
 // The attribute byte of a host entry (path to the entry itself); -1 with errno set when it
 // cannot be looked up.
 int hostAttributes(const std::string& path, const std::string& name);
+// The same for an entry of the directory open on a descriptor, touching nothing but the host:
+// safe on any thread.
+int hostAttributesAt(int directory, const std::string& name);
 // Whether an entry of this type and name can be in a search without looking it up further;
 // false when the entry has to be looked up with hostAttributes.
 bool quickAttributes(unsigned char type, const std::string& name, int* attributes);

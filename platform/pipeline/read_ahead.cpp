@@ -196,7 +196,9 @@ std::vector<File> listPattern(Group& group) {
     if (fd < 0) return {};
     // Closed with the group should the read fail; the program looks only once it is listed.
     group.listedFd = fd;
-    if (fstat(fd, &group.listedInfo) != 0 || !readEntries(fd, group.listing)) {
+    // A directory to be searched is a tree's: the lister wants its directories' attribute bytes.
+    if (fstat(fd, &group.listedInfo) != 0 ||
+        !readEntries(fd, group.listing, group.kind == Group::Kind::Search)) {
         ::close(fd);
         group.listedFd = -1;
         group.listing.clear();
@@ -435,7 +437,16 @@ void topUp(ReadAhead& r) {
                 auto group = std::make_shared<Group>();
                 group->kind = Group::Kind::Known;
                 group->paths.push_back(std::move(path));
-                group->files = patternFiles(*entries, host, pattern);
+                if (const std::vector<MatchedEntry>* matched = keptMatches(host, pattern)) {
+                    // Matched and sorted already, by the program's own search of it.
+                    for (const MatchedEntry& match : *matched) {
+                        if (match.entry->type == DT_REG) {
+                            group->files.emplace_back().host = host + match.entry->host;
+                        }
+                    }
+                } else {
+                    group->files = patternFiles(*entries, host, pattern);
+                }
                 std::vector<GroupPointer> more = laterGroups(group->files, group->paths);
                 fresh.push_back(std::move(group));
                 fresh.insert(fresh.end(), more.begin(), more.end());

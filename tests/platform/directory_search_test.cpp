@@ -198,6 +198,41 @@ TEST_F(DirectorySearchTest, AttributeSetsAndHostAttributes) {
     EXPECT_EQ(takeConditions(), std::vector<Condition>{Condition::FileNotFound});
 }
 
+// The attribute byte of each entry a search gave, as DOS's find-first record holds it; a search
+// of a directory that is as it was still sees an entry's read-only bit change (no entry is made or
+// removed, so the directory's own stamp stays the same).
+TEST_F(DirectorySearchTest, EachNameFoundCarriesItsAttributeByte) {
+    drive.write("E/plain.txt", "");
+    drive.write("E/.hidden", "");
+    drive.makeDirectory("E/Sub");
+    drive.makeDirectory("E/RO");
+    chmod(drive.host("E/RO").c_str(), 0555);
+    symlink(drive.host("E/Sub").c_str(), drive.host("E/link").c_str());
+    const int all = dos::attr::kHidden | dos::attr::kSystem | dos::attr::kDirectory;
+    auto found = [&] {
+        Names names;
+        for (auto name = dos::findFirst("C:\\E\\*.*", all); !name.empty(); name = dos::findNext()) {
+            names.push_back(name + "=" + std::to_string(dos::foundAttributes()));
+            EXPECT_EQ(dos::foundAttributes(dos::attr::kDirectory),
+                      dos::attributesOf("C:\\E\\" + name) & dos::attr::kDirectory);
+        }
+        return names;
+    };
+    EXPECT_EQ(found(), (Names{".hidden=2", "link=20", "plain.txt=0", "RO=17", "Sub=16"}));
+    EXPECT_EQ(found(), (Names{".hidden=2", "link=20", "plain.txt=0", "RO=17", "Sub=16"}));
+    chmod(drive.host("E/RO").c_str(), 0755);
+    chmod(drive.host("E/Sub").c_str(), 0555);
+    chmod(drive.host("E/plain.txt").c_str(), 0444);
+    dos::Stream stream;  // an open ends the quiet stretch: what was looked up is looked at again
+    dos::openRead(stream, "C:\\E\\plain.txt");
+    dos::close(stream);
+    EXPECT_EQ(found(), (Names{".hidden=2", "link=21", "plain.txt=1", "RO=16", "Sub=17"}));
+    chmod(drive.host("E/Sub").c_str(), 0755);
+    EXPECT_EQ(dos::findFirst("C:\\E\\NONE*.*", all), "");
+    EXPECT_EQ(dos::foundAttributes(), 0);
+    EXPECT_TRUE(takeConditions().empty());
+}
+
 TEST_F(DirectorySearchTest, ASearchKeepsItsSnapshot) {
     EXPECT_EQ(dos::findFirst("C:\\D\\*.TXT", 0), "A.TXT");
     drive.write("D/0NEW.TXT", "");  // new files and removals do not change the search,

@@ -118,6 +118,39 @@ TEST_F(ReadAheadTest, ASearchOfAnExpectedPatternTakesItsListing) {
     EXPECT_EQ(dos::testing::takenAhead().files, 1u);
 }
 
+// A directory to be searched is read by a worker with its entries' attribute bytes (a tree's
+// directories are entered only when theirs is exactly 16): the search takes them as the host
+// gives them.
+TEST_F(ReadAheadTest, AnExpectedSearchTakesItsListingWithTheAttributeBytes) {
+    drive.write("T/a.txt", "a");
+    drive.makeDirectory("T/Sub");
+    drive.makeDirectory("T/RO");
+    drive.makeDirectory("T/.hid");
+    chmod(drive.host("T/RO").c_str(), 0555);
+    symlink(drive.host("T/Sub").c_str(), drive.host("T/link").c_str());
+    auto found = [] {
+        std::vector<std::string> names;
+        for (auto name = dos::findFirst(
+                 "C:\\T\\*.*", dos::attr::kDirectory | dos::attr::kHidden | dos::attr::kSystem);
+             !name.empty(); name = dos::findNext()) {
+            names.push_back(name + "=" + std::to_string(dos::foundAttributes()));
+        }
+        return names;
+    };
+    dos::expectSearches({"C:\\T\\*.*"});
+    letWorkersRun();
+    EXPECT_EQ(found(),
+              (std::vector<std::string>{".hid=18", "a.txt=0", "link=20", "RO=17", "Sub=16"}));
+    // Later (an open between), the bytes the worker took are old: the read-only bit is looked at
+    // again.
+    chmod(drive.host("T/RO").c_str(), 0755);
+    EXPECT_EQ(scanned("C:\\T\\A.TXT"), "a");
+    EXPECT_EQ(found(),
+              (std::vector<std::string>{".hid=18", "a.txt=0", "link=20", "RO=16", "Sub=16"}));
+    EXPECT_EQ(dos::testing::takenAhead().listings, 1u);
+    EXPECT_TRUE(takeConditions().empty());
+}
+
 TEST_F(ReadAheadTest, AStreamUsedOtherwiseReadsFromItsStart) {
     drive.write("D/A.TXT", "0123456789");
     dos::expectReads({"C:\\D\\A.TXT"});
