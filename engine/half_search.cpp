@@ -25,12 +25,11 @@ enum class Phase {
 // happens before the worker sees Pending, and the worker's matches and all its reads of the window
 // happen before the scan sees Done. A waiter waits with dos::awaitReady, which looks at the phase
 // for a moment before it sleeps (waking from a sleep costs a good part of a half window's search);
-// changed under the mutex, no change is missed by one that sleeps. Never destroyed: the detached
-// worker may still be waiting on it while the program ends.
+// changed under the mutex, no change is missed by one that sleeps. Never destroyed: a worker may
+// still be on a job while the program ends.
 struct Shared {
     std::mutex lock;
-    std::condition_variable handedOver;  // to Pending: wakes the worker
-    std::condition_variable searched;    // to Done: wakes the scan
+    std::condition_variable searched;  // to Done: wakes the scan
     std::atomic<Phase> phase{Phase::Idle};
     BlockMatcher matcher;  // a copy: the scan may prepare its own for the next file meanwhile
     const char* data = nullptr;
@@ -45,7 +44,6 @@ struct Shared {
 Shared& shared = *new Shared;
 
 // The scan's thread only.
-bool workerStarted = false;
 bool noWorker = false;
 bool handedOver = false;  // a window given to the worker and not yet ended
 bool matchesTaken = false;
@@ -87,20 +85,19 @@ void setPhase(Phase phase, std::condition_variable& change) {
     change.notify_one();
 }
 
+// One window's second half, on a worker thread of the program's pool: taken up only while it
+// is still handed over (the scan may have taken it back, see waitForWorker; a job posted for an
+// earlier window may begin while a later one is handed over, and then searches that one).
 void work() {
     Shared& s = shared;
-    for (;;) {
-        waitFor(Phase::Pending, s.handedOver);
-        {
-            // Nobody waits for Running: the lock only keeps the change from a sleeper's look. The
-            // scan may have taken the half back meanwhile (see waitForWorker).
-            std::lock_guard<std::mutex> hold(s.lock);
-            if (s.phase.load(std::memory_order_relaxed) != Phase::Pending) continue;
-            s.phase.store(Phase::Running, std::memory_order_relaxed);
-        }
-        searchHalf(s);
-        setPhase(Phase::Done, s.searched);
+    {
+        // Nobody waits for Running: the lock only keeps the change from a sleeper's look.
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.phase.load(std::memory_order_relaxed) != Phase::Pending) return;
+        s.phase.store(Phase::Running, std::memory_order_relaxed);
     }
+    searchHalf(s);
+    setPhase(Phase::Done, s.searched);
 }
 
 // Until the worker is done with the window; then the matches are the scan's. A half the worker
@@ -142,14 +139,15 @@ std::size_t splitWindow(const BlockMatcher& matcher, const char* data, std::size
     s.data = data + half;
     s.size = size - half;
     s.stop.store(false, std::memory_order_relaxed);
-    if (!workerStarted) {
-        if (!dos::startWorkerThread(work)) {
-            noWorker = true;
-            return size;
-        }
-        workerStarted = true;
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.phase.store(Phase::Pending, std::memory_order_relaxed);
     }
-    setPhase(Phase::Pending, s.handedOver);
+    if (!dos::postWork(work)) {
+        s.phase.store(Phase::Idle, std::memory_order_relaxed);
+        noWorker = true;
+        return size;
+    }
     handedOver = true;
     matchesTaken = false;
     cursor = 0;

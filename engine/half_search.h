@@ -1,7 +1,8 @@
 // The second half of a large window, searched for its matching blocks on a worker thread while the
 // scan goes through the first half: one thread reading a window is bound by memory speed, and two
-// each keep that speed. One worker serves the whole run; small windows stay on the scan's thread.
-// The worker only reads the window's bytes and its own copy of the matcher.
+// each keep that speed. The half is a job for the program's worker threads (dos::postWork), taken
+// back by the scan should none begin it in time; small windows stay on the scan's thread. The
+// worker only reads the window's bytes and its own copy of the matcher.
 #pragma once
 
 #include <cstddef>

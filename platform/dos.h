@@ -282,10 +282,17 @@ void expectReads(std::vector<Bytes> paths);
 // C:\DOCS\*.*), without opening their files.
 void expectSearches(std::vector<Bytes> patterns);
 
-// Runs body on a thread of its own, for work on bytes in memory only (a view's, searched ahead of
-// the scan): it takes none of the signals the program handles, which stay with the thread that
-// reads keys and draws the screen. False when no thread can be made. Body never returns.
+// Runs body on a thread of its own, one of the program's worker threads (the read-ahead's pool):
+// it takes none of the signals the program handles, which stay with the thread that reads keys
+// and draws the screen. False when no thread can be made or the program has started as many as
+// it may. Body never returns.
 bool startWorkerThread(void (*body)());
+
+// Has job run once on one of the program's worker threads (those that read ahead), before any
+// file they read ahead: a job posted again before it began runs once. For work on bytes in memory
+// that the caller also does itself should no worker begin it in time. False when the program has
+// no worker thread (SIFTER_THREADS=0, none could be made).
+bool postWork(void (*job)());
 
 // Whether a thread that waits for another of the program's may look at what it waits for a
 // moment before it sleeps: only with a processor to spare besides one for each thread the program

@@ -124,13 +124,17 @@ struct ReadAhead {
     int programWaits = 0;                    // the program's thread asleep on done (0 or 1)
     int idle = 0;                            // workers waiting for a group
     std::atomic<unsigned> offered = 0;       // counts the times new groups came within reach
-    int working = 0;                         // workers on a group
+    int working = 0;                         // workers on a group or a side job
+    void (*sideJob)() = nullptr;             // posted, not yet begun (dos::postWork)
     bool stopped = false;                    // the program ends: no group is begun any more
 
     // The program's thread only.
     std::set<std::pair<dev_t, ino_t>> written;  // files it has opened for writing
     int workers = 0;
     bool noWorkers = false;
+    bool fewDescriptors = false;    // too few for reading ahead: the workers take side jobs only
+    bool threadsExhausted = false;  // no more threads can be started
+    bool descriptorsLooked = false;
     std::vector<Bytes> expected;  // not handed out yet, from next on
     std::size_t next = 0;
     bool listOnly = false;     // the entries expected are directories to be searched
@@ -334,6 +338,21 @@ void workerBody() {
             closing.clear();
             guard.lock();
         }
+        if (r.sideJob != nullptr && !r.stopped) {
+            // The program's thread may be about to wait for it: before any group.
+            void (*job)() = std::exchange(r.sideJob, nullptr);
+            ++r.working;
+            guard.unlock();
+            job();
+            guard.lock();
+            --r.working;
+            if (r.stopped) {
+                guard.unlock();
+                r.done.notify_all();
+                guard.lock();
+            }
+            continue;
+        }
         GroupPointer group = nextGroup(r);
         if (!group) {
             // Until more is offered, which is often within microseconds.
@@ -378,20 +397,33 @@ void workerBody() {
 constexpr rlim_t kDescriptorsWanted =
     4 * (kGroupFiles + 1) * kGroupsAhead + 2 * kGroupFiles * kGroupsAhead;
 
-bool haveWorkers(ReadAhead& r) {
-    if (r.workers > 0) return true;
+// At least `wanted` worker threads, as far as the program may start them (all of them once it
+// reads ahead: one for side jobs alone, since idle threads that look for work cost the busy ones).
+bool haveThreads(ReadAhead& r, int wanted) {
     if (r.noWorkers) return false;
-    if (struct rlimit limit; getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
-                             limit.rlim_cur != RLIM_INFINITY &&
-                             limit.rlim_cur < kDescriptorsWanted) {
-        r.noWorkers = true;
-        return false;
+    // One pool for all the program's work beside it: the files read ahead and the scan's second
+    // halves (side jobs) share every thread the program may start.
+    wanted = std::min(wanted, workerThreadsAllowed());
+    while (r.workers < wanted && !r.threadsExhausted) {
+        if (startWorkerThread(workerBody)) {
+            ++r.workers;
+        } else {
+            r.threadsExhausted = true;
+        }
     }
-    // One thread stays for the scan's second halves.
-    const int wanted = workerThreadsAllowed() - 1;
-    for (int i = 0; i < wanted && startWorkerThread(workerBody); ++i) ++r.workers;
     r.noWorkers = r.workers == 0;
     return r.workers > 0;
+}
+
+bool haveWorkers(ReadAhead& r) {
+    if (!r.descriptorsLooked) {
+        r.descriptorsLooked = true;
+        struct rlimit limit;
+        r.fewDescriptors = getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
+                           limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kDescriptorsWanted;
+    }
+    if (r.fewDescriptors) return false;
+    return haveThreads(r, workerThreadsAllowed());
 }
 
 // The host path an open of a named file tries first; empty when the open would look it up in
@@ -729,6 +761,7 @@ void resetReadAhead() {
     {
         std::lock_guard<std::mutex> guard(r.lock);
         r.stopped = false;
+        r.sideJob = nullptr;
     }
     for (int fd : r.closing) ::close(fd);
     r.closing.clear();
@@ -776,6 +809,19 @@ void expect(std::vector<Bytes> paths, bool listOnly) {
 }
 
 }  // namespace
+
+bool postWork(void (*job)()) {
+    detail::ReadAhead& r = detail::ahead();
+    if (!detail::haveThreads(r, 1) || !r.workersLeft()) return false;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        if (r.stopped) return false;
+        r.sideJob = job;
+        r.offered.fetch_add(1, std::memory_order_release);
+    }
+    r.work.notify_one();
+    return true;
+}
 
 void expectReads(std::vector<Bytes> paths) {
     expect(std::move(paths), false);
