@@ -6,16 +6,12 @@
 #include "lister/recursive_list.h"
 
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <vector>
 
 namespace lister {
 
 namespace {
-
-// Directories read ahead of the one looked at.
-constexpr std::size_t kReadAhead = 8;
 
 std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
     const dos::PathParts parts = dos::splitPath(place);
@@ -24,17 +20,16 @@ std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
     const dos::Bytes& mask = parts.name;
 
     std::vector<dos::Bytes> lines = {"", directory + mask};
-    // Directories still to be read, each with its trailing backslash, oldest first: the next few
-    // are read ahead while this one is looked at.
-    std::deque<dos::Bytes> pending = {directory};
+    // Workers read the tree ahead, each queueing the directories below the one it read; the
+    // program takes them in the same order: each directory's whole branch before the next
+    // directory's, in name order (the list is sorted at the end, so the order is free).
+    dos::expectTreeSearches(directory + "*.*");
+    // Directories still to be read, each with its trailing backslash; the next at the back.
+    std::vector<dos::Bytes> pending = {directory};
     while (!pending.empty()) {
-        dos::Bytes base = std::move(pending.front());
-        pending.pop_front();
-        std::vector<dos::Bytes> next = {base + "*.*"};
-        for (std::size_t i = 0; i < pending.size() && i < kReadAhead; ++i) {
-            next.push_back(pending[i] + "*.*");
-        }
-        dos::expectSearches(std::move(next));
+        dos::Bytes base = std::move(pending.back());
+        pending.pop_back();
+        const std::size_t below = pending.size();
         // One search gives the files and the directories, with the attribute bytes the directory's
         // read took: the files are passed over by their directory bit alone, and only a
         // directory's byte is asked whole.
@@ -46,6 +41,7 @@ std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
             lines.push_back(path + '\\' + mask);
             pending.push_back(path + '\\');
         }
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(below), pending.end());
     }
     std::sort(lines.begin(), lines.end());
     return lines;

@@ -281,6 +281,11 @@ void expectReads(std::vector<Bytes> paths);
 // The same for the directories the program is about to search with findFirst (patterns such as
 // C:\DOCS\*.*), without opening their files.
 void expectSearches(std::vector<Bytes> patterns);
+// The same for a whole tree, from the directory of a pattern such as C:\DOCS\*.* down: a worker
+// that lists a directory of it queues the directories below it that a list enters (those whose
+// attribute byte is exactly kDirectory), in name order, ahead of those queued before, which is
+// the order of a walk that takes each directory's whole branch before the next directory's.
+void expectTreeSearches(const Bytes& pattern);
 
 // Runs body on a thread of its own, one of the program's worker threads (the read-ahead's pool):
 // it takes none of the signals the program handles, which stay with the thread that reads keys

@@ -49,6 +49,8 @@ constexpr std::size_t kGroupFiles = 8;
 constexpr std::size_t kGroupBytes = 1024 * 1024;
 constexpr std::size_t kWindowBytes = 8 * 1024 * 1024;
 constexpr std::size_t kGroupsAhead = 16;
+// Directories of a tree queued at most (each a few names until a worker lists it).
+constexpr std::size_t kTreeQueued = 64 * 1024;
 
 struct File {
     std::string host;  // host path
@@ -70,6 +72,10 @@ struct Group {
     Kind kind = Kind::Run;
     std::string directory;  // Listing and Search: the host directory, with its '/'
     Bytes folded;           // Listing and Search: the pattern's last name, upper-cased
+    // Search: a tree's directory, whose worker queues the directories below it; the program's
+    // name of the directory, up to its last '\\' or ':'.
+    bool tree = false;
+    Bytes treeDirectory;
     // The entries expected, as the program named them: a run's, one for each file; a pattern's,
     // the pattern (Later groups name it again).
     std::vector<Bytes> paths;
@@ -138,6 +144,7 @@ struct ReadAhead {
     std::vector<Bytes> expected;  // not handed out yet, from next on
     std::size_t next = 0;
     bool listOnly = false;     // the entries expected are directories to be searched
+    bool tree = false;         // those of a tree, whose workers queue the ones below
     GroupPointer current;      // the group being taken from
     std::size_t cursor = 0;    // its next file
     std::vector<int> closing;  // for toClose at the next meeting
@@ -228,6 +235,33 @@ std::vector<GroupPointer> laterGroups(std::vector<File>& files, const std::vecto
     return more;
 }
 
+// The directories below a tree's directory that a list enters (attribute byte exactly 16: no
+// hidden, system, read-only or linked one), in name order, each a group of the tree.
+std::vector<GroupPointer> treeGroups(const Group& group) {
+    std::vector<const HostEntry*> found;
+    for (const HostEntry& entry : group.listing) {
+        if (entry.attributes == attr::kDirectory && wildcardMatch(group.folded, entry.folded)) {
+            found.push_back(&entry);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const HostEntry* a, const HostEntry* b) {
+        return a->folded != b->folded ? a->folded < b->folded : a->name < b->name;
+    });
+    std::vector<GroupPointer> below;
+    below.reserve(found.size());
+    for (const HostEntry* entry : found) {
+        auto next = std::make_shared<Group>();
+        next->kind = Group::Kind::Search;
+        next->tree = true;
+        next->directory = group.directory + entry->host + '/';
+        next->folded = group.folded;
+        next->treeDirectory = group.treeDirectory + entry->name + '\\';
+        next->paths.push_back(next->treeDirectory + group.folded);
+        below.push_back(std::move(next));
+    }
+    return below;
+}
+
 // Opens the group's files, and reads those that are small while the group's bytes allow.
 void openFiles(ReadAhead& r, Group& group) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
@@ -308,10 +342,13 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
         // A large directory goes on in groups of its own, after this one, which other workers
         // may take up at once.
         if (group->kind == Group::Kind::Listing) more = laterGroups(files, group->paths);
+        // A tree's directories below this one come next, before the program asks for them.
+        if (group->tree) more = treeGroups(*group);
         guard.lock();
         group->listed = true;
         std::size_t wakes = 0;
-        if (!group->abandoned && !more.empty()) {
+        if (!group->abandoned && !more.empty() &&
+            (!group->tree || r.window.size() + more.size() <= kTreeQueued)) {
             auto at = std::find(r.window.begin(), r.window.end(), group);
             if (at != r.window.end()) r.window.insert(at + 1, more.begin(), more.end());
             wakes = offer(r, more.size());
@@ -489,6 +526,10 @@ void topUp(ReadAhead& r) {
             run = nullptr;
             auto group = std::make_shared<Group>();
             group->kind = r.listOnly ? Group::Kind::Search : Group::Kind::Listing;
+            if (r.tree) {
+                group->tree = true;
+                group->treeDirectory = path.substr(0, path.find_last_of("\\:") + 1);
+            }
             group->directory = std::move(host);
             group->folded = std::move(pattern);
             group->paths.push_back(std::move(path));
@@ -629,13 +670,23 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
 
 std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory) {
     std::unique_lock<std::mutex> guard(r.lock);
-    const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
+    // A tree's directories are looked for in all its queue: those before the one asked for were
+    // passed by (read by the program some other way), and the program waits for a worker rather
+    // than reading the directory itself, since only a worker's read queues what lies below it.
+    const std::size_t reach = r.tree ? r.window.size() : std::min(r.window.size(), kGroupsAhead);
     for (std::size_t i = 0; i < reach; ++i) {
         Group& group = *r.window[i];
         if (!group.lists() ||
-            (group.stage == Group::Stage::Queued && !(r.takesWait && r.workersLeft())) ||
+            (group.stage == Group::Stage::Queued && !(r.takesWait && r.workersLeft()) &&
+             !group.tree) ||
             std::string_view(group.directory).substr(0, group.directory.size() - 1) != directory) {
             continue;
+        }
+        if (group.kind == Group::Kind::Search && i > 0) {
+            // Passed by: the directories expected before it, which were not searched.
+            for (std::size_t k = 0; k < i; ++k) abandon(r, *r.window[k]);
+            r.window.erase(r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
         }
         if (group.stage == Group::Stage::Queued) nudgeWorkers(r);
         await(r, guard, [&] {
@@ -650,9 +701,9 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
             group.listing.clear();
         }
         if (group.kind == Group::Kind::Search) {
-            // Done with: it and the directories expected before it, which were not searched.
-            for (std::size_t k = 0; k < i; ++k) abandon(r, *r.window[k]);
-            r.window.erase(r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            r.window.erase(
+                std::find_if(r.window.begin(), r.window.end(),
+                             [&](const GroupPointer& at) { return at.get() == &group; }));
         }
         return listed;
     }
@@ -715,6 +766,7 @@ struct ReadAheadAside::Kept {
     std::vector<Bytes> expected;
     std::size_t next = 0;
     bool listOnly = false;
+    bool tree = false;
     GroupPointer current;
     std::size_t cursor = 0;
     std::deque<GroupPointer> window;
@@ -726,6 +778,7 @@ ReadAheadAside::ReadAheadAside() : kept(std::make_unique<Kept>()) {
     kept->expected = std::exchange(r.expected, {});
     kept->next = std::exchange(r.next, 0);
     kept->listOnly = r.listOnly;
+    kept->tree = std::exchange(r.tree, false);
     kept->current = std::exchange(r.current, nullptr);
     kept->cursor = std::exchange(r.cursor, 0);
     kept->taken = r.taken;
@@ -739,6 +792,7 @@ ReadAheadAside::~ReadAheadAside() {
     r.expected = std::move(kept->expected);
     r.next = kept->next;
     r.listOnly = kept->listOnly;
+    r.tree = kept->tree;
     r.current = std::move(kept->current);
     r.cursor = kept->cursor;
     r.taken = kept->taken;
@@ -773,9 +827,10 @@ namespace {
 
 void expect(std::vector<Bytes> paths, bool listOnly) {
     detail::ReadAhead& r = detail::ahead();
-    if (r.listOnly != listOnly) {
+    if (r.listOnly != listOnly || r.tree) {
         detail::restartReadAhead();
         r.listOnly = listOnly;
+        r.tree = false;
     }
     // Entries still expected in the same order keep what is done for them: the rest of the run
     // being taken from, then the groups handed out.
@@ -829,6 +884,21 @@ void expectReads(std::vector<Bytes> paths) {
 
 void expectSearches(std::vector<Bytes> patterns) {
     expect(std::move(patterns), true);
+}
+
+void expectTreeSearches(const Bytes& pattern) {
+    detail::ReadAhead& r = detail::ahead();
+    detail::restartReadAhead();
+    r.listOnly = true;
+    r.tree = true;
+    std::string host;
+    Bytes folded;
+    // Its first directory kept from before would be taken as kept, and its worker's read, which
+    // queues the rest, never taken: it is read once more.
+    if (detail::resolve(pattern, &host, &folded) && !folded.empty()) detail::forgetDirectory(host);
+    r.expected = {pattern};
+    r.next = 0;
+    detail::topUp(r);
 }
 
 testing::TakenAhead testing::takenAhead() {
