@@ -151,6 +151,28 @@ TEST_F(ReadAheadTest, AnExpectedSearchTakesItsListingWithTheAttributeBytes) {
     EXPECT_TRUE(takeConditions().empty());
 }
 
+// A tree expected once: the workers queue the directories below each one they list, those a
+// list enters only, in the order a walk that takes each branch whole searches them.
+TEST_F(ReadAheadTest, ATreeExpectedOnceIsListedByWorkersDirectoryByDirectory) {
+    for (const char* name :
+         {"T/b.txt", "T/A/B/c.txt", "T/C/d.txt", "T/RO/X/e.txt", "T/.H/Y/f.txt"}) {
+        drive.write(name, "x");
+    }
+    chmod(drive.host("T/RO").c_str(), 0555);
+    dos::expectTreeSearches("C:\\T\\*.*");
+    for (const char* directory : {"C:\\T\\", "C:\\T\\A\\", "C:\\T\\A\\B\\", "C:\\T\\C\\"}) {
+        EXPECT_NE(dos::findFirst(std::string(directory) + "*.*", dos::attr::kDirectory), "")
+            << directory;
+    }
+    EXPECT_EQ(dos::testing::takenAhead().listings, 4u);
+    // Neither a read-only directory nor a hidden one is queued.
+    EXPECT_EQ(dos::findFirst("C:\\T\\RO\\*.*", dos::attr::kDirectory), "X");
+    EXPECT_EQ(dos::findFirst("C:\\T\\.H\\*.*", dos::attr::kDirectory), "Y");
+    EXPECT_EQ(dos::testing::takenAhead().listings, 4u);
+    chmod(drive.host("T/RO").c_str(), 0755);
+    EXPECT_TRUE(takeConditions().empty());
+}
+
 TEST_F(ReadAheadTest, AStreamUsedOtherwiseReadsFromItsStart) {
     drive.write("D/A.TXT", "0123456789");
     dos::expectReads({"C:\\D\\A.TXT"});
