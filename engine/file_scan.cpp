@@ -1,7 +1,10 @@
 #include "engine/file_scan.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/block_matcher.h"
 #include "engine/chunk_reader.h"
@@ -18,10 +21,35 @@ ChunkReader& reader = scanReader;
 BlockMatcher matcher;
 bool matcherPrepared = false;
 
+// The matcher run over a small file's bytes on the worker that read them ahead: its matching
+// blocks, as the scan's own search of the whole file as one window would find them one by one.
+// It has its own copy of the matcher, never changed.
+class MatcherLook final : public dos::FileLook {
+  public:
+    explicit MatcherLook(const BlockMatcher& m) : own(m) {}
+    void look(const char* bytes, std::size_t size,
+              std::vector<dos::LookMark>& marks) const override {
+        for (std::size_t from = 0;;) {
+            const BlockMatch match = nextMatch(own, bytes, size, from);
+            if (match.block >= size) return;
+            marks.push_back({match.block, match.position, match.count});
+            from = match.block + kBlockSize;
+        }
+    }
+
+  private:
+    const BlockMatcher own;
+};
+// The look installed for the matcher: a window whose bytes another look marked (an older text, or
+// other forms) is searched here.
+std::shared_ptr<const dos::FileLook> currentLook;
+
 void prepareFor(const Bytes& text, unsigned forms) {
     if (matcherPrepared && matcher.pattern == text && matcher.forms == forms) return;
     prepareMatcher(matcher, text, forms);
     matcherPrepared = true;
+    currentLook = std::make_shared<const MatcherLook>(matcher);
+    dos::installFileLook(currentLook);
 }
 
 // A block that may hold the text, between its load and its report. Reused, so that the scan
@@ -33,9 +61,25 @@ struct LoadedBlock {
 };
 LoadedBlock block;
 
+// The matching block at or after `from` as the worker's look marked it, for a window that is the
+// whole file as read ahead and marked by the look of this matcher; nullopt for any other window.
+std::optional<BlockMatch> markedMatch(std::size_t from) {
+    const dos::FileLooked& looked = reader.view.looked;
+    if (!looked.look || looked.look != currentLook || reader.bufferStart != 0 ||
+        reader.data != reader.view.data || looked.size != reader.bufferSize) {
+        return std::nullopt;
+    }
+    auto at = std::lower_bound(
+        looked.marks.begin(), looked.marks.end(), from,
+        [](const dos::LookMark& mark, std::size_t offset) { return mark.offset < offset; });
+    if (at == looked.marks.end()) return BlockMatch{reader.bufferSize, 0, 0};
+    return BlockMatch{at->offset, at->first, at->second};
+}
+
 // The same without the look at a cut; a large window in two halves, the second on the worker
 // (half_search.h) while it has the size it was split at.
 BlockMatch searchWindow(std::size_t from) {
+    if (const std::optional<BlockMatch> marked = markedMatch(from)) return *marked;
     if (reader.splitSize == 0 || reader.splitSize != reader.bufferSize) {
         return nextMatch(matcher, reader.data, reader.bufferSize, from);
     }
@@ -104,6 +148,10 @@ void writeScreenHeader() {
 }
 
 }  // namespace
+
+void prepareScan() {
+    prepareFor(state.searchText, state.textForms);
+}
 
 PieceMatch matchPiece(const Bytes& text) {
     prepareFor(state.searchText, state.textForms);

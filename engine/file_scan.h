@@ -23,6 +23,11 @@ PieceMatch matchPiece(const Bytes& text);
 // Scans state.scanStream (open, at 0) for state.searchText. May not return (ESC).
 void scanFile();
 
+// Prepares the scan's matcher for state.searchText in state.textForms before files are read
+// ahead for it, so that the workers that read them look through them for it too (scanFile does it
+// too, for a file nobody read ahead).
+void prepareScan();
+
 // The scan reads through the chunk reader (scanPosition, readScanned, ...: chunk_reader.h) and
 // finds the blocks that may hold the text with the block matcher (block_matcher.h).
 

@@ -250,11 +250,39 @@ void seek(Stream& stream, std::int64_t position);
 // A scan's view of a raw read stream: its next bytes at once, in place where the host can map
 // them (a large stretch of an ordinary file: nothing is copied), otherwise read into the caller's
 // buffer.
+// Looking at files read ahead. A worker thread that has read a small file whole for an open to
+// come may also look through its bytes for the program, which then need not do it itself: the
+// program installs the look (one object, never changed once installed, used by several threads
+// at once), and the first view of such a file carries what the look marked in it.
+struct LookMark {
+    std::size_t offset = 0;  // in the file's bytes
+    int first = 0;           // the look's own two numbers for the place
+    int second = 0;
+};
+class FileLook {
+  public:
+    virtual ~FileLook() = default;
+    // Appends the places marked in size bytes to marks (empty on entry), in order of offset. Runs
+    // on worker threads, several at once: it changes nothing but marks.
+    virtual void look(const char* bytes, std::size_t size, std::vector<LookMark>& marks) const = 0;
+};
+// What a look marked in the bytes a view holds: which look it was (nullptr when none looked), the
+// size of the bytes looked through, and the marks.
+struct FileLooked {
+    std::shared_ptr<const FileLook> look;
+    std::size_t size = 0;
+    std::vector<LookMark> marks;
+};
+// The look for the files read ahead from now on (nullptr: none). What an older look marked stays
+// with its files; the one who asks tells by FileLooked::look.
+void installFileLook(std::shared_ptr<const FileLook> look);
+
 struct FileView {
     const char* data = nullptr;  // size bytes of the file
     std::size_t size = 0;
     int mapping = -1;  // the platform's record of the mapped pages; -1 when the bytes were read
     std::shared_ptr<const char> held;  // bytes read ahead that data points into
+    FileLooked looked;                 // what a look marked in held's bytes, the whole file
 };
 
 // Releases what view held, then gives it up to n bytes from the stream's position, which moves
@@ -476,11 +504,12 @@ void setEnvironment(const Bytes& name, const Bytes& value);
 void keepWorkFilesPrivate();
 
 // What opens and directory reads took from the worker threads since startForTests: files opened
-// (and read, when small) ahead, and directories listed ahead. Both stay 0 when nothing is read
-// ahead, so a test of reading ahead fails when it is bypassed.
+// (and read, when small, and looked through) ahead, and directories listed ahead. All stay 0 when
+// nothing is read ahead, so a test of reading ahead fails when it is bypassed.
 struct TakenAhead {
     std::size_t files = 0;
     std::size_t listings = 0;
+    std::size_t looked = 0;  // files of those that a worker looked through too (installFileLook)
 };
 TakenAhead takenAhead();
 // Until the next startForTests, an open or directory search that was expected waits for a worker

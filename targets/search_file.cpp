@@ -41,6 +41,7 @@ void expectEntries() {
     std::vector<Bytes> entries = dos::bufferedLines(state.listStream, kEntriesAhead);
     for (Bytes& entry : entries) entry = entryName(entry);
     std::erase_if(entries, [](const Bytes& entry) { return entry.empty(); });
+    prepareScan();
     dos::expectReads(std::move(entries));
 }
 

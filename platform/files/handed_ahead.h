@@ -20,12 +20,13 @@ namespace dos::detail {
 constexpr std::size_t kReadAheadAtMost = 256 * 1024;
 
 // An ordinary file opened ahead for reading: its descriptor (standing at its end when the bytes
-// were read, otherwise at 0), the stat of it taken after the open, and all its bytes when they
-// were read.
+// were read, otherwise at 0), the stat of it taken after the open, all its bytes when they were
+// read, and what the look installed then marked in them (installFileLook), when there was one.
 struct OpenedAhead {
     int fd = -1;
     struct stat info {};
     std::shared_ptr<const char> bytes;  // info.st_size bytes, or nullptr
+    FileLooked looked;
 };
 
 // What was done ahead for the host path an open for reading is about to open; nothing when

@@ -175,7 +175,7 @@ void releaseView(FileView& view) {
 void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view) {
     releaseView(view);
     detail::noteBusy();
-    if (detail::takeReadAhead(stream, n, &view.held)) {
+    if (detail::takeReadAhead(stream, n, view)) {
         view.data = view.held.get();
         view.size = n;
         detail::viewMade();

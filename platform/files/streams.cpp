@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -42,12 +43,20 @@ struct OpenFile {
     // Read streams: the length the open's own look at the file gave, for a length asked before
     // the stream is used (a scan asks right after the open); -1 once the stream has been used.
     std::int64_t openedLength = -1;
-    // Read streams opened ahead: the whole file as read then, the descriptor standing after it,
-    // for a scan's first view; dropped (the descriptor put back) by any other use of the stream.
-    std::shared_ptr<const char> readAhead;
-    std::size_t readAheadSize = 0;
-    bool openedAhead = false;
+    // Read streams opened ahead: what was done for it (its descriptor is fd, closed through the
+    // read-ahead). The whole file as read then, the descriptor standing after it, and what a look
+    // marked in it go to a scan's first view; any other use of the stream drops them (the
+    // descriptor put back), and so does a wait for a key (the file may change meanwhile).
+    std::optional<detail::OpenedAhead> ahead;
 };
+
+// Drops the bytes read ahead for the stream, and what was marked in them.
+void dropBytesAhead(OpenFile& file) {
+    if (!file.ahead || !file.ahead->bytes) return;
+    file.ahead->bytes.reset();
+    file.ahead->looked = {};
+    lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET);
+}
 
 // Read buffers of closed streams, for the next ones: a new one would be zero-filled first.
 std::vector<std::string>& spareBuffers() {
@@ -78,10 +87,7 @@ OpenFile* readable(const Stream& stream) {
         return nullptr;
     }
     file->openedLength = -1;
-    if (file->readAhead) {
-        file->readAhead.reset();
-        lseek(file->fd, static_cast<off_t>(file->position), SEEK_SET);
-    }
+    dropBytesAhead(*file);
     return file;
 }
 
@@ -207,12 +213,10 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     if (location.exact) {
         const std::string host = location.hostPath();
         if (auto opened = detail::takeOpenedAhead(host)) {
-            registerFile(stream, opened->fd, kind, 0, path);
+            registerFile(stream, std::exchange(opened->fd, -1), kind, 0, path);
             OpenFile* file = find(stream);
             file->openedLength = opened->info.st_size;
-            file->openedAhead = true;
-            file->readAhead = std::move(opened->bytes);
-            file->readAheadSize = static_cast<std::size_t>(opened->info.st_size);
+            file->ahead = std::move(opened);
             return;
         }
         const int at = detail::directoryDescriptor(location.directoryPath());
@@ -310,7 +314,7 @@ void close(Stream& stream) {
     detail::FailureScope scope("cannot write", file.name);
     int error = file.kind == Kind::Write ? flush(file) : 0;
     if (file.lostWrite != 0) error = file.lostWrite;
-    if (file.openedAhead) {
+    if (file.ahead) {
         detail::closeOpenedAhead(file.fd);
     } else if (::close(file.fd) != 0 && error == 0 && errno != EINTR) {
         error = errno;
@@ -514,16 +518,23 @@ ScanTally scanTally() {
     return result;
 }
 
-bool takeReadAhead(const Stream& stream, std::size_t n, std::shared_ptr<const char>* bytes) {
+bool takeReadAhead(const Stream& stream, std::size_t n, FileView& view) {
     OpenFile* file = find(stream);
-    if (file == nullptr || !file->readAhead || file->position != 0 || n != file->readAheadSize) {
+    if (file == nullptr || !file->ahead || !file->ahead->bytes || file->position != 0 ||
+        std::cmp_not_equal(n, file->ahead->info.st_size)) {
         return false;
     }
-    *bytes = std::move(file->readAhead);
-    file->readAhead.reset();
+    view.held = std::move(file->ahead->bytes);
+    view.looked = std::move(file->ahead->looked);
+    file->ahead->bytes.reset();
+    file->ahead->looked = {};
     file->openedLength = -1;
     file->position = static_cast<std::int64_t>(n);
     return true;
+}
+
+void dropBytesAhead() {
+    for (auto& [id, file] : openFiles()) dropBytesAhead(file);
 }
 
 bool rawRead(const Stream& stream, RawRead& raw) {

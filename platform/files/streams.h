@@ -21,8 +21,12 @@ struct RawRead {
 };
 bool rawRead(const Stream& stream, RawRead& raw);
 // For a stream opened ahead, its first n bytes when they are the whole file read then: handed
-// over in *bytes, the stream standing after them. False (nothing done) otherwise.
-bool takeReadAhead(const Stream& stream, std::size_t n, std::shared_ptr<const char>* bytes);
+// over to view.held, with what a look marked in them to view.looked, the stream standing after
+// them. False (nothing done) otherwise.
+bool takeReadAhead(const Stream& stream, std::size_t n, FileView& view);
+// Every open stream drops the bytes read ahead for it that no view has taken yet (a wait for a key:
+// the files may change meanwhile); their next views read the files afresh.
+void dropBytesAhead();
 // The stream's position moved on by n bytes taken at it: by read on the descriptor
 // (descriptorMoved), or mapped, and the descriptor is then set there.
 void rawReadTaken(const Stream& stream, std::size_t n, bool descriptorMoved);

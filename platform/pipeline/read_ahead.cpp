@@ -36,6 +36,7 @@
 #include "platform/files/drives.h"
 #include "platform/files/handed_ahead.h"
 #include "platform/files/host_io.h"
+#include "platform/files/streams.h"
 #include "platform/text/dos_names.h"
 
 namespace dos {
@@ -59,6 +60,7 @@ struct File {
     std::size_t offset = 0;  // of its bytes in the group's buffer
     bool read = false;       // its bytes are there
     bool usable = false;     // an ordinary file, opened (and read whole when it was to be)
+    FileLooked looked;       // what the look marked in its bytes
 };
 
 struct Group {
@@ -133,6 +135,7 @@ struct ReadAhead {
     int working = 0;                         // workers on a group or a side job
     void (*sideJob)() = nullptr;             // posted, not yet begun (dos::postWork)
     bool stopped = false;                    // the program ends: no group is begun any more
+    std::shared_ptr<const FileLook> look;    // for the files read from now on
 
     // The program's thread only.
     std::set<std::pair<dev_t, ino_t>> written;  // files it has opened for writing
@@ -262,8 +265,9 @@ std::vector<GroupPointer> treeGroups(const Group& group) {
     return below;
 }
 
-// Opens the group's files, and reads those that are small while the group's bytes allow.
-void openFiles(ReadAhead& r, Group& group) {
+// Opens the group's files, and reads those that are small while the group's bytes allow; the
+// look, when there is one, goes through the bytes of each file read.
+void openFiles(ReadAhead& r, Group& group, const std::shared_ptr<const FileLook>& look) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     // The most this group may read, reserved at once; what it does not use goes back.
     std::size_t budget = 0;
@@ -291,7 +295,13 @@ void openFiles(ReadAhead& r, Group& group) {
         if (!file.read) continue;
         const auto size = static_cast<std::size_t>(file.info.st_size);
         // Short of the length just seen: the file changes under us; the open reads it itself.
-        if (readAll(file.fd, group.bytes.get() + file.offset, size) != size) file.usable = false;
+        if (readAll(file.fd, group.bytes.get() + file.offset, size) != size) {
+            file.usable = false;
+        } else if (look) {
+            look->look(group.bytes.get() + file.offset, size, file.looked.marks);
+            file.looked.look = look;
+            file.looked.size = size;
+        }
     }
 }
 
@@ -332,7 +342,8 @@ void await(ReadAhead& r, std::unique_lock<std::mutex>& guard, Ready ready) {
 
 // A worker's work on a group it has taken up: its directory listed, its files opened and read.
 // Called and left with the lock not held (an exception may leave it held).
-void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex>& guard) {
+void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex>& guard,
+            const std::shared_ptr<const FileLook>& look) {
     if (r.failing.load(std::memory_order_relaxed) > 0 && r.failing.fetch_sub(1) > 0) {
         throw std::bad_alloc();
     }
@@ -360,7 +371,7 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
         wake(r, wakes);
         if (group->kind == Group::Kind::Listing) group->files = std::move(files);
     }
-    if (!group->files.empty()) openFiles(r, *group);
+    if (!group->files.empty()) openFiles(r, *group, look);
 }
 
 void workerBody() {
@@ -400,10 +411,11 @@ void workerBody() {
         }
         group->stage = Group::Stage::Working;
         ++r.working;
+        const std::shared_ptr<const FileLook> look = r.look;
         guard.unlock();
         bool failed = false;
         try {
-            workOn(r, group, guard);
+            workOn(r, group, guard, look);
         } catch (...) {
             // Short of memory, most likely. What the group holds goes back, and the program does
             // its files and its directory itself, as for any a worker could not do.
@@ -583,9 +595,11 @@ std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& host
         OpenedAhead opened;
         opened.fd = std::exchange(file.fd, -1);
         opened.info = file.info;
-        if (file.read)
+        if (file.read) {
             opened.bytes =
                 std::shared_ptr<const char>(r.current->bytes, r.current->bytes.get() + file.offset);
+            opened.looked = std::move(file.looked);
+        }
         return opened;
     }
     return std::nullopt;
@@ -716,6 +730,7 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
     ReadAhead& r = ahead();
     std::optional<OpenedAhead> opened = takeOpened(r, hostPath);
     if (opened) ++r.taken.files;
+    if (opened && opened->looked.look) ++r.taken.looked;
     return opened;
 }
 
@@ -744,6 +759,7 @@ void noteWrittenFile(const struct stat& info) {
 
 void restartReadAhead() {
     ReadAhead& r = ahead();
+    dropBytesAhead();
     r.expected.clear();
     r.next = 0;
     dropCurrent(r);
@@ -822,6 +838,12 @@ void resetReadAhead() {
 }
 
 }  // namespace detail
+
+void installFileLook(std::shared_ptr<const FileLook> look) {
+    detail::ReadAhead& r = detail::ahead();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.look = std::move(look);
+}
 
 namespace {
 

@@ -1,5 +1,6 @@
 // Every route that goes through many files hands them to the worker threads ahead of the scan,
 // and reports them as it would without them: a route that stops giving hints fails here.
+#include "engine/file_scan.h"
 #include "targets/lister.h"
 #include "targets/pattern_place.h"
 #include "targets/search_file.h"
@@ -69,6 +70,8 @@ TEST_F(ReadAheadRoutesTest, FilesAndListingsAreTakenFromTheWorkers) {
         EXPECT_EQ(filesReported(), route.reported);
         const dos::testing::TakenAhead after = dos::testing::takenAhead();
         EXPECT_GT(after.files, before.files);
+        // The workers ran the matcher over the files they read.
+        EXPECT_GT(after.looked, before.looked);
         if (route.listings) {
             EXPECT_GT(after.listings, before.listings);
         }
@@ -81,6 +84,49 @@ TEST_F(ReadAheadRoutesTest, TheBuiltInWalkTakesTheDirectoriesListedAhead) {
     splitRecursivePlace("C:\\T\\*.TXT");
     buildRecursiveList();
     EXPECT_GT(dos::testing::takenAhead().listings, 0u);
+}
+
+// What a worker marked in a file for one text is not taken for another: SIFTERP searches again
+// and again, and a file read ahead for the text before may reach a scan for the next one.
+TEST_F(ReadAheadRoutesTest, MarksMadeForAnotherTextAreNotUsed) {
+    const Bytes contents[] = {"alpha", "beta", "alpha", "alpha beta", "none", "beta", "x", "y"};
+    Files all;
+    for (int f = 0; f < 8; ++f) {
+        c().write("T/E/F" + two(f) + ".TXT", contents[f]);
+        all.push_back("C:\\T\\E\\F" + two(f) + ".TXT");
+    }
+    // One group of eight, read and looked through for ALPHA; then each is scanned for BETA.
+    state.searchText = "ALPHA";
+    prepareScan();
+    dos::expectReads({all.begin(), all.end()});
+    state.searchText = "BETA";
+    for (const std::string& file : all) {
+        dos::openRead(state.scanStream, file);
+        state.fileName = file;
+        scanFile();
+        dos::close(state.scanStream);
+        state.foundInFile = state.copyHeaderDone = false;
+        state.lastCopiedEnd = 0;
+    }
+    EXPECT_EQ(dos::testing::takenAhead().looked, 8u);
+    EXPECT_EQ(filesReported(), (Files{all[1], all[3], all[5]}));
+}
+
+// A wait for a key between the open and the scan (a page pause in the header) drops the bytes
+// read and marked ahead: the file may change meanwhile, and the scan reads it as it is then.
+TEST_F(ReadAheadRoutesTest, AKeyWaitAfterTheOpenDropsWhatWasReadAhead) {
+    c().write("T/E/F.TXT", "a XYZ");
+    const Bytes file = "C:\\T\\E\\F.TXT";
+    prepareScan();
+    dos::expectReads({file});
+    dos::openRead(state.scanStream, file);
+    ASSERT_EQ(dos::testing::takenAhead().looked, 1u);
+    c().write("T/E/F.TXT", "a KEY");
+    dos::testing::pushKeys("x");
+    dos::waitKey();
+    state.fileName = file;
+    scanFile();
+    EXPECT_EQ(filesReported(), Files{file});
 }
 
 }  // namespace
