@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "targets/read_hints.h"
+
 namespace sifter {
 
 namespace {
@@ -141,13 +143,10 @@ void buildRecursiveList() {
         if (!dos::isOpen(streams.levelIn) || dos::length(streams.levelIn) == 0) break;
 
         bool wrote = false;
-        int sinceHint = kLinesPerHint;
+        // The directories of the next lines are read ahead.
+        ListHints hints(ListHints::Kind::Searches, kLinesPerHint, 2 * kLinesPerHint);
         while (dos::isOpen(streams.levelIn) && !dos::atEnd(streams.levelIn)) {
-            // The directories of the next lines are read ahead.
-            if (++sinceHint >= kLinesPerHint) {
-                dos::expectSearches(dos::bufferedLines(streams.levelIn, 2 * kLinesPerHint));
-                sinceHint = 0;
-            }
+            hints.beforeLine(streams.levelIn);
             const Bytes levelPattern = dos::readLine(streams.levelIn);
             if (levelPattern.empty()) continue;
             if (listLevel(levelPattern, mask, table, streams.nextLevel)) wrote = true;

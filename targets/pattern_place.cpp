@@ -1,8 +1,8 @@
 #include "targets/pattern_place.h"
 
-#include "engine/file_scan.h"
 #include "engine/named_scan.h"
 #include "engine/search_state.h"
+#include "targets/read_hints.h"
 
 namespace sifter {
 
@@ -24,10 +24,7 @@ void searchPattern(const Bytes& pattern) {
 
     const Bytes directory = directoryPart(pattern);
     // A search file names its patterns ahead itself.
-    if (!state.searchFileMode) {
-        prepareScan();
-        dos::expectReads({pattern});
-    }
+    if (!state.searchFileMode) hintPattern(pattern);
     // The directory search stays open across the scans: find-next goes on where it stopped.
     for (; !name.empty(); name = dos::findNext()) scanNamedFile(directory + "\\" + name);
 

@@ -7,6 +7,7 @@
 #include "engine/search_state.h"
 #include "targets/pattern_place.h"
 #include "targets/place_route.h"
+#include "targets/read_hints.h"
 #include "targets/trap_support.h"
 
 namespace sifter {
@@ -25,25 +26,14 @@ void reportMissingEntry(const Bytes& entry) {
     pageCheck();
 }
 
-// The name a line gives: up to its first NUL byte, where DOS's calls end a name. A list saved
-// as UTF-16 or with junk after a NUL then gives names that are reported missing one by one
-// instead of a name no call takes, which would end the whole run.
-Bytes entryName(const Bytes& line) {
-    return line.substr(0, line.find('\0'));
-}
+// The name a line gives ends at its first NUL byte (entryName): a list saved as UTF-16 or with
+// junk after a NUL then gives names that are reported missing one by one instead of a name no
+// call takes, which would end the whole run.
 
 // Every so many entries, the files named by the next ones (and those their patterns find) are
 // read ahead.
 constexpr int kEntriesPerHint = 16;
 constexpr std::size_t kEntriesAhead = 64;
-
-void expectEntries() {
-    std::vector<Bytes> entries = dos::bufferedLines(state.listStream, kEntriesAhead);
-    for (Bytes& entry : entries) entry = entryName(entry);
-    std::erase_if(entries, [](const Bytes& entry) { return entry.empty(); });
-    prepareScan();
-    dos::expectReads(std::move(entries));
-}
 
 }  // namespace
 
@@ -84,12 +74,9 @@ void runSearchFile() {
         endOfSearch();
     }
 
-    int sinceHint = kEntriesPerHint;
+    ListHints hints(ListHints::Kind::Reads, kEntriesPerHint, kEntriesAhead);
     while (dos::isOpen(state.listStream) && !dos::atEnd(state.listStream)) {
-        if (++sinceHint >= kEntriesPerHint) {
-            expectEntries();
-            sinceHint = 0;
-        }
+        hints.beforeLine(state.listStream);
         const Bytes line = dos::readLine(state.listStream);
         if (line.empty()) continue;
         const Bytes entry = entryName(line);
