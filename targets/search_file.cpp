@@ -32,8 +32,8 @@ void reportMissingEntry(const Bytes& entry) {
 
 // Every so many entries, the files named by the next ones (and those their patterns find) are
 // read ahead.
-constexpr int kEntriesPerHint = 16;
-constexpr std::size_t kEntriesAhead = 64;
+constexpr int kEntriesPerHint = 64;
+constexpr std::size_t kEntriesAhead = 128;
 
 }  // namespace
 

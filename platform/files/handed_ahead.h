@@ -34,6 +34,11 @@ struct OpenedAhead {
 // read met anything but an ordinary file read whole): the open is then made as ever.
 std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath);
 
+// The host path of the next file expected, when the program named it `path` as it expects it
+// now (a run of named files): the open about to be made for the same name finds it at once, as
+// the look-up made for the read-ahead did. Empty otherwise.
+std::string expectedHost(const Bytes& path);
+
 // A directory read ahead for a pattern: its descriptor (the program's own from now on), the stat
 // of it taken before the read, and every entry.
 struct ListedAhead {

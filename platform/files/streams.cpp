@@ -165,6 +165,14 @@ void registerFile(Stream& stream, int fd, Kind kind, std::int64_t position, cons
     openFiles().emplace(stream.id, std::move(file));
 }
 
+// A read stream on a file opened ahead.
+void registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name) {
+    registerFile(stream, std::exchange(opened.fd, -1), kind, 0, name);
+    OpenFile* file = find(stream);
+    file->openedLength = opened.info.st_size;
+    file->ahead = std::move(opened);
+}
+
 enum class Mode { Read, Write, Append, WorkFile };
 
 void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
@@ -174,6 +182,17 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     // A file written by this program reads back with everything written so far.
     if (mode == Mode::Read) detail::flushWriteStreams();
     const bool reading = mode == Mode::Read;
+    // The next file read ahead, named as it was expected: its look-up was made then.
+    bool askedAhead = false;
+    if (reading) {
+        if (const std::string host = detail::expectedHost(path); !host.empty()) {
+            askedAhead = true;
+            if (auto opened = detail::takeOpenedAhead(host)) {
+                registerAhead(stream, std::move(*opened), kind, path);
+                return;
+            }
+        }
+    }
     detail::Location location = detail::locate(
         path, reading ? detail::Lookup::Remembered : detail::Lookup::Fresh, !reading);
     if (location.failure) return raise(*location.failure);
@@ -212,11 +231,8 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     errno = ENOENT;
     if (location.exact) {
         const std::string host = location.hostPath();
-        if (auto opened = detail::takeOpenedAhead(host)) {
-            registerFile(stream, std::exchange(opened->fd, -1), kind, 0, path);
-            OpenFile* file = find(stream);
-            file->openedLength = opened->info.st_size;
-            file->ahead = std::move(opened);
+        if (auto opened = askedAhead ? std::nullopt : detail::takeOpenedAhead(host)) {
+            registerAhead(stream, std::move(*opened), kind, path);
             return;
         }
         const int at = detail::directoryDescriptor(location.directoryPath());

@@ -315,12 +315,13 @@ GroupPointer nextGroup(ReadAhead& r) {
     return nullptr;
 }
 
-// New groups came within reach: how many idle workers to wake for them (a wake costs the waker
-// more than a small file's open); the lock is held. The wakes are made once it is let go, so
-// that a worker woken does not wait for it at once.
+// New groups came within reach: how many idle workers to wake for them; the lock is held. The
+// wakes are made once it is let go, so that a worker woken does not wait for it at once. A wake
+// costs the waker more than a small file's open: one at most, and a worker that takes up a group
+// with more queued behind it wakes the next (takeUp), so the program's thread pays for one.
 std::size_t offer(ReadAhead& r, std::size_t groups) {
     r.offered.fetch_add(1, std::memory_order_release);
-    return std::min(groups, static_cast<std::size_t>(r.idle));
+    return std::min<std::size_t>({groups, static_cast<std::size_t>(r.idle), 1});
 }
 
 void wake(ReadAhead& r, std::size_t workers) {
@@ -412,7 +413,10 @@ void workerBody() {
         group->stage = Group::Stage::Working;
         ++r.working;
         const std::shared_ptr<const FileLook> look = r.look;
+        // More queued behind it and nobody awake to take it up: the next worker is woken here.
+        const bool wakeNext = r.idle > 0 && nextGroup(r) != nullptr;
         guard.unlock();
+        if (wakeNext) r.work.notify_one();
         bool failed = false;
         try {
             workOn(r, group, guard, look);
@@ -725,6 +729,26 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
 }
 
 }  // namespace
+
+std::string expectedHost(const Bytes& path) {
+    ReadAhead& r = ahead();
+    if (r.current) {
+        const Group& group = *r.current;
+        if (group.kind != Group::Kind::Run || r.cursor >= group.paths.size() ||
+            group.paths[r.cursor] != path) {
+            return {};
+        }
+        return group.files[r.cursor].host;
+    }
+    // A run's names and host paths stay as they were handed out; workers change only the rest.
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.window.empty()) return {};
+    const Group& group = *r.window.front();
+    if (group.kind != Group::Kind::Run || group.paths.empty() || group.paths.front() != path) {
+        return {};
+    }
+    return group.files.front().host;
+}
 
 std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
     ReadAhead& r = ahead();
