@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/half_search.h"
 #include "engine/search_state.h"
 
 namespace sifter {
@@ -27,8 +26,7 @@ std::size_t readFromStream(char* buffer, std::size_t n) {
 void dropWindow() {
     ChunkReader& r = scanReader;
     // The worker may still be reading the window.
-    endSplit();
-    r.splitSize = 0;
+    r.halves.reset();
     dos::releaseView(r.view);
     r.data = r.buffer;
     r.bufferStart = r.position;

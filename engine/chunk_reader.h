@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "engine/block_matcher.h"
+#include "engine/half_search.h"
 
 namespace sifter {
 
@@ -22,10 +24,8 @@ struct ChunkReader {
     std::size_t bufferSize = 0;
     const char* data = nullptr;  // bufferSize bytes: the mapped pages, or buffer
     dos::FileView view;
-    // Where the worker's half of the window begins (half_search.h), and the window's size when it
-    // was split; 0 when it was not. Searched in halves only while it keeps that size (not cut).
-    std::size_t secondHalf = 0;
-    std::size_t splitSize = 0;
+    // A large window's search in halves (half_search.h); ended before the window goes.
+    std::optional<HalfSearch> halves;
     alignas(64) char buffer[kChunkSize];  // only for bytes that are read; touched as far as used
 };
 

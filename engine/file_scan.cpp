@@ -80,15 +80,16 @@ std::optional<BlockMatch> markedMatch(std::size_t from) {
 // (half_search.h) while it has the size it was split at.
 BlockMatch searchWindow(std::size_t from) {
     if (const std::optional<BlockMatch> marked = markedMatch(from)) return *marked;
-    if (reader.splitSize == 0 || reader.splitSize != reader.bufferSize) {
+    if (!reader.halves || !reader.halves->covers(reader.bufferSize)) {
         return nextMatch(matcher, reader.data, reader.bufferSize, from);
     }
     // Blocks end at the halves' boundary, so each block is searched as in the whole window.
-    if (from < reader.secondHalf) {
-        const BlockMatch match = nextMatch(matcher, reader.data, reader.secondHalf, from);
-        if (match.block < reader.secondHalf) return match;
+    const std::size_t half = reader.halves->secondHalf();
+    if (from < half) {
+        const BlockMatch match = nextMatch(matcher, reader.data, half, from);
+        if (match.block < half) return match;
     }
-    return secondHalfMatch(from);
+    return reader.halves->match(from);
 }
 
 // The next block of the window holding the text, at or after `from`; the window's size when none.
@@ -277,8 +278,7 @@ void scanFile() {
         offset = static_cast<std::size_t>(reader.position - reader.bufferStart);
         if (offset >= reader.bufferSize) {
             refillChunk();
-            reader.secondHalf = splitWindow(matcher, reader.data, reader.bufferSize);
-            reader.splitSize = reader.secondHalf < reader.bufferSize ? reader.bufferSize : 0;
+            reader.halves.emplace(matcher, reader.data, reader.bufferSize);
             offset = 0;
             next = findMatch(0);
         }

@@ -43,13 +43,8 @@ struct Shared {
 
 Shared& shared = *new Shared;
 
-// The scan's thread only.
+// The scan's thread only: no worker is to be had for the rest of the run.
 bool noWorker = false;
-bool handedOver = false;  // a window given to the worker and not yet ended
-bool matchesTaken = false;
-std::size_t cursor = 0;  // the first of the matches that may lie at or after the last `from`
-std::size_t halfStart = 0;
-std::size_t windowSize = 0;
 
 // The worker looks at a stop this often: whole blocks, about 256 KiB.
 constexpr std::size_t kPiece = 3745 * kBlockSize;
@@ -124,9 +119,9 @@ void waitForWorker() {
 
 }  // namespace
 
-std::size_t splitWindow(const BlockMatcher& matcher, const char* data, std::size_t size) {
-    if (size < kSplitAtLeast || noWorker || matcher.impossible) return size;
-    endSplit();
+HalfSearch::HalfSearch(const BlockMatcher& matcher, const char* data, std::size_t size)
+    : halfStart(size), windowSize(size) {
+    if (size < kSplitAtLeast || noWorker || matcher.impossible) return;
     Shared& s = shared;
     const std::size_t half = size / 2 / kBlockSize * kBlockSize;
     // The worker is idle (Idle or Done): what it reads next is written here.
@@ -134,7 +129,7 @@ std::size_t splitWindow(const BlockMatcher& matcher, const char* data, std::size
         s.matches.reserve((size - half) / kBlockSize + 1);
         s.matcher = matcher;
     } catch (const std::bad_alloc&) {
-        return size;
+        return;
     }
     s.data = data + half;
     s.size = size - half;
@@ -146,17 +141,13 @@ std::size_t splitWindow(const BlockMatcher& matcher, const char* data, std::size
     if (!dos::postWork(work)) {
         s.phase.store(Phase::Idle, std::memory_order_relaxed);
         noWorker = true;
-        return size;
+        return;
     }
     handedOver = true;
-    matchesTaken = false;
-    cursor = 0;
     halfStart = half;
-    windowSize = size;
-    return half;
 }
 
-BlockMatch secondHalfMatch(std::size_t from) {
+BlockMatch HalfSearch::match(std::size_t from) {
     const BlockMatch none{windowSize, 0, 0};
     if (!handedOver) return none;
     Shared& s = shared;
@@ -170,19 +161,18 @@ BlockMatch secondHalfMatch(std::size_t from) {
     if (cursor > 0 && matches[cursor - 1].block >= at) cursor = 0;
     while (cursor < matches.size() && matches[cursor].block < at) ++cursor;
     if (cursor == matches.size()) return none;
-    BlockMatch match = matches[cursor];
-    match.block += halfStart;
-    return match;
+    BlockMatch found = matches[cursor];
+    found.block += halfStart;
+    return found;
 }
 
-void endSplit() {
+HalfSearch::~HalfSearch() {
     if (!handedOver) return;
     Shared& s = shared;
     s.stop.store(true, std::memory_order_relaxed);
     waitForWorker();
-    // The worker waits for Pending alone: no one to wake.
+    // A job begun late finds nothing pending: no one to wake.
     s.phase.store(Phase::Idle, std::memory_order_relaxed);
-    handedOver = false;
 }
 
 }  // namespace sifter

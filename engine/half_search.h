@@ -15,18 +15,35 @@ namespace sifter {
 // more than it saves.
 constexpr std::size_t kSplitAtLeast = 1024 * 1024;
 
-// Hands the second half of the window (size bytes at data) to the worker and gives where it
-// begins, a block boundary; size when the whole window stays with the caller (a small window, or
-// no thread to be had). The bytes must stay readable until endSplit.
-std::size_t splitWindow(const BlockMatcher& matcher, const char* data, std::size_t size);
+// One large window searched in halves, from its split to its end: the second half is handed to
+// the workers when it is made, and its end (the destructor) stops the worker's search and waits
+// until the worker reads none of the window's bytes, so the window may be released afterwards.
+// One at a time: the scan's window.
+class HalfSearch {
+  public:
+    // Hands over the second half of the window (size bytes at data), unless the window is small
+    // or no worker is to be had; then the caller searches all of it.
+    HalfSearch(const BlockMatcher& matcher, const char* data, std::size_t size);
+    ~HalfSearch();
+    HalfSearch(const HalfSearch&) = delete;
+    HalfSearch& operator=(const HalfSearch&) = delete;
 
-// The first matching block of the second half at or after the block at `from` (offsets from
-// data), as nextMatch over the whole window gives it; the window's size when there is none.
-// Waits for the worker's search of the half the first time.
-BlockMatch secondHalfMatch(std::size_t from);
+    // Whether the worker searches the second half of a window of this size: it was handed over,
+    // and the window still has the size it was split at (it was not cut since).
+    bool covers(std::size_t size) const { return handedOver && size == windowSize; }
+    // Where the worker's half begins, a block boundary.
+    std::size_t secondHalf() const { return halfStart; }
+    // The first matching block of the second half at or after the block at `from` (offsets from
+    // data), as nextMatch over the whole window gives it; the window's size when there is none.
+    // Waits for the worker's search of the half the first time.
+    BlockMatch match(std::size_t from);
 
-// Stops the worker's search of the window, if it is still going, and waits until the worker reads
-// none of its bytes: the window may then be released. Nothing when no window is handed over.
-void endSplit();
+  private:
+    bool handedOver = false;
+    bool matchesTaken = false;
+    std::size_t cursor = 0;  // the first of the matches that may lie at or after the last `from`
+    std::size_t halfStart = 0;
+    std::size_t windowSize = 0;
+};
 
 }  // namespace sifter
