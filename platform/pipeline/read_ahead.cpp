@@ -218,6 +218,8 @@ std::vector<File> listPattern(Group& group) {
         group.listing.clear();
         return {};
     }
+    // A directory to be searched opens none of its files.
+    if (group.kind != Group::Kind::Listing) return {};
     return patternFiles(group.listing, group.directory, group.folded);
 }
 
