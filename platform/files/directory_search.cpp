@@ -9,6 +9,7 @@
 #include "platform/base/failures.h"
 #include "platform/files/directory_cache.h"
 #include "platform/files/drives.h"
+#include "platform/files/handed_ahead.h"
 #include "platform/text/dos_names.h"
 
 namespace dos {
@@ -44,7 +45,12 @@ namespace {
 // can tell (then a fresh look-up decides, as for any other name).
 int exactAttributes(const detail::Location& location) {
     if (!location.exact) return -1;
-    return detail::hostAttributes(location.hostPath(), location.lastHost);
+    const std::string host = location.hostPath();
+    // A file a worker has just opened for the open to come: its stat tells as much.
+    if (const auto info = detail::statOpenedAhead(host)) {
+        return detail::followedAttributes(*info, location.lastHost);
+    }
+    return detail::hostAttributes(host, location.lastHost);
 }
 
 }  // namespace

@@ -95,6 +95,10 @@ int hostAttributes(const std::string& path, const std::string& name) {
                               [&](struct stat* target) { return stat(path.c_str(), target) == 0; });
 }
 
+int followedAttributes(const struct stat& info, const std::string& name) {
+    return attributesFromStat(info, name, [](struct stat*) { return false; });
+}
+
 int hostAttributesAt(int directory, const std::string& name) {
     struct stat info;
     if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;

@@ -20,6 +20,8 @@ namespace dos::detail {
 // The attribute byte of a host entry (path to the entry itself); -1 with errno set when it
 // cannot be looked up.
 int hostAttributes(const std::string& path, const std::string& name);
+// The same from a stat that followed a link already (that of an open file).
+int followedAttributes(const struct stat& info, const std::string& name);
 // The same for an entry of the directory open on a descriptor, touching nothing but the host:
 // safe on any thread.
 int hostAttributesAt(int directory, const std::string& name);

@@ -34,6 +34,11 @@ struct OpenedAhead {
 // read met anything but an ordinary file read whole): the open is then made as ever.
 std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath);
 
+// The stat a worker took of the ordinary file it opened ahead for this host path, without taking
+// the file: a look at the entry just before its open (a search file's test that it exists) is
+// answered by it as the open will be. Nothing when no such file is ready.
+std::optional<struct stat> statOpenedAhead(const std::string& hostPath);
+
 // The host path of the next file expected, when the program named it `path` as it expects it
 // now (a run of named files): the open about to be made for the same name finds it at once, as
 // the look-up made for the read-ahead did. Empty otherwise.

@@ -752,6 +752,32 @@ std::string expectedHost(const Bytes& path) {
     return group.files.front().host;
 }
 
+std::optional<struct stat> statOpenedAhead(const std::string& hostPath) {
+    ReadAhead& r = ahead();
+    auto ready = [&](const File& file) -> std::optional<struct stat> {
+        if (file.fd < 0 || !file.usable || r.written.contains({file.info.st_dev, file.info.st_ino}))
+            return std::nullopt;
+        return file.info;
+    };
+    if (r.current) {
+        const std::vector<File>& files = r.current->files;
+        for (std::size_t i = r.cursor; i < files.size(); ++i) {
+            if (files[i].host == hostPath) return ready(files[i]);
+        }
+    }
+    std::lock_guard<std::mutex> guard(r.lock);
+    const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
+    for (std::size_t i = 0; i < reach; ++i) {
+        // A group's files are the workers' until it is done.
+        const Group& group = *r.window[i];
+        if (group.stage != Group::Stage::Done || !group.mayHold(hostPath)) continue;
+        for (const File& file : group.files) {
+            if (file.host == hostPath) return ready(file);
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
     ReadAhead& r = ahead();
     std::optional<OpenedAhead> opened = takeOpened(r, hostPath);
