@@ -67,13 +67,15 @@ void readTextForms(const char* value, Process& state) {
                 for (const char c : text) out += c >= ' ' && c <= '~' ? c : '?';
                 return out + "\"";
             };
+            // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on "=" + a string.
             std::string what;
             if (list.empty()) {
                 what = " is empty";
-            } else if (name.empty()) {
-                what = "=" + shown(list) + " holds an empty name";
             } else {
-                what = "=" + shown(list) + ": unknown text form " + shown(name);
+                what = "=";
+                what += shown(list);
+                what +=
+                    name.empty() ? " holds an empty name" : ": unknown text form " + shown(name);
             }
             state.textFormsProblem = kTextFormsSetting + what + "; " + kAcceptedForms;
             return;
