@@ -341,10 +341,8 @@ const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory
         }
         matches.push_back(match);
     }
-    // Host directory order is arbitrary; upper-cased name order makes every run the same.
     std::sort(matches.begin(), matches.end(), [](const MatchedEntry& a, const MatchedEntry& b) {
-        return a.entry->folded != b.entry->folded ? a.entry->folded < b.entry->folded
-                                                  : a.entry->name < b.entry->name;
+        return inSearchOrder(*a.entry, *b.entry);
     });
     if (kept == nullptr) {
         static std::vector<MatchedEntry> once;

@@ -23,6 +23,12 @@ struct HostEntry {
     int attributes = -1;
 };
 
+// Find-first's order of a directory's entries: host directory order is arbitrary; upper-cased
+// name order makes every run the same.
+inline bool inSearchOrder(const HostEntry& a, const HostEntry& b) {
+    return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+}
+
 // An entry a pattern matched, with its attribute byte: all of it when `full`, otherwise all but
 // the read-only bit (which only a look at the entry gives).
 struct MatchedEntry {

@@ -140,7 +140,6 @@ struct ReadAhead {
     // The program's thread only.
     std::set<std::pair<dev_t, ino_t>> written;  // files it has opened for writing
     int workers = 0;
-    bool noWorkers = false;
     bool fewDescriptors = false;    // too few for reading ahead: the workers take side jobs only
     bool threadsExhausted = false;  // no more threads can be started
     bool descriptorsLooked = false;
@@ -186,18 +185,26 @@ void abandon(ReadAhead& r, Group& group) {
     if (group.stage != Group::Stage::Working) closeGroup(r, group);
 }
 
+// The entries of a listing the pattern matches and `keep` admits, in find-first's order.
+template <typename Keep>
+std::vector<const HostEntry*> matching(const std::vector<HostEntry>& entries, const Bytes& folded,
+                                       Keep keep) {
+    std::vector<const HostEntry*> found;
+    for (const HostEntry& entry : entries) {
+        if (keep(entry) && wildcardMatch(folded, entry.folded)) found.push_back(&entry);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const HostEntry* a, const HostEntry* b) { return inSearchOrder(*a, *b); });
+    return found;
+}
+
 // The ordinary files among a directory's entries that a find-first of the pattern would give
 // (hidden ones too), in its order; entries whose kind the directory read does not tell are left
 // to the program.
 std::vector<File> patternFiles(const std::vector<HostEntry>& entries, const std::string& directory,
                                const Bytes& folded) {
-    std::vector<const HostEntry*> found;
-    for (const HostEntry& entry : entries) {
-        if (entry.type == DT_REG && wildcardMatch(folded, entry.folded)) found.push_back(&entry);
-    }
-    std::sort(found.begin(), found.end(), [](const HostEntry* a, const HostEntry* b) {
-        return a->folded != b->folded ? a->folded < b->folded : a->name < b->name;
-    });
+    const std::vector<const HostEntry*> found =
+        matching(entries, folded, [](const HostEntry& entry) { return entry.type == DT_REG; });
     std::vector<File> files(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) files[i].host = directory + found[i]->host;
     return files;
@@ -243,15 +250,9 @@ std::vector<GroupPointer> laterGroups(std::vector<File>& files, const std::vecto
 // The directories below a tree's directory that a list enters (attribute byte exactly 16: no
 // hidden, system, read-only or linked one), in name order, each a group of the tree.
 std::vector<GroupPointer> treeGroups(const Group& group) {
-    std::vector<const HostEntry*> found;
-    for (const HostEntry& entry : group.listing) {
-        if (entry.attributes == attr::kDirectory && wildcardMatch(group.folded, entry.folded)) {
-            found.push_back(&entry);
-        }
-    }
-    std::sort(found.begin(), found.end(), [](const HostEntry* a, const HostEntry* b) {
-        return a->folded != b->folded ? a->folded < b->folded : a->name < b->name;
-    });
+    const std::vector<const HostEntry*> found =
+        matching(group.listing, group.folded,
+                 [](const HostEntry& entry) { return entry.attributes == attr::kDirectory; });
     std::vector<GroupPointer> below;
     below.reserve(found.size());
     for (const HostEntry* entry : found) {
@@ -455,7 +456,6 @@ constexpr rlim_t kDescriptorsWanted =
 // At least `wanted` worker threads, as far as the program may start them (all of them once it
 // reads ahead: one for side jobs alone, since idle threads that look for work cost the busy ones).
 bool haveThreads(ReadAhead& r, int wanted) {
-    if (r.noWorkers) return false;
     // One pool for all the program's work beside it: the files read ahead and the scan's second
     // halves (side jobs) share every thread the program may start.
     wanted = std::min(wanted, workerThreadsAllowed());
@@ -466,7 +466,6 @@ bool haveThreads(ReadAhead& r, int wanted) {
             r.threadsExhausted = true;
         }
     }
-    r.noWorkers = r.workers == 0;
     return r.workers > 0;
 }
 
@@ -582,6 +581,12 @@ void dropCurrent(ReadAhead& r) {
     r.cursor = 0;
 }
 
+// Whether an open may take what a worker did for the file: an ordinary file it opened (and read
+// whole when it was to be), which this program has not written since.
+bool takeable(const ReadAhead& r, const File& file) {
+    return file.fd >= 0 && file.usable && !r.written.contains({file.info.st_dev, file.info.st_ino});
+}
+
 // The file of the current group for the host path, from the cursor on; the ones before it are
 // not opened after all.
 std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& hostPath) {
@@ -591,10 +596,8 @@ std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& host
         closeFiles(files, r.cursor, i);
         r.cursor = i + 1;
         File& file = files[i];
-        if (file.fd < 0) return std::nullopt;
-        const bool written = r.written.contains({file.info.st_dev, file.info.st_ino});
-        if (!file.usable || written) {
-            ::close(file.fd);
+        if (!takeable(r, file)) {
+            if (file.fd >= 0) ::close(file.fd);
             file.fd = -1;
             return std::nullopt;
         }
@@ -755,8 +758,7 @@ std::string expectedHost(const Bytes& path) {
 std::optional<struct stat> statOpenedAhead(const std::string& hostPath) {
     ReadAhead& r = ahead();
     auto ready = [&](const File& file) -> std::optional<struct stat> {
-        if (file.fd < 0 || !file.usable || r.written.contains({file.info.st_dev, file.info.st_ino}))
-            return std::nullopt;
+        if (!takeable(r, file)) return std::nullopt;
         return file.info;
     };
     if (r.current) {
