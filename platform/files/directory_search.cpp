@@ -111,6 +111,11 @@ Bytes findFirst(const Bytes& spec, int attributes) {
     }
     found.directory = location.directoryPath();
     if (found.directory.back() != '/') found.directory += '/';
+    if (spec.size() > 3 && spec[1] == ':' && spec[2] == '\\' && !location.dirs.empty()) {
+        found.prefix = spec.substr(0, spec.rfind('\\') + 1);
+        found.drive = location.drive;
+        found.root = location.root;
+    }
     for (const detail::MatchedEntry& match : *matches) {
         if (!detail::admitted(match.attributes, attributes)) continue;
         found.names.push_back({match.entry->name, match.entry->host, match.attributes, match.full});
@@ -123,6 +128,28 @@ Bytes findNext() {
     if (found.next >= found.names.size()) return {};
     return found.names[found.next++].name;
 }
+
+namespace detail {
+
+std::string lastFoundHostPath(const Bytes& path) {
+    const Search& found = search();
+    if (found.prefix.empty() || found.next == 0 || found.next > found.names.size()) return {};
+    const FoundName& entry = found.names[found.next - 1];
+    const Bytes& name = entry.name;
+    if (path.size() != found.prefix.size() + name.size() ||
+        path.compare(0, found.prefix.size(), found.prefix) != 0 ||
+        path.compare(found.prefix.size(), name.size(), name) != 0 || name != entry.host ||
+        name == "." || name == ".." || (entry.attributes & attr::kDirectory) != 0 ||
+        driveTable().drives[found.drive].root != found.root) {
+        return {};
+    }
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) return {};
+    }
+    return found.directory + entry.host;
+}
+
+}  // namespace detail
 
 int foundAttributes(int bits) {
     Search& found = search();

@@ -25,7 +25,19 @@ struct Search {
     std::vector<FoundName> names;
     std::string directory;  // the host directory searched, with its '/'
     std::size_t next = 0;
+    // For a pattern naming its drive and a directory below the drive's own: the pattern up to
+    // its last '\\', and the drive and its host directory then. A path of this prefix and a name
+    // found lies in the directory searched, for as long as the drive stays where it was.
+    Bytes prefix;
+    int drive = -1;
+    std::string root;
 };
+
+// The host path of the entry the directory search gave last, when `path` is the search's prefix
+// followed by that name and an open of it would take that very entry by its one exact spelling
+// (an ASCII name that is its own host name); "" otherwise. Saves the open a look-up of a path
+// whose directory was just searched.
+std::string lastFoundHostPath(const Bytes& path);
 
 // Forgets the directory search in progress.
 void resetSearch();

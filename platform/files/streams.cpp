@@ -18,6 +18,7 @@
 #include "platform/base/busy.h"
 #include "platform/base/failures.h"
 #include "platform/files/directory_cache.h"
+#include "platform/files/directory_search.h"
 #include "platform/files/drives.h"
 #include "platform/files/handed_ahead.h"
 #include "platform/files/host_io.h"
@@ -184,69 +185,77 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     const bool reading = mode == Mode::Read;
     // The next file read ahead, named as it was expected: its look-up was made then.
     bool askedAhead = false;
+    // The exact spelling is opened at once, relative to its directory where that is held open;
+    // any other spelling, and a name or directory not (or no longer) there, is looked up in full
+    // first. A file the directory search has just given by that name needs no look-up at all.
+    // (The descriptor is not left non-blocking for nothing: that changes no ordinary file's
+    // reads.)
+    std::string host;
     if (reading) {
-        if (const std::string host = detail::expectedHost(path); !host.empty()) {
+        if (host = detail::expectedHost(path); !host.empty()) {
             askedAhead = true;
             if (auto opened = detail::takeOpenedAhead(host)) {
                 registerAhead(stream, std::move(*opened), kind, path);
                 return;
             }
         }
+        host = detail::lastFoundHostPath(path);
     }
-    detail::Location location = detail::locate(
-        path, reading ? detail::Lookup::Remembered : detail::Lookup::Fresh, !reading);
-    if (location.failure) return raise(*location.failure);
-    if (location.last.empty()) return raise(Condition::PathNotFound);
-    if (detail::hasWildcards(location.last)) {
-        detail::noteReason("a pattern names no single file");
-        return raise(Condition::Other);
-    }
-    if (mode != Mode::Read) {
-        const std::string host = location.hostPath();
-        if (location.last.find('/') != Bytes::npos) {
-            // "/" divides host paths: such a name would be made somewhere else.
-            detail::noteReason("a DOS name cannot hold \"/\"");
+    detail::Location location;
+    if (host.empty()) {
+        location = detail::locate(
+            path, reading ? detail::Lookup::Remembered : detail::Lookup::Fresh, !reading);
+        if (location.failure) return raise(*location.failure);
+        if (location.last.empty()) return raise(Condition::PathNotFound);
+        if (detail::hasWildcards(location.last)) {
+            detail::noteReason("a pattern names no single file");
             return raise(Condition::Other);
         }
-        int error = 0;
-        const int fd =
-            detail::openForWriting(host, mode == Mode::Append, mode != Mode::WorkFile, &error);
-        if (fd < 0) {
-            detail::noteHostError(error);
-            return raise(error == ENOENT ? Condition::PathNotFound
-                                         : detail::conditionFor(error, true));
+        if (mode != Mode::Read) {
+            host = location.hostPath();
+            if (location.last.find('/') != Bytes::npos) {
+                // "/" divides host paths: such a name would be made somewhere else.
+                detail::noteReason("a DOS name cannot hold \"/\"");
+                return raise(Condition::Other);
+            }
+            int error = 0;
+            const int fd =
+                detail::openForWriting(host, mode == Mode::Append, mode != Mode::WorkFile, &error);
+            if (fd < 0) {
+                detail::noteHostError(error);
+                return raise(error == ENOENT ? Condition::PathNotFound
+                                             : detail::conditionFor(error, true));
+            }
+            if (struct stat info; fstat(fd, &info) == 0) detail::noteWrittenFile(info);
+            const off_t end = mode == Mode::Append ? lseek(fd, 0, SEEK_END) : 0;
+            registerFile(stream, fd, kind, end > 0 ? end : 0, path);
+            return;
         }
-        if (struct stat info; fstat(fd, &info) == 0) detail::noteWrittenFile(info);
-        const off_t end = mode == Mode::Append ? lseek(fd, 0, SEEK_END) : 0;
-        registerFile(stream, fd, kind, end > 0 ? end : 0, path);
-        return;
+        if (location.exact) host = location.hostPath();
     }
 
-    // The exact spelling is opened at once, relative to its directory where that is held open;
-    // any other spelling, and a name or directory not (or no longer) there, is looked up in full
-    // first. (The descriptor is not left non-blocking for nothing: that changes no ordinary
-    // file's reads.)
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = -1;
     errno = ENOENT;
-    if (location.exact) {
-        const std::string host = location.hostPath();
+    if (!host.empty()) {
         if (auto opened = askedAhead ? std::nullopt : detail::takeOpenedAhead(host)) {
             registerAhead(stream, std::move(*opened), kind, path);
             return;
         }
-        const int at = detail::directoryDescriptor(location.directoryPath());
-        fd = at >= 0 ? ::openat(at, location.lastHost.c_str(), kFlags)
-                     : ::open(host.c_str(), kFlags);
+        const std::size_t slash = host.rfind('/');
+        const int at = detail::directoryDescriptor(slash == 0 ? "/" : host.substr(0, slash));
+        fd =
+            at >= 0 ? ::openat(at, host.c_str() + slash + 1, kFlags) : ::open(host.c_str(), kFlags);
     }
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
         location = detail::locate(path);
         if (location.failure) return raise(*location.failure);
         if (!location.lastExists) return raise(Condition::FileNotFound);
-        fd = ::open(location.hostPath().c_str(), kFlags);
+        host = location.hostPath();
+        fd = ::open(host.c_str(), kFlags);
     }
     if (fd < 0 && detail::shortOfDescriptors(errno) && detail::giveBackDescriptors()) {
-        fd = ::open(location.hostPath().c_str(), kFlags);
+        fd = ::open(host.c_str(), kFlags);
     }
     if (fd < 0) {
         detail::noteHostError(errno);

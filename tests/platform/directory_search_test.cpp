@@ -270,4 +270,53 @@ TEST_F(DirectorySearchTest, AnOpenShortOfDescriptorsTakesBackTheDirectoriesKept)
     setrlimit(RLIMIT_NOFILE, &saved);
 }
 
+// An open of a name just found, by the path of its pattern, takes that entry; whatever changed
+// since the search is met as an open of any other path would meet it.
+TEST_F(DirectorySearchTest, AnOpenOfTheNameJustFoundMeetsWhatChangedSince) {
+    struct Case {
+        const char* what;
+        void (*change)(const std::filesystem::path& directory, const TempDrive& other);
+        std::string expected;  // the bytes read, or "not found"
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::filesystem::path&, const TempDrive&) {}, "b"},
+        {"renamed to another case",
+         [](const std::filesystem::path& d, const TempDrive&) {
+             std::filesystem::rename(d / "b.txt", d / "B.TXT");
+         },
+         "b"},
+        {"removed",
+         [](const std::filesystem::path& d, const TempDrive&) {
+             std::filesystem::remove(d / "b.txt");
+         },
+         "not found"},
+        {"the drive mapped elsewhere",
+         [](const std::filesystem::path&, const TempDrive& o) {
+             dos::testing::mapDrive('C', o.root().string());
+         },
+         "other"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A directory of its own for each: the changes fall within one tick of its time stamp.
+        const std::string directory = "E" + std::to_string(++k);
+        drive.write(directory + "/b.txt", "b");
+        const TempDrive other('Y');
+        other.write(directory + "/b.txt", "other");
+        dos::testing::mapDrive('C', drive.root().string());
+        ASSERT_EQ(dos::findFirst("C:\\" + directory + "\\B*.*", 0), "b.txt");
+        c.change(drive.host(directory), other);
+        dos::Stream stream;
+        dos::openRead(stream, "C:\\" + directory + "\\b.txt");
+        std::string read = "not found";
+        if (takeConditions().empty()) {
+            char buffer[16];
+            read.assign(buffer, dos::read(stream, buffer, sizeof buffer));
+        }
+        dos::close(stream);
+        EXPECT_EQ(read, c.expected);
+    }
+}
+
 }  // namespace
