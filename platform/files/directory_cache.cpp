@@ -83,6 +83,8 @@ struct KeptDirectory {
 // Bounds: the entries of this many names in all, this many descriptors open.
 constexpr std::size_t kMostEntries = 64 * 1024;
 constexpr std::size_t kMostDescriptors = 32;
+// A directory of at most so many entries is looked through for a name rather than indexed.
+constexpr std::size_t kScannedEntries = 64;
 
 // The descriptors kept are a quarter of the limit on open files, at most kMostDescriptors and
 // one at the least: the streams, the shell and the lister's files keep the rest under a low
@@ -431,17 +433,29 @@ std::optional<std::string> findDirectory(const std::string& directory, const Byt
     if (quiet != c.kept.end() && quiet->second.checkedIn == c.stretch) {
         // Read in this stretch: its entries answer, and their types spare the stat.
         KeptDirectory& kept = quiet->second;
-        if (kept.byHost.empty() && !kept.entries.empty()) {
+        // A small directory is looked through; a large one gets an index of its names.
+        const bool indexed = kept.entries.size() > kScannedEntries;
+        if (indexed && kept.byHost.empty()) {
             kept.byHost.reserve(kept.entries.size());
             for (std::size_t k = 0; k < kept.entries.size(); ++k) {
                 kept.byHost.emplace(kept.entries[k].host, k);
             }
         }
+        auto entryOf = [&](const std::string& host) -> const HostEntry* {
+            if (indexed) {
+                auto hit = kept.byHost.find(host);
+                return hit == kept.byHost.end() ? nullptr : &kept.entries[hit->second];
+            }
+            for (const HostEntry& entry : kept.entries) {
+                if (entry.host == host) return &entry;
+            }
+            return nullptr;
+        };
         for (const std::string* host : {&spelled, &raw}) {
             if (host->empty()) continue;
-            auto hit = kept.byHost.find(*host);
-            if (hit == kept.byHost.end()) continue;
-            const unsigned char type = kept.entries[hit->second].type;
+            const HostEntry* hit = entryOf(*host);
+            if (hit == nullptr) continue;
+            const unsigned char type = hit->type;
             if (type == DT_DIR) return *host;
             if (type != DT_LNK && type != DT_UNKNOWN) return std::nullopt;
             if (isDirectory(*host)) return *host;

@@ -334,6 +334,7 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     if (absolute) ++at;
 
     std::vector<Bytes> names;
+    names.reserve(8);
     while (at < path.size()) {
         std::size_t end = at;
         while (end < path.size() && !isSeparator(path[end])) ++end;
@@ -356,7 +357,9 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     }
 
     // The keys of the directory part and of each part of it: remembered under every one.
-    std::string key(1, static_cast<char>('A' + location.drive));
+    std::string key;
+    key.reserve(path.size() + 2);
+    key += static_cast<char>('A' + location.drive);
     if (!absolute) {
         for (const auto& name : drive.current) key += '/' + name;
     }
@@ -365,7 +368,9 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     if (lookup == Lookup::Remembered) {
         // Most often the whole directory part was looked up before (the files of one directory,
         // one after the other).
-        std::string whole = key;
+        std::string whole;
+        whole.reserve(key.size() + path.size());
+        whole += key;
         for (std::size_t k = 0; k < directoryNames; ++k) {
             whole += names[k];
             whole += '\\';
