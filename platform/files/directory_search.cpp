@@ -116,6 +116,7 @@ Bytes findFirst(const Bytes& spec, int attributes) {
         found.drive = location.drive;
         found.root = location.root;
     }
+    found.names.reserve(matches->size());
     for (const detail::MatchedEntry& match : *matches) {
         if (!detail::admitted(match.attributes, attributes)) continue;
         found.names.push_back({match.entry->name, match.entry->host, match.attributes, match.full});
