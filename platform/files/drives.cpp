@@ -32,8 +32,14 @@ bool isSeparator(char c) {
     return c == '\\';
 }
 
-std::string joinHost(const std::string& root, const std::vector<std::string>& names) {
-    std::string path = root;
+// The host path of names below root, with room for `more` bytes after it.
+std::string joinHost(const std::string& root, const std::vector<std::string>& names,
+                     std::size_t more = 0) {
+    std::size_t length = root.size() + more + 1;
+    for (const auto& name : names) length += name.size() + 1;
+    std::string path;
+    path.reserve(length);
+    path += root;
     for (const auto& name : names) {
         if (path.empty() || path.back() != '/') path += '/';
         path += name;
@@ -222,10 +228,11 @@ std::string Location::directoryPath() const {
 }
 
 std::string Location::hostPath() const {
-    std::string path = directoryPath();
+    std::string path = joinHost(root, dirs, last.empty() ? 0 : lastHost.size() + 1);
     if (last.empty()) return path;
     if (path.back() != '/') path += '/';
-    return path + lastHost;
+    path += lastHost;
+    return path;
 }
 
 namespace {
@@ -361,25 +368,27 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     key.reserve(path.size() + 2);
     key += static_cast<char>('A' + location.drive);
     if (!absolute) {
-        for (const auto& name : drive.current) key += '/' + name;
+        for (const auto& name : drive.current) {
+            key += '/';
+            key += name;
+        }
     }
     key += '\x01';
     auto& remembered = rememberedLocations();
     if (lookup == Lookup::Remembered) {
         // Most often the whole directory part was looked up before (the files of one directory,
         // one after the other).
-        std::string whole;
-        whole.reserve(key.size() + path.size());
-        whole += key;
+        const std::size_t keyLength = key.size();
         for (std::size_t k = 0; k < directoryNames; ++k) {
-            whole += names[k];
-            whole += '\\';
+            key += names[k];
+            key += '\\';
         }
-        if (auto hit = remembered.find(whole); hit != remembered.end()) {
+        if (auto hit = remembered.find(key); hit != remembered.end()) {
             location.dirs = hit->second;
             location.remembered = true;
             return lastNameOf(std::move(location), names, directoryNames, lastName);
         }
+        key.resize(keyLength);
     }
     // keys[0] stands for the drive's directory itself (or the current one), keys[k] for the
     // first k names.
