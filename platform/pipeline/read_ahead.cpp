@@ -7,7 +7,10 @@
 //
 // Work goes out in groups (a pattern's files, or a run of named files) and comes back a group at
 // a time: the threads meet once per group, not once per file, since a small file takes less time
-// to open and read than two threads take to hand it over.
+// to open and read than two threads take to hand it over. A group owns what it holds (its
+// descriptors, its share of the bytes, a listing) and lets go of it when nobody holds the group
+// any more; it is taken from only while its epoch, stamped when it was handed out, is the
+// read-ahead's (what may make files stale moves that on).
 #include "platform/pipeline/read_ahead.h"
 
 #include <dirent.h>
@@ -20,9 +23,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
-#include <limits>
 #include <mutex>
 #include <new>
 #include <set>
@@ -53,9 +56,76 @@ constexpr std::size_t kGroupsAhead = 16;
 // Directories of a tree queued at most (each a few names until a worker lists it).
 constexpr std::size_t kTreeQueued = 64 * 1024;
 
+// A descriptor a file or a listing done ahead holds: closed when its owner lets it go (see
+// closeSoon), or handed on with release().
+class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            letGo();
+            fd_ = other.release();
+        }
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() { letGo(); }
+
+    int get() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+    int release() noexcept { return std::exchange(fd_, -1); }
+
+  private:
+    void letGo() noexcept;
+    int fd_ = -1;
+};
+
+// A share of the window's bytes (ReadAhead::bytesHeld), given back when its owner lets it go.
+class Reservation {
+  public:
+    Reservation() = default;
+    // As much of `most` as the window has left, reserved at once.
+    Reservation(std::atomic<std::size_t>& held, std::size_t most, std::size_t window)
+        : held_(&held) {
+        std::size_t before = held.load();
+        do {
+            bytes_ = std::min(most, window - std::min(window, before));
+        } while (!held.compare_exchange_weak(before, before + bytes_));
+    }
+    Reservation(Reservation&& other) noexcept
+        : held_(other.held_), bytes_(std::exchange(other.bytes_, 0)) {}
+    Reservation& operator=(Reservation&& other) noexcept {
+        if (this != &other) {
+            giveBack(bytes_);
+            held_ = other.held_;
+            bytes_ = std::exchange(other.bytes_, 0);
+        }
+        return *this;
+    }
+    Reservation(const Reservation&) = delete;
+    Reservation& operator=(const Reservation&) = delete;
+    ~Reservation() { giveBack(bytes_); }
+
+    std::size_t bytes() const { return bytes_; }
+    // Gives back what is not used of it.
+    void keep(std::size_t used) { giveBack(bytes_ - std::min(used, bytes_)); }
+
+  private:
+    void giveBack(std::size_t bytes) noexcept {
+        if (bytes == 0) return;
+        *held_ -= bytes;
+        bytes_ -= bytes;
+    }
+    std::atomic<std::size_t>* held_ = nullptr;
+    std::size_t bytes_ = 0;
+};
+
 struct File {
     std::string host;  // host path
-    int fd = -1;
+    Descriptor fd;
     struct stat info {};
     std::size_t offset = 0;  // of its bytes in the group's buffer
     bool read = false;       // its bytes are there
@@ -63,6 +133,9 @@ struct File {
     FileLooked looked;       // what the look marked in its bytes
 };
 
+// What a worker made for a group, and everything it holds goes with it: the group goes when its
+// last owner lets it go (the window, the program's current group, a worker still on it, a
+// ReadAheadAside), on whichever thread that is.
 struct Group {
     enum class Kind {
         Run,      // named files
@@ -72,6 +145,10 @@ struct Group {
         Later,    // a large directory's files after the first ones
     };
     Kind kind = Kind::Run;
+    // The read-ahead's epoch when it was handed out (a large directory's or a tree's further
+    // groups take their first group's): what it holds is taken only while that is still the
+    // read-ahead's epoch.
+    std::uint64_t epoch = 0;
     std::string directory;  // Listing and Search: the host directory, with its '/'
     Bytes folded;           // Listing and Search: the pattern's last name, upper-cased
     // Search: a tree's directory, whose worker queues the directories below it; the program's
@@ -83,18 +160,17 @@ struct Group {
     std::vector<Bytes> paths;
     std::vector<File> files;
     std::shared_ptr<char[]> bytes;
-    std::size_t reserved = 0;  // of the window's bytes, for bytes
+    Reservation reserved;  // of the window's bytes, for bytes
     // A pattern's directory as read for it, for the program's own read of it: the descriptor,
-    // its stat (taken before the read) and every entry; fd -1 once taken or when not read. Once
-    // listed (or failed to be), the worker no longer touches them.
+    // its stat (taken before the read) and every entry; no descriptor once taken or when not
+    // read. Once listed (or failed to be), the worker no longer touches them.
     std::atomic<bool> listed = false;
-    int listedFd = -1;
+    Descriptor listedFd;
     struct stat listedInfo {};
     std::vector<HostEntry> listing;
     // Changed under the lock; looked at without it too, by a program about to wait.
     enum class Stage { Queued, Working, Done };
     std::atomic<Stage> stage = Stage::Queued;
-    bool abandoned = false;  // nobody takes it: whoever sees it last closes what it holds
 
     // Whether a worker lists a directory for it.
     bool lists() const { return kind == Kind::Listing || kind == Kind::Search; }
@@ -110,24 +186,25 @@ struct Group {
                host.compare(0, directory.size(), directory) == 0 &&
                host.find('/', directory.size()) == std::string::npos;
     }
+
+    // A worker failed on it: what it made goes, and the program does its files and its
+    // directory itself.
+    void forgetWork() {
+        files.clear();
+        bytes.reset();
+        reserved = {};
+        listedFd = {};
+        listing.clear();
+    }
 };
 using GroupPointer = std::shared_ptr<Group>;
-
-// Closes the descriptors of files [from, to).
-void closeFiles(std::vector<File>& files, std::size_t from = 0,
-                std::size_t to = std::numeric_limits<std::size_t>::max()) {
-    for (std::size_t i = from; i < std::min(to, files.size()); ++i) {
-        if (files[i].fd >= 0) ::close(files[i].fd);
-        files[i].fd = -1;
-    }
-}
 
 struct ReadAhead {
     std::mutex lock;
     std::condition_variable work;
     std::condition_variable done;
     std::deque<GroupPointer> window;         // handed out, in the order expected
-    std::vector<int> toClose;                // descriptors the program is done with
+    std::vector<int> toClose;                // descriptors the program's thread is done with
     std::atomic<std::size_t> bytesHeld = 0;  // reserved by the groups not yet done with
     int programWaits = 0;                    // the program's thread asleep on done (0 or 1)
     int idle = 0;                            // workers waiting for a group
@@ -138,7 +215,12 @@ struct ReadAhead {
     std::shared_ptr<const FileLook> look;    // for the files read from now on
 
     // The program's thread only.
-    std::set<std::pair<dev_t, ino_t>> written;  // files it has opened for writing
+    // Bumped by what makes everything done ahead so far stale (a key wait, an open for writing):
+    // a group is taken from only while its epoch is this.
+    std::uint64_t epoch = 0;
+    // Files it has opened for writing. The epoch alone does not do: a group handed out after
+    // the open may read the file while the program goes on writing it.
+    std::set<std::pair<dev_t, ino_t>> written;
     int workers = 0;
     bool fewDescriptors = false;    // too few for reading ahead: the workers take side jobs only
     bool threadsExhausted = false;  // no more threads can be started
@@ -149,7 +231,7 @@ struct ReadAhead {
     bool tree = false;         // those of a tree, whose workers queue the ones below
     GroupPointer current;      // the group being taken from
     std::size_t cursor = 0;    // its next file
-    std::vector<int> closing;  // for toClose at the next meeting
+    std::vector<int> closing;  // for toClose at the next meeting; at most kClosingAtMost
     dos::testing::TakenAhead taken;
     // An expected open or directory read that no worker has begun waits for one rather than
     // being done here (tests only: what they count then does not hang on the machine's load).
@@ -163,6 +245,11 @@ struct ReadAhead {
 
     // Whether a worker may still take up the groups queued; the program's thread, the lock held.
     bool workersLeft() const { return lost.load() < workers; }
+
+    // Room for the descriptors to be closed, made once: a group let go of on the program's thread
+    // puts its descriptors there without allocating.
+    static constexpr std::size_t kClosingAtMost = kGroupFiles * kGroupsAhead;
+    ReadAhead() { closing.reserve(kClosingAtMost); }
 };
 
 ReadAhead& ahead() {
@@ -170,19 +257,24 @@ ReadAhead& ahead() {
     return *r;
 }
 
-// Lets go of what a group holds; the lock is held.
-void closeGroup(ReadAhead& r, Group& group) {
-    r.bytesHeld -= std::exchange(group.reserved, 0);
-    closeFiles(group.files);
-    if (group.listedFd >= 0) ::close(group.listedFd);
-    group.listedFd = -1;
-    group.listing.clear();
+// Whether this thread is one of the workers (the only threads besides the program's own that
+// touch the read-ahead).
+thread_local bool onWorker = false;
+
+// A descriptor let go of. Closing costs the program's thread as much as the open did: there it
+// goes to the workers, which close it at the next meeting (past a bound, when no meeting comes,
+// it is closed at once). A worker closes it itself.
+void closeSoon(int fd) noexcept {
+    ReadAhead& r = ahead();
+    if (onWorker || r.closing.size() >= ReadAhead::kClosingAtMost) {
+        ::close(fd);
+    } else {
+        r.closing.push_back(fd);
+    }
 }
 
-// Gives up a group handed out; the lock is held.
-void abandon(ReadAhead& r, Group& group) {
-    group.abandoned = true;
-    if (group.stage != Group::Stage::Working) closeGroup(r, group);
+void Descriptor::letGo() noexcept {
+    if (fd_ >= 0) closeSoon(std::exchange(fd_, -1));
 }
 
 // The entries of a listing the pattern matches and `keep` admits, in find-first's order.
@@ -213,18 +305,19 @@ std::vector<File> patternFiles(const std::vector<HostEntry>& entries, const std:
 // Reads the pattern's directory whole (kept in the group for the program's own read of it) and
 // gives the pattern's files.
 std::vector<File> listPattern(Group& group) {
-    const int fd = ::open(group.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return {};
-    // Closed with the group should the read fail; the program looks only once it is listed.
-    group.listedFd = fd;
+    Descriptor fd(::open(group.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.open()) return {};
     // A directory to be searched is a tree's: the lister wants its directories' attribute bytes.
-    if (fstat(fd, &group.listedInfo) != 0 ||
-        !readEntries(fd, group.listing, group.kind == Group::Kind::Search)) {
-        ::close(fd);
-        group.listedFd = -1;
-        group.listing.clear();
+    struct stat info {};
+    std::vector<HostEntry> entries;
+    if (fstat(fd.get(), &info) != 0 ||
+        !readEntries(fd.get(), entries, group.kind == Group::Kind::Search)) {
         return {};
     }
+    // The program looks at them only once the group is listed.
+    group.listedFd = std::move(fd);
+    group.listedInfo = info;
+    group.listing = std::move(entries);
     // A directory to be searched opens none of its files.
     if (group.kind != Group::Kind::Listing) return {};
     return patternFiles(group.listing, group.directory, group.folded);
@@ -273,16 +366,13 @@ std::vector<GroupPointer> treeGroups(const Group& group) {
 void openFiles(ReadAhead& r, Group& group, const std::shared_ptr<const FileLook>& look) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     // The most this group may read, reserved at once; what it does not use goes back.
-    std::size_t budget = 0;
-    std::size_t held = r.bytesHeld.load();
-    do {
-        budget = std::min(kGroupBytes, kWindowBytes - std::min(kWindowBytes, held));
-    } while (!r.bytesHeld.compare_exchange_weak(held, held + budget));
+    Reservation reserved(r.bytesHeld, kGroupBytes, kWindowBytes);
+    const std::size_t budget = reserved.bytes();
     std::size_t total = 0;
     for (File& file : group.files) {
-        file.fd = ::open(file.host.c_str(), kFlags);
-        if (file.fd < 0) continue;
-        if (fstat(file.fd, &file.info) != 0 || !S_ISREG(file.info.st_mode)) continue;
+        file.fd = Descriptor(::open(file.host.c_str(), kFlags));
+        if (!file.fd.open()) continue;
+        if (fstat(file.fd.get(), &file.info) != 0 || !S_ISREG(file.info.st_mode)) continue;
         const auto size = static_cast<std::size_t>(file.info.st_size);
         file.usable = true;
         if (size <= kReadAheadAtMost && total + size <= budget) {
@@ -291,14 +381,14 @@ void openFiles(ReadAhead& r, Group& group, const std::shared_ptr<const FileLook>
             total += size;
         }
     }
-    r.bytesHeld -= budget - total;
-    group.reserved = total;
+    reserved.keep(total);
+    group.reserved = std::move(reserved);
     group.bytes = std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(total, 1));
     for (File& file : group.files) {
         if (!file.read) continue;
         const auto size = static_cast<std::size_t>(file.info.st_size);
         // Short of the length just seen: the file changes under us; the open reads it itself.
-        if (readAll(file.fd, group.bytes.get() + file.offset, size) != size) {
+        if (readAll(file.fd.get(), group.bytes.get() + file.offset, size) != size) {
             file.usable = false;
         } else if (look) {
             look->look(group.bytes.get() + file.offset, size, file.looked.marks);
@@ -359,14 +449,17 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
         if (group->kind == Group::Kind::Listing) more = laterGroups(files, group->paths);
         // A tree's directories below this one come next, before the program asks for them.
         if (group->tree) more = treeGroups(*group);
+        for (const GroupPointer& next : more) next->epoch = group->epoch;
         guard.lock();
         group->listed = true;
         std::size_t wakes = 0;
-        if (!group->abandoned && !more.empty() &&
-            (!group->tree || r.window.size() + more.size() <= kTreeQueued)) {
+        // Only while the group is still in the window: once let go of, so is what follows it.
+        if (!more.empty() && (!group->tree || r.window.size() + more.size() <= kTreeQueued)) {
             auto at = std::find(r.window.begin(), r.window.end(), group);
-            if (at != r.window.end()) r.window.insert(at + 1, more.begin(), more.end());
-            wakes = offer(r, more.size());
+            if (at != r.window.end()) {
+                r.window.insert(at + 1, more.begin(), more.end());
+                wakes = offer(r, more.size());
+            }
         }
         // The program may be waiting to read the directory itself.
         const bool waiting = r.programWaits > 0;
@@ -379,6 +472,7 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
 }
 
 void workerBody() {
+    onWorker = true;
     ReadAhead& r = ahead();
     std::unique_lock<std::mutex> guard(r.lock);
     std::vector<int> closing;
@@ -430,14 +524,12 @@ void workerBody() {
         }
         if (!guard.owns_lock()) guard.lock();
         if (failed) {
-            closeGroup(r, *group);
-            group->files.clear();
+            group->forgetWork();
             group->listed = true;
             ++r.lost;
         }
         group->stage = Group::Stage::Done;
         --r.working;
-        if (group->abandoned) closeGroup(r, *group);
         if (r.programWaits > 0 || r.stopped || failed) {
             guard.unlock();
             r.done.notify_all();
@@ -565,6 +657,7 @@ void topUp(ReadAhead& r) {
         r.next = 0;
     }
     if (fresh.empty()) return;
+    for (const GroupPointer& group : fresh) group->epoch = r.epoch;
     guard.lock();
     r.window.insert(r.window.end(), fresh.begin(), fresh.end());
     const std::size_t wakes = offer(r, fresh.size());
@@ -572,37 +665,63 @@ void topUp(ReadAhead& r) {
     wake(r, wakes);
 }
 
+// Whether what the group holds may still be taken: nothing has made it stale since it was handed
+// out (the one rule of validity; the program's thread).
+bool valid(const ReadAhead& r, const Group& group) {
+    return group.epoch == r.epoch;
+}
+
+// Lets go of the groups of the window that are no longer valid; the lock is held. They are its
+// first ones: groups are handed out at the end of it, and a group's further groups follow it
+// with its epoch.
+void dropStale(ReadAhead& r) {
+    auto end = std::find_if(r.window.begin(), r.window.end(),
+                            [&](const GroupPointer& group) { return valid(r, *group); });
+    r.window.erase(r.window.begin(), end);
+}
+
+// The descriptors the program's thread let go of since the last meeting go to the workers; the
+// lock is held.
+void handOverClosing(ReadAhead& r) {
+    if (r.closing.empty()) return;
+    r.toClose.insert(r.toClose.end(), r.closing.begin(), r.closing.end());
+    r.closing.clear();
+}
+
 // Lets go of the group being taken from.
 void dropCurrent(ReadAhead& r) {
-    if (!r.current) return;
-    r.bytesHeld -= std::exchange(r.current->reserved, 0);
-    closeFiles(r.current->files, r.cursor);
     r.current = nullptr;
     r.cursor = 0;
+}
+
+// Lets go of everything handed out and expected; the bytes the streams hold from it go too.
+void forgetAhead(ReadAhead& r) {
+    dropBytesAhead();
+    r.expected.clear();
+    r.next = 0;
+    dropCurrent(r);
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.window.clear();
 }
 
 // Whether an open may take what a worker did for the file: an ordinary file it opened (and read
 // whole when it was to be), which this program has not written since.
 bool takeable(const ReadAhead& r, const File& file) {
-    return file.fd >= 0 && file.usable && !r.written.contains({file.info.st_dev, file.info.st_ino});
+    return file.fd.open() && file.usable &&
+           !r.written.contains({file.info.st_dev, file.info.st_ino});
 }
 
 // The file of the current group for the host path, from the cursor on; the ones before it are
-// not opened after all.
+// not opened after all (they go with the group).
 std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& hostPath) {
     std::vector<File>& files = r.current->files;
     for (std::size_t i = r.cursor; i < files.size(); ++i) {
         if (files[i].host != hostPath) continue;
-        closeFiles(files, r.cursor, i);
         r.cursor = i + 1;
         File& file = files[i];
-        if (!takeable(r, file)) {
-            if (file.fd >= 0) ::close(file.fd);
-            file.fd = -1;
-            return std::nullopt;
-        }
+        if (!takeable(r, file)) return std::nullopt;
         OpenedAhead opened;
-        opened.fd = std::exchange(file.fd, -1);
+        opened.fd = file.fd.release();
         opened.info = file.info;
         if (file.read) {
             opened.bytes =
@@ -641,27 +760,26 @@ int workerThreadsAllowed() {
 namespace {
 
 std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath) {
-    if (r.current) {
+    if (r.current && valid(r, *r.current)) {
         const std::size_t cursor = r.cursor;
         if (auto opened = takeFromCurrent(r, hostPath)) return opened;
         // Taken and found unusable, or not one of the group's at all.
         if (r.cursor != cursor) return std::nullopt;
-        dropCurrent(r);
     }
+    dropCurrent(r);
     std::size_t wakes = 0;
     {
         std::unique_lock<std::mutex> guard(r.lock);
-        if (!r.closing.empty()) {
-            r.toClose.insert(r.toClose.end(), r.closing.begin(), r.closing.end());
-            r.closing.clear();
-        }
+        dropStale(r);
         auto match = std::find_if(r.window.begin(), r.window.end(), [&](const GroupPointer& group) {
             return group->mayHold(hostPath);
         });
-        if (match == r.window.end()) return std::nullopt;
+        if (match == r.window.end()) {
+            handOverClosing(r);
+            return std::nullopt;
+        }
         GroupPointer group = *match;
         // The entries expected before it are not opened after all.
-        for (auto at = r.window.begin(); at != match; ++at) abandon(r, **at);
         const bool hadMore = r.window.size() > kGroupsAhead;
         const auto gone = static_cast<std::size_t>(match - r.window.begin()) + 1;
         r.window.erase(r.window.begin(), match);
@@ -674,14 +792,13 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
         r.window.erase(std::find(r.window.begin(), r.window.end(), group));
         // Groups beyond the workers' reach come into it.
         if (hadMore) wakes = offer(r, gone);
-        if (group->stage == Group::Stage::Queued) {
-            // No worker got to it yet: its opens are as quickly made here.
-            abandon(r, *group);
-        } else {
+        // A group no worker got to yet is let go of: its opens are as quickly made here.
+        if (group->stage != Group::Stage::Queued) {
             await(r, guard, [&] { return group->stage == Group::Stage::Done; });
             r.current = std::move(group);
             r.cursor = 0;
         }
+        handOverClosing(r);
     }
     wake(r, wakes);
     topUp(r);
@@ -693,6 +810,7 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
 
 std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory) {
     std::unique_lock<std::mutex> guard(r.lock);
+    dropStale(r);
     // A tree's directories are looked for in all its queue: those before the one asked for were
     // passed by (read by the program some other way), and the program waits for a worker rather
     // than reading the directory itself, since only a worker's read queues what lies below it.
@@ -707,7 +825,6 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
         }
         if (group.kind == Group::Kind::Search && i > 0) {
             // Passed by: the directories expected before it, which were not searched.
-            for (std::size_t k = 0; k < i; ++k) abandon(r, *r.window[k]);
             r.window.erase(r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i));
             i = 0;
         }
@@ -716,9 +833,9 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
             return group.listed || group.stage == Group::Stage::Done || !r.workersLeft();
         });
         std::optional<ListedAhead> listed;
-        if (group.listedFd >= 0) {
+        if (group.listedFd.open()) {
             listed.emplace();
-            listed->fd = std::exchange(group.listedFd, -1);
+            listed->fd = group.listedFd.release();
             listed->info = group.listedInfo;
             listed->entries = std::move(group.listing);
             group.listing.clear();
@@ -737,7 +854,7 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
 
 std::string expectedHost(const Bytes& path) {
     ReadAhead& r = ahead();
-    if (r.current) {
+    if (r.current && valid(r, *r.current)) {
         const Group& group = *r.current;
         if (group.kind != Group::Kind::Run || r.cursor >= group.paths.size() ||
             group.paths[r.cursor] != path) {
@@ -747,6 +864,7 @@ std::string expectedHost(const Bytes& path) {
     }
     // A run's names and host paths stay as they were handed out; workers change only the rest.
     std::lock_guard<std::mutex> guard(r.lock);
+    dropStale(r);
     if (r.window.empty()) return {};
     const Group& group = *r.window.front();
     if (group.kind != Group::Kind::Run || group.paths.empty() || group.paths.front() != path) {
@@ -761,13 +879,14 @@ std::optional<struct stat> statOpenedAhead(const std::string& hostPath) {
         if (!takeable(r, file)) return std::nullopt;
         return file.info;
     };
-    if (r.current) {
+    if (r.current && valid(r, *r.current)) {
         const std::vector<File>& files = r.current->files;
         for (std::size_t i = r.cursor; i < files.size(); ++i) {
             if (files[i].host == hostPath) return ready(files[i]);
         }
     }
     std::lock_guard<std::mutex> guard(r.lock);
+    dropStale(r);
     const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
     for (std::size_t i = 0; i < reach; ++i) {
         // A group's files are the workers' until it is done.
@@ -796,30 +915,22 @@ std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
 }
 
 void closeOpenedAhead(int fd) {
-    ReadAhead& r = ahead();
-    // Closing costs the program's thread as much as the open did; a worker does it at the next
-    // meeting. Past a bound (no meeting comes), here.
-    if (r.closing.size() >= kGroupFiles * kGroupsAhead) {
-        ::close(fd);
-        return;
-    }
-    r.closing.push_back(fd);
+    closeSoon(fd);
 }
 
 void noteWrittenFile(const struct stat& info) {
     ReadAhead& r = ahead();
     r.written.insert({info.st_dev, info.st_ino});
+    // What was done ahead before may hold the file as it was (or a file of the same name that
+    // the open replaced); it goes at the next take.
+    ++r.epoch;
 }
 
 void restartReadAhead() {
     ReadAhead& r = ahead();
-    dropBytesAhead();
-    r.expected.clear();
-    r.next = 0;
-    dropCurrent(r);
-    std::lock_guard<std::mutex> guard(r.lock);
-    for (auto& group : r.window) abandon(r, *group);
-    r.window.clear();
+    ++r.epoch;
+    // At once: the program may wait long for a key, or be short of memory.
+    forgetAhead(r);
 }
 
 void stopReadAhead() {
@@ -857,18 +968,21 @@ ReadAheadAside::ReadAheadAside() : kept(std::make_unique<Kept>()) {
 }
 
 ReadAheadAside::~ReadAheadAside() {
-    restartReadAhead();
     ReadAhead& r = ahead();
+    forgetAhead(r);
     r.expected = std::move(kept->expected);
     r.next = kept->next;
     r.listOnly = kept->listOnly;
     r.tree = kept->tree;
     r.current = std::move(kept->current);
     r.cursor = kept->cursor;
+    // Unless that program waited for a key or opened a file for writing meanwhile.
+    if (r.current && !valid(r, *r.current)) dropCurrent(r);
     r.taken = kept->taken;
     {
         std::lock_guard<std::mutex> guard(r.lock);
         r.window = std::move(kept->window);
+        dropStale(r);
         // Groups queued before may be taken up again.
         nudgeWorkers(r);
     }
@@ -904,12 +1018,13 @@ namespace {
 void expect(std::vector<Bytes> paths, bool listOnly) {
     detail::ReadAhead& r = detail::ahead();
     if (r.listOnly != listOnly || r.tree) {
-        detail::restartReadAhead();
+        detail::forgetAhead(r);
         r.listOnly = listOnly;
         r.tree = false;
     }
     // Entries still expected in the same order keep what is done for them: the rest of the run
     // being taken from, then the groups handed out.
+    if (r.current && !detail::valid(r, *r.current)) detail::dropCurrent(r);
     std::size_t kept = 0;
     if (r.current && r.current->kind == detail::Group::Kind::Run) {
         const auto& named = r.current->paths;
@@ -920,6 +1035,7 @@ void expect(std::vector<Bytes> paths, bool listOnly) {
     }
     {
         std::lock_guard<std::mutex> guard(r.lock);
+        detail::dropStale(r);
         std::size_t at = 0;
         for (; at < r.window.size(); ++at) {
             const detail::Group& group = *r.window[at];
@@ -930,7 +1046,6 @@ void expect(std::vector<Bytes> paths, bool listOnly) {
             }
             kept += group.paths.size();
         }
-        for (std::size_t i = at; i < r.window.size(); ++i) detail::abandon(r, *r.window[i]);
         r.window.erase(r.window.begin() + static_cast<std::ptrdiff_t>(at), r.window.end());
     }
     paths.erase(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(kept));
@@ -964,7 +1079,7 @@ void expectSearches(std::vector<Bytes> patterns) {
 
 void expectTreeSearches(const Bytes& pattern) {
     detail::ReadAhead& r = detail::ahead();
-    detail::restartReadAhead();
+    detail::forgetAhead(r);
     r.listOnly = true;
     r.tree = true;
     std::string host;

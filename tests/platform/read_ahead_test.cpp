@@ -198,6 +198,23 @@ TEST_F(ReadAheadTest, AFileThisProgramWritesReadsAsWritten) {
     dos::close(out);
 }
 
+// A file read ahead, then deleted and made again by the program under the same name: what was
+// read is of the old file, which the new one's identity does not name.
+TEST_F(ReadAheadTest, AFileMadeAgainAfterItWasReadAheadReadsAsWritten) {
+    drive.write("D/A.TXT", "old");
+    drive.write("D/B.TXT", "b");
+    dos::expectReads({"C:\\D\\A.TXT", "C:\\D\\B.TXT"});
+    letWorkersRun();
+    dos::deleteFiles("C:\\D\\A.TXT");
+    dos::Stream out;
+    dos::openWrite(out, "C:\\D\\A.TXT");
+    dos::writeLine(out, "new");
+    dos::close(out);
+    EXPECT_EQ(scanned("C:\\D\\A.TXT"), "new\r\n");
+    EXPECT_EQ(scanned("C:\\D\\B.TXT"), "b");
+    EXPECT_TRUE(takeConditions().empty());
+}
+
 TEST_F(ReadAheadTest, AKeyWaitForgetsWhatWasReadBeforeIt) {
     drive.write("D/A.TXT", "before");
     dos::expectReads({"C:\\D\\A.TXT"});
