@@ -255,15 +255,16 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
             fd = listed->fd;
             kept.entries = std::move(listed->entries);
             adopted = true;
-        } else {
+        } else if (listed->fd >= 0) {
             ::close(listed->fd);
         }
     }
-    if (fd < 0) fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 && shortOfDescriptors(errno) && giveBackDescriptors()) {
+    // A listing read ahead may come without its descriptor (a tree's directory): kept without.
+    if (fd < 0 && !adopted) fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && !adopted && shortOfDescriptors(errno) && giveBackDescriptors()) {
         fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
-    if (fd < 0) {
+    if (fd < 0 && !adopted) {
         *error = errno;
         return kNoEntries;
     }
@@ -286,7 +287,7 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
     }
     if (kept.entries.size() > kMostEntries) {
         // Bigger than the whole bound: used once, not kept.
-        ::close(fd);
+        if (fd >= 0) ::close(fd);
         static std::vector<HostEntry> once;
         once = std::move(kept.entries);
         return once;
@@ -296,9 +297,11 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
     kept.checkedIn = c.stretch;
     kept.readIn = c.stretch;
     c.entryCount += kept.entries.size();
-    ++c.descriptors;
     c.readOrder.emplace_back(key, kept.serial);
-    c.openOrder.emplace_back(key, kept.serial);
+    if (fd >= 0) {
+        ++c.descriptors;
+        c.openOrder.emplace_back(key, kept.serial);
+    }
     c.kept.insert_or_assign(key, std::move(kept));
     trim(c);
     return c.kept.find(key)->second.entries;

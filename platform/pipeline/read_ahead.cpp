@@ -149,8 +149,10 @@ struct Group {
     // groups take their first group's): what it holds is taken only while that is still the
     // read-ahead's epoch.
     std::uint64_t epoch = 0;
-    std::string directory;  // Listing and Search: the host directory, with its '/'
-    Bytes folded;           // Listing and Search: the pattern's last name, upper-cased
+    // Listing, Search and Known (and a Known group's Later ones): the host directory, with its
+    // '/'.
+    std::string directory;
+    Bytes folded;  // Listing and Search: the pattern's last name, upper-cased
     // Search: a tree's directory, whose worker queues the directories below it; the program's
     // name of the directory, up to its last '\\' or ':'.
     bool tree = false;
@@ -158,13 +160,18 @@ struct Group {
     // The entries expected, as the program named them: a run's, one for each file; a pattern's,
     // the pattern (Later groups name it again).
     std::vector<Bytes> paths;
+    // Known (and its Later groups): the host names of its files in directory, in find-first's
+    // order; its worker makes them into files, so that the program's thread joins no paths.
+    std::vector<std::string> names;
     std::vector<File> files;
     std::shared_ptr<char[]> bytes;
     Reservation reserved;  // of the window's bytes, for bytes
-    // A pattern's directory as read for it, for the program's own read of it: the descriptor,
-    // its stat (taken before the read) and every entry; no descriptor once taken or when not
-    // read. Once listed (or failed to be), the worker no longer touches them.
+    // A pattern's directory as read for it, for the program's own read of it: whether it was
+    // read, the descriptor (none for a tree's directory: a tree holds far more than the program
+    // keeps open, and its worker closes it), its stat (taken before the read) and every entry.
+    // Once listed (or failed to be), the worker no longer touches them.
     std::atomic<bool> listed = false;
+    bool listingRead = false;
     Descriptor listedFd;
     struct stat listedInfo {};
     std::vector<HostEntry> listing;
@@ -177,6 +184,15 @@ struct Group {
 
     // Whether an open of the host path may be one of this group's; the lock is held.
     bool mayHold(const std::string& host) const {
+        // Its worker makes the files of these names while the program may ask.
+        if (!names.empty()) {
+            if (host.size() <= directory.size() ||
+                host.compare(0, directory.size(), directory) != 0) {
+                return false;
+            }
+            const std::string_view name = std::string_view(host).substr(directory.size());
+            return std::find(names.begin(), names.end(), name) != names.end();
+        }
         // A listing group's files are being found while the program may ask.
         if (!lists() || stage == Stage::Done) {
             return std::any_of(files.begin(), files.end(),
@@ -193,6 +209,7 @@ struct Group {
         files.clear();
         bytes.reset();
         reserved = {};
+        listingRead = false;
         listedFd = {};
         listing.clear();
     }
@@ -293,13 +310,36 @@ std::vector<const HostEntry*> matching(const std::vector<HostEntry>& entries, co
 // The ordinary files among a directory's entries that a find-first of the pattern would give
 // (hidden ones too), in its order; entries whose kind the directory read does not tell are left
 // to the program.
+std::vector<const HostEntry*> patternEntries(const std::vector<HostEntry>& entries,
+                                             const Bytes& folded) {
+    return matching(entries, folded, [](const HostEntry& entry) { return entry.type == DT_REG; });
+}
+
 std::vector<File> patternFiles(const std::vector<HostEntry>& entries, const std::string& directory,
                                const Bytes& folded) {
-    const std::vector<const HostEntry*> found =
-        matching(entries, folded, [](const HostEntry& entry) { return entry.type == DT_REG; });
+    const std::vector<const HostEntry*> found = patternEntries(entries, folded);
     std::vector<File> files(found.size());
     for (std::size_t i = 0; i < found.size(); ++i) files[i].host = directory + found[i]->host;
     return files;
+}
+
+// The groups of a pattern whose directory the program has read already: its files by name, a
+// Known group of the first ones and Later groups for the rest.
+std::vector<GroupPointer> knownGroups(Bytes path, const std::string& directory,
+                                      std::vector<std::string> names) {
+    std::vector<GroupPointer> groups;
+    groups.reserve((names.size() + kGroupFiles - 1) / kGroupFiles);
+    for (std::size_t from = 0; from < names.size(); from += kGroupFiles) {
+        auto group = std::make_shared<Group>();
+        group->kind = from == 0 ? Group::Kind::Known : Group::Kind::Later;
+        group->directory = directory;
+        const auto end = std::min(names.size(), from + kGroupFiles);
+        group->names.assign(std::make_move_iterator(names.begin() + from),
+                            std::make_move_iterator(names.begin() + end));
+        group->paths.push_back(path);
+        groups.push_back(std::move(group));
+    }
+    return groups;
 }
 
 // Reads the pattern's directory whole (kept in the group for the program's own read of it) and
@@ -315,7 +355,8 @@ std::vector<File> listPattern(Group& group) {
         return {};
     }
     // The program looks at them only once the group is listed.
-    group.listedFd = std::move(fd);
+    group.listingRead = true;
+    if (!group.tree) group.listedFd = std::move(fd);
     group.listedInfo = info;
     group.listing = std::move(entries);
     // A directory to be searched opens none of its files.
@@ -440,6 +481,14 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
             const std::shared_ptr<const FileLook>& look) {
     if (r.failing.load(std::memory_order_relaxed) > 0 && r.failing.fetch_sub(1) > 0) {
         throw std::bad_alloc();
+    }
+    if (!group->names.empty()) {
+        group->files.resize(group->names.size());
+        for (std::size_t i = 0; i < group->names.size(); ++i) {
+            group->files[i].host.reserve(group->directory.size() + group->names[i].size());
+            group->files[i].host += group->directory;
+            group->files[i].host += group->names[i];
+        }
     }
     std::vector<GroupPointer> more;
     if (group->lists()) {
@@ -612,22 +661,21 @@ void topUp(ReadAhead& r) {
                 // A directory the program has read already (the walk's, a search's before): its
                 // files are known, and only they are left to the workers.
                 run = nullptr;
-                auto group = std::make_shared<Group>();
-                group->kind = Group::Kind::Known;
-                group->paths.push_back(std::move(path));
+                std::vector<std::string> names;
                 if (const std::vector<MatchedEntry>* matched = keptMatches(host, pattern)) {
                     // Matched and sorted already, by the program's own search of it.
+                    names.reserve(matched->size());
                     for (const MatchedEntry& match : *matched) {
-                        if (match.entry->type == DT_REG) {
-                            group->files.emplace_back().host = host + match.entry->host;
-                        }
+                        if (match.entry->type == DT_REG) names.push_back(match.entry->host);
                     }
                 } else {
-                    group->files = patternFiles(*entries, host, pattern);
+                    const std::vector<const HostEntry*> found = patternEntries(*entries, pattern);
+                    names.reserve(found.size());
+                    for (const HostEntry* entry : found) names.push_back(entry->host);
                 }
-                std::vector<GroupPointer> more = laterGroups(group->files, group->paths);
-                fresh.push_back(std::move(group));
-                fresh.insert(fresh.end(), more.begin(), more.end());
+                std::vector<GroupPointer> known =
+                    knownGroups(std::move(path), host, std::move(names));
+                fresh.insert(fresh.end(), known.begin(), known.end());
                 continue;
             }
         }
@@ -833,7 +881,7 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
             return group.listed || group.stage == Group::Stage::Done || !r.workersLeft();
         });
         std::optional<ListedAhead> listed;
-        if (group.listedFd.open()) {
+        if (group.listingRead) {
             listed.emplace();
             listed->fd = group.listedFd.release();
             listed->info = group.listedInfo;
