@@ -222,6 +222,7 @@ struct ReadAhead {
     std::condition_variable done;
     std::deque<GroupPointer> window;         // handed out, in the order expected
     std::vector<int> toClose;                // descriptors the program's thread is done with
+    std::vector<GroupPointer> toRelease;     // groups it let go of, for a worker to destroy
     std::atomic<std::size_t> bytesHeld = 0;  // reserved by the groups not yet done with
     int programWaits = 0;                    // the program's thread asleep on done (0 or 1)
     int idle = 0;                            // workers waiting for a group
@@ -244,11 +245,12 @@ struct ReadAhead {
     bool descriptorsLooked = false;
     std::vector<Bytes> expected;  // not handed out yet, from next on
     std::size_t next = 0;
-    bool listOnly = false;     // the entries expected are directories to be searched
-    bool tree = false;         // those of a tree, whose workers queue the ones below
-    GroupPointer current;      // the group being taken from
-    std::size_t cursor = 0;    // its next file
-    std::vector<int> closing;  // for toClose at the next meeting; at most kClosingAtMost
+    bool listOnly = false;               // the entries expected are directories to be searched
+    bool tree = false;                   // those of a tree, whose workers queue the ones below
+    GroupPointer current;                // the group being taken from
+    std::size_t cursor = 0;              // its next file
+    std::vector<int> closing;            // for toClose at the next meeting; at most kClosingAtMost
+    std::vector<GroupPointer> retiring;  // for toRelease at the next meeting
     dos::testing::TakenAhead taken;
     // An expected open or directory read that no worker has begun waits for one rather than
     // being done here (tests only: what they count then does not hang on the machine's load).
@@ -266,6 +268,8 @@ struct ReadAhead {
     // Room for the descriptors to be closed, made once: a group let go of on the program's thread
     // puts its descriptors there without allocating.
     static constexpr std::size_t kClosingAtMost = kGroupFiles * kGroupsAhead;
+    // Groups waiting for a worker to destroy them, at most (past it, they go at once).
+    static constexpr std::size_t kReleasingAtMost = 4 * kGroupsAhead;
     ReadAhead() { closing.reserve(kClosingAtMost); }
 };
 
@@ -525,12 +529,15 @@ void workerBody() {
     ReadAhead& r = ahead();
     std::unique_lock<std::mutex> guard(r.lock);
     std::vector<int> closing;
+    std::vector<GroupPointer> releasing;
     for (;;) {
-        if (!r.toClose.empty()) {
+        if (!r.toClose.empty() || !r.toRelease.empty()) {
             closing.swap(r.toClose);
+            releasing.swap(r.toRelease);
             guard.unlock();
             for (int fd : closing) ::close(fd);
             closing.clear();
+            releasing.clear();
             guard.lock();
         }
         if (r.sideJob != nullptr && !r.stopped) {
@@ -719,25 +726,47 @@ bool valid(const ReadAhead& r, const Group& group) {
     return group.epoch == r.epoch;
 }
 
+// Lets go of a group on the program's thread; the lock is held. A worker destroys it: its
+// threads allocated most of what the group holds (memory is freed faster by the thread that
+// allocated it), and it closes the descriptors at once.
+void release(ReadAhead& r, GroupPointer group) {
+    if (group.use_count() > 1 || !r.workersLeft() ||
+        r.toRelease.size() >= ReadAhead::kReleasingAtMost) {
+        return;  // held elsewhere still, or no worker to destroy it: here
+    }
+    r.toRelease.push_back(std::move(group));
+}
+
+// Lets go of the window's groups [first, last); the lock is held.
+void letGoOf(ReadAhead& r, std::deque<GroupPointer>::iterator first,
+             std::deque<GroupPointer>::iterator last) {
+    for (auto at = first; at != last; ++at) release(r, std::move(*at));
+    r.window.erase(first, last);
+}
+
 // Lets go of the groups of the window that are no longer valid; the lock is held. They are its
 // first ones: groups are handed out at the end of it, and a group's further groups follow it
 // with its epoch.
 void dropStale(ReadAhead& r) {
     auto end = std::find_if(r.window.begin(), r.window.end(),
                             [&](const GroupPointer& group) { return valid(r, *group); });
-    r.window.erase(r.window.begin(), end);
+    letGoOf(r, r.window.begin(), end);
 }
 
-// The descriptors the program's thread let go of since the last meeting go to the workers; the
-// lock is held.
+// The descriptors and groups the program's thread let go of since the last meeting go to the
+// workers; the lock is held.
 void handOverClosing(ReadAhead& r) {
-    if (r.closing.empty()) return;
-    r.toClose.insert(r.toClose.end(), r.closing.begin(), r.closing.end());
-    r.closing.clear();
+    if (!r.closing.empty()) {
+        r.toClose.insert(r.toClose.end(), r.closing.begin(), r.closing.end());
+        r.closing.clear();
+    }
+    for (GroupPointer& group : r.retiring) release(r, std::move(group));
+    r.retiring.clear();
 }
 
 // Lets go of the group being taken from.
 void dropCurrent(ReadAhead& r) {
+    if (r.current) r.retiring.push_back(std::move(r.current));
     r.current = nullptr;
     r.cursor = 0;
 }
@@ -747,9 +776,15 @@ void forgetAhead(ReadAhead& r) {
     dropBytesAhead();
     r.expected.clear();
     r.next = 0;
-    dropCurrent(r);
-    std::lock_guard<std::mutex> guard(r.lock);
-    r.window.clear();
+    r.current = nullptr;
+    r.cursor = 0;
+    r.retiring.clear();
+    std::vector<GroupPointer> released;
+    {
+        std::lock_guard<std::mutex> guard(r.lock);
+        r.window.clear();
+        released.swap(r.toRelease);
+    }
 }
 
 // Whether an open may take what a worker did for the file: an ordinary file it opened (and read
@@ -830,7 +865,7 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
         // The entries expected before it are not opened after all.
         const bool hadMore = r.window.size() > kGroupsAhead;
         const auto gone = static_cast<std::size_t>(match - r.window.begin()) + 1;
-        r.window.erase(r.window.begin(), match);
+        letGoOf(r, r.window.begin(), match);
         if (r.takesWait && group->stage == Group::Stage::Queued && r.workersLeft()) {
             // First in the window now, within the workers' reach.
             nudgeWorkers(r);
@@ -873,7 +908,7 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
         }
         if (group.kind == Group::Kind::Search && i > 0) {
             // Passed by: the directories expected before it, which were not searched.
-            r.window.erase(r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i));
+            letGoOf(r, r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i));
             i = 0;
         }
         if (group.stage == Group::Stage::Queued) nudgeWorkers(r);
@@ -889,10 +924,11 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
             group.listing.clear();
         }
         if (group.kind == Group::Kind::Search) {
-            r.window.erase(
-                std::find_if(r.window.begin(), r.window.end(),
-                             [&](const GroupPointer& at) { return at.get() == &group; }));
+            auto at = std::find_if(r.window.begin(), r.window.end(),
+                                   [&](const GroupPointer& held) { return held.get() == &group; });
+            letGoOf(r, at, at + 1);
         }
+        handOverClosing(r);
         return listed;
     }
     return std::nullopt;
