@@ -26,7 +26,14 @@ Search& search() {
 
 namespace detail {
 void resetSearch() {
-    search() = Search{};
+    // Keeps the room the names took: the next search needs as much.
+    Search& found = search();
+    found.names.clear();
+    found.directory.clear();
+    found.next = 0;
+    found.prefix.clear();
+    found.drive = -1;
+    found.root.clear();
 }
 
 KeptSearch::KeptSearch() : kept(std::move(search())) {

@@ -340,8 +340,9 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     const bool absolute = at < path.size() && isSeparator(path[at]);
     if (absolute) ++at;
 
-    std::vector<Bytes> names;
-    names.reserve(8);
+    // The names of the path; one list for every look-up of the thread, which keeps its room.
+    thread_local std::vector<Bytes> names;
+    names.clear();
     while (at < path.size()) {
         std::size_t end = at;
         while (end < path.size() && !isSeparator(path[end])) ++end;
