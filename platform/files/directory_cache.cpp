@@ -225,7 +225,9 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
     if (at != c.kept.end() && at->second.checkedIn == c.stretch) return at->second.entries;
     if (at != c.kept.end()) {
         if (fresh == nullptr) {
-            if (stat(key.c_str(), &looked) != 0) {
+            if (const auto info = statListedAhead(key)) {
+                looked = *info;
+            } else if (stat(key.c_str(), &looked) != 0) {
                 *error = errno;
                 drop(c, at);
                 return kNoEntries;

@@ -39,6 +39,11 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath);
 // answered by it as the open will be. Nothing when no such file is ready.
 std::optional<struct stat> statOpenedAhead(const std::string& hostPath);
 
+// The stat a worker took of a directory (the host directory, no '/' at its end) whose files it
+// opens ahead by the names the program keeps of it: the program's check that what it keeps of the
+// directory still stands is answered by it as by a stat of its own. Nothing when none is ready.
+std::optional<struct stat> statListedAhead(const std::string& directory);
+
 // The host path of the next file expected, when the program named it `path` as it expects it
 // now (a run of named files): the open about to be made for the same name finds it at once, as
 // the look-up made for the read-ahead did. Empty otherwise.

@@ -163,6 +163,10 @@ struct Group {
     // Known (and its Later groups): the host names of its files in directory, in find-first's
     // order; its worker makes them into files, so that the program's thread joins no paths.
     std::vector<std::string> names;
+    // Known: a stat its worker took of the directory, for the program's check that the entries
+    // it keeps still stand (directoryLooked when the stat succeeded).
+    bool directoryLooked = false;
+    struct stat directoryInfo {};
     std::vector<File> files;
     std::shared_ptr<char[]> bytes;
     Reservation reserved;  // of the window's bytes, for bytes
@@ -485,6 +489,9 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
             const std::shared_ptr<const FileLook>& look) {
     if (r.failing.load(std::memory_order_relaxed) > 0 && r.failing.fetch_sub(1) > 0) {
         throw std::bad_alloc();
+    }
+    if (group->kind == Group::Kind::Known) {
+        group->directoryLooked = ::stat(group->directory.c_str(), &group->directoryInfo) == 0;
     }
     if (!group->names.empty()) {
         group->files.resize(group->names.size());
@@ -979,6 +986,23 @@ std::optional<struct stat> statOpenedAhead(const std::string& hostPath) {
         for (const File& file : group.files) {
             if (file.host == hostPath) return ready(file);
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<struct stat> statListedAhead(const std::string& directory) {
+    ReadAhead& r = ahead();
+    std::lock_guard<std::mutex> guard(r.lock);
+    dropStale(r);
+    const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
+    for (std::size_t i = 0; i < reach; ++i) {
+        const Group& group = *r.window[i];
+        if (group.kind != Group::Kind::Known || group.stage != Group::Stage::Done ||
+            !group.directoryLooked || group.directory.size() != directory.size() + 1 ||
+            group.directory.compare(0, directory.size(), directory) != 0) {
+            continue;
+        }
+        return group.directoryInfo;
     }
     return std::nullopt;
 }
