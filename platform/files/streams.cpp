@@ -69,6 +69,13 @@ std::map<int, OpenFile>& openFiles() {
     static std::map<int, OpenFile> files;
     return files;
 }
+
+// The place of the stream closed last, for the next one opened: a search opens and closes one
+// file after another.
+std::map<int, OpenFile>::node_type& spareNode() {
+    static std::map<int, OpenFile>::node_type spare;
+    return spare;
+}
 int nextStreamId = 1;
 
 OpenFile* find(const Stream& stream) {
@@ -156,22 +163,30 @@ bool lineEnded(OpenFile& file, bool* failed) {
     return next < 0 || next == 0x1A;
 }
 
-void registerFile(Stream& stream, int fd, Kind kind, std::int64_t position, const Bytes& name) {
-    OpenFile file;
+OpenFile& registerFile(Stream& stream, int fd, Kind kind, std::int64_t position,
+                       const Bytes& name) {
+    stream.id = nextStreamId++;
+    auto& files = openFiles();
+    std::map<int, OpenFile>::iterator at;
+    if (auto& spare = spareNode(); !spare.empty()) {
+        spare.key() = stream.id;
+        at = files.insert(std::move(spare)).position;
+    } else {
+        at = files.try_emplace(stream.id).first;
+    }
+    OpenFile& file = at->second;
     file.fd = fd;
     file.name = name;
     file.kind = kind;
     file.position = position;
-    stream.id = nextStreamId++;
-    openFiles().emplace(stream.id, std::move(file));
+    return file;
 }
 
 // A read stream on a file opened ahead.
 void registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name) {
-    registerFile(stream, std::exchange(opened.fd, -1), kind, 0, name);
-    OpenFile* file = find(stream);
-    file->openedLength = opened.info.st_size;
-    file->ahead = std::move(opened);
+    OpenFile& file = registerFile(stream, std::exchange(opened.fd, -1), kind, 0, name);
+    file.openedLength = opened.info.st_size;
+    file.ahead = std::move(opened);
 }
 
 enum class Mode { Read, Write, Append, WorkFile };
@@ -330,23 +345,34 @@ void close(Stream& stream) {
     stream.id = 0;
     if (found == files.end()) return;
     detail::noteActivity();
-    OpenFile file = std::move(found->second);
-    files.erase(found);
+    auto node = files.extract(found);
+    OpenFile& file = node.mapped();
     if (file.kind != Kind::Write && file.buffer.size() == kBufferSize &&
         spareBuffers().size() < 4) {
         spareBuffers().push_back(std::move(file.buffer));
     }
-    detail::FailureScope scope("cannot write", file.name);
-    int error = file.kind == Kind::Write ? flush(file) : 0;
-    if (file.lostWrite != 0) error = file.lostWrite;
-    if (file.ahead) {
-        detail::closeOpenedAhead(file.fd);
-    } else if (::close(file.fd) != 0 && error == 0 && errno != EINTR) {
-        error = errno;
+    {
+        detail::FailureScope scope("cannot write", file.name);
+        int error = file.kind == Kind::Write ? flush(file) : 0;
+        if (file.lostWrite != 0) error = file.lostWrite;
+        if (file.ahead) {
+            detail::closeOpenedAhead(file.fd);
+        } else if (::close(file.fd) != 0 && error == 0 && errno != EINTR) {
+            error = errno;
+        }
+        if (error != 0) {
+            detail::noteHostError(error);
+            raise(Condition::Other);
+            return;
+        }
     }
-    if (error != 0) {
-        detail::noteHostError(error);
-        raise(Condition::Other);
+    if (spareNode().empty()) {
+        // Kept for the next open, with the room its name took.
+        Bytes name = std::move(file.name);
+        name.clear();
+        file = OpenFile{};
+        file.name = std::move(name);
+        spareNode() = std::move(node);
     }
 }
 
