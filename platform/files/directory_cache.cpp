@@ -113,8 +113,9 @@ struct DirectoryCache {
 };
 
 DirectoryCache& cache() {
-    static DirectoryCache c;
-    return c;
+    // Never destroyed: the end of the process lets go of a tree's entries at once.
+    static DirectoryCache* c = new DirectoryCache;
+    return *c;
 }
 
 std::string cacheKey(const std::string& directory) {

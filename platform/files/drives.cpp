@@ -241,8 +241,9 @@ namespace {
 // typed) to the host names they led to. Only successes are kept; a remembered one that fails
 // later is looked up afresh by its user.
 std::unordered_map<std::string, std::vector<std::string>>& rememberedLocations() {
-    static std::unordered_map<std::string, std::vector<std::string>> remembered;
-    return remembered;
+    // Never destroyed, as the directory cache.
+    static auto* remembered = new std::unordered_map<std::string, std::vector<std::string>>;
+    return *remembered;
 }
 
 }  // namespace
