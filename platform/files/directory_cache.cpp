@@ -333,6 +333,7 @@ const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory
     const std::string prefix = directory.back() == '/' ? directory : directory + '/';
     const bool attributesHold = kept == nullptr || kept->readIn == c.stretch;
     std::vector<MatchedEntry> matches;
+    matches.reserve(entries.size());
     bool looked = false;
     for (const HostEntry& entry : entries) {
         if (!wildcardMatch(folded, entry.folded)) continue;
@@ -352,6 +353,8 @@ const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory
     std::sort(matches.begin(), matches.end(), [](const MatchedEntry& a, const MatchedEntry& b) {
         return inSearchOrder(*a.entry, *b.entry);
     });
+    // Kept with the directory: room for every entry only where most matched.
+    if (matches.size() < matches.capacity() / 2) matches.shrink_to_fit();
     if (kept == nullptr) {
         static std::vector<MatchedEntry> once;
         once = std::move(matches);

@@ -362,6 +362,8 @@ std::vector<File> listPattern(Group& group) {
         !readEntries(fd.get(), entries, group.kind == Group::Kind::Search)) {
         return {};
     }
+    // Kept for the run, a tree's by the thousand: no room to spare.
+    entries.shrink_to_fit();
     // The program looks at them only once the group is listed.
     group.listingRead = true;
     if (!group.tree) group.listedFd = std::move(fd);
