@@ -5,12 +5,13 @@
 // listed by a worker too, so the files of the next directories are ready before the program has
 // searched them.
 //
-// Work goes out in groups (a pattern's files, or a run of named files) and comes back a group at
-// a time: the threads meet once per group, not once per file, since a small file takes less time
-// to open and read than two threads take to hand it over. A group owns what it holds (its
-// descriptors, its share of the bytes, a listing) and lets go of it when nobody holds the group
-// any more; it is taken from only while its epoch, stamped when it was handed out, is the
-// read-ahead's (what may make files stale moves that on).
+// Work goes out in groups (a pattern's files, or a run of named files): the threads meet once per
+// group, not once per file, since a small file takes less time to open and read than two threads
+// take to hand it over; within a group a worker is on, each file done is published by itself,
+// without a meeting (FileStep). A group owns what it holds (its descriptors, its share of the
+// bytes, a listing) and lets go of it when nobody holds the group any more; it is taken from only
+// while its epoch, stamped when it was handed out, is the read-ahead's (what may make files stale
+// moves that on).
 #include "platform/pipeline/read_ahead.h"
 
 #include <dirent.h>
@@ -123,8 +124,51 @@ class Reservation {
     std::size_t bytes_ = 0;
 };
 
+// How far a file of a group a worker is on has come. A worker claims each file before it opens
+// it and publishes it once done; the program takes over a file no worker has claimed (it opens it
+// itself, and the worker passes it by), waits for one being done, and takes one published.
+class FileStep {
+  public:
+    enum Step : std::uint8_t {
+        Pending,  // nobody has begun it
+        Working,  // a worker is on it
+        Ready,    // done: what the worker made of it is the program's to look at
+        Passed,   // the program does it itself (taken over, or the worker failed)
+    };
+
+    FileStep() = default;
+    // Files move only before their group is handed out or listed, when nobody else sees them.
+    FileStep(FileStep&& other) noexcept : step_(other.step_.load(std::memory_order_relaxed)) {}
+    FileStep& operator=(FileStep&& other) noexcept {
+        step_.store(other.step_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        return *this;
+    }
+
+    // The worker's: whether it may do the file, which the program has not taken over.
+    bool claim() { return from(Pending, Working); }
+    // The worker's: what it made of the file is done, and the program's from now on.
+    void publish() { step_.store(Ready, std::memory_order_release); }
+    // The program's: whether it takes the file over, no worker having begun it.
+    bool takeOver() { return from(Pending, Passed); }
+    // A worker that failed passes every file it has not published.
+    void pass() {
+        if (step_.load(std::memory_order_relaxed) != Ready) {
+            step_.store(Passed, std::memory_order_release);
+        }
+    }
+    // What a worker made of it may be looked at once this is Ready.
+    Step now() const { return step_.load(std::memory_order_acquire); }
+
+  private:
+    bool from(Step before, Step after) {
+        return step_.compare_exchange_strong(before, after, std::memory_order_acq_rel);
+    }
+    std::atomic<Step> step_ = Pending;
+};
+
 struct File {
     std::string host;  // host path
+    FileStep step;     // the fields below are the worker's until it is Ready
     Descriptor fd;
     struct stat info {};
     std::size_t offset = 0;  // of its bytes in the group's buffer
@@ -163,6 +207,7 @@ struct Group {
     // Known (and its Later groups): the host names of its files in directory, in find-first's
     // order; its worker makes them into files, so that the program's thread joins no paths.
     std::vector<std::string> names;
+    std::atomic<bool> joined = false;  // its worker has made them into files
     // Known: a stat its worker took of the directory, for the program's check that the entries
     // it keeps still stand (directoryLooked when the stat succeeded).
     bool directoryLooked = false;
@@ -198,7 +243,7 @@ struct Group {
             return std::find(names.begin(), names.end(), name) != names.end();
         }
         // A listing group's files are being found while the program may ask.
-        if (!lists() || stage == Stage::Done) {
+        if (!lists() || listed) {
             return std::any_of(files.begin(), files.end(),
                                [&](const File& file) { return file.host == host; });
         }
@@ -207,15 +252,17 @@ struct Group {
                host.find('/', directory.size()) == std::string::npos;
     }
 
-    // A worker failed on it: what it made goes, and the program does its files and its
-    // directory itself.
-    void forgetWork() {
-        files.clear();
-        bytes.reset();
-        reserved = {};
-        listingRead = false;
-        listedFd = {};
-        listing.clear();
+    // A worker failed on it; the lock is held. The program does itself the files not published
+    // yet, and the directory when it was not listed (the program may already be taking the
+    // rest). What the worker made of them goes with the group.
+    void passWork() {
+        for (File& file : files) file.step.pass();
+        if (!listed) {
+            listingRead = false;
+            listedFd = {};
+            listing.clear();
+            listed = true;
+        }
     }
 };
 using GroupPointer = std::shared_ptr<Group>;
@@ -421,16 +468,20 @@ void openFiles(ReadAhead& r, Group& group, const std::shared_ptr<const FileLook>
     const std::size_t budget = reserved.bytes();
     std::size_t total = 0;
     for (File& file : group.files) {
+        // The program may have opened it itself already.
+        if (!file.step.claim()) continue;
         file.fd = Descriptor(::open(file.host.c_str(), kFlags));
-        if (!file.fd.open()) continue;
-        if (fstat(file.fd.get(), &file.info) != 0 || !S_ISREG(file.info.st_mode)) continue;
-        const auto size = static_cast<std::size_t>(file.info.st_size);
-        file.usable = true;
-        if (size <= kReadAheadAtMost && total + size <= budget) {
-            file.offset = total;
-            file.read = true;
-            total += size;
+        if (file.fd.open() && fstat(file.fd.get(), &file.info) == 0 && S_ISREG(file.info.st_mode)) {
+            const auto size = static_cast<std::size_t>(file.info.st_size);
+            file.usable = true;
+            if (size <= kReadAheadAtMost && total + size <= budget) {
+                file.offset = total;
+                file.read = true;
+                total += size;
+            }
         }
+        // Nothing to read: the program may take it at once.
+        if (!file.read) file.step.publish();
     }
     reserved.keep(total);
     group.reserved = std::move(reserved);
@@ -446,6 +497,7 @@ void openFiles(ReadAhead& r, Group& group, const std::shared_ptr<const FileLook>
             file.looked.look = look;
             file.looked.size = size;
         }
+        file.step.publish();
     }
 }
 
@@ -492,9 +544,6 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
     if (r.failing.load(std::memory_order_relaxed) > 0 && r.failing.fetch_sub(1) > 0) {
         throw std::bad_alloc();
     }
-    if (group->kind == Group::Kind::Known) {
-        group->directoryLooked = ::stat(group->directory.c_str(), &group->directoryInfo) == 0;
-    }
     if (!group->names.empty()) {
         group->files.resize(group->names.size());
         for (std::size_t i = 0; i < group->names.size(); ++i) {
@@ -502,6 +551,11 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
             group->files[i].host += group->directory;
             group->files[i].host += group->names[i];
         }
+        // The program may look for its files among them from now on.
+        group->joined.store(true, std::memory_order_release);
+    }
+    if (group->kind == Group::Kind::Known) {
+        group->directoryLooked = ::stat(group->directory.c_str(), &group->directoryInfo) == 0;
     }
     std::vector<GroupPointer> more;
     if (group->lists()) {
@@ -513,6 +567,8 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
         if (group->tree) more = treeGroups(*group);
         for (const GroupPointer& next : more) next->epoch = group->epoch;
         guard.lock();
+        // The program looks for its files among them from now on.
+        if (group->kind == Group::Kind::Listing) group->files = std::move(files);
         group->listed = true;
         std::size_t wakes = 0;
         // Only while the group is still in the window: once let go of, so is what follows it.
@@ -528,7 +584,6 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
         guard.unlock();
         if (waiting) r.done.notify_all();
         wake(r, wakes);
-        if (group->kind == Group::Kind::Listing) group->files = std::move(files);
     }
     if (!group->files.empty()) openFiles(r, *group, look);
 }
@@ -589,8 +644,7 @@ void workerBody() {
         }
         if (!guard.owns_lock()) guard.lock();
         if (failed) {
-            group->forgetWork();
-            group->listed = true;
+            group->passWork();
             ++r.lost;
         }
         group->stage = Group::Stage::Done;
@@ -803,15 +857,33 @@ bool takeable(const ReadAhead& r, const File& file) {
            !r.written.contains({file.info.st_dev, file.info.st_ino});
 }
 
+// Whether a worker has done the file: one no worker has begun is the program's from now on (the
+// worker passes it by: opening it here is as quick as waiting), one a worker is on is waited for.
+bool workedOn(ReadAhead& r, const Group& group, File& file) {
+    // Tests wait for the worker instead: what they count then does not hang on the machine's load.
+    if (!r.takesWait && file.step.takeOver()) return false;
+    auto begun = [&] {
+        const FileStep::Step step = file.step.now();
+        return step != FileStep::Pending && step != FileStep::Working;
+    };
+    if (!begun()) {
+        std::unique_lock<std::mutex> guard(r.lock);
+        await(r, guard, [&] { return begun() || group.stage == Group::Stage::Done; });
+    }
+    return file.step.now() == FileStep::Ready;
+}
+
 // The file of the current group for the host path, from the cursor on; the ones before it are
 // not opened after all (they go with the group).
 std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& hostPath) {
     std::vector<File>& files = r.current->files;
     for (std::size_t i = r.cursor; i < files.size(); ++i) {
         if (files[i].host != hostPath) continue;
+        // A worker still on the group need not open those.
+        for (std::size_t k = r.cursor; k < i; ++k) files[k].step.takeOver();
         r.cursor = i + 1;
         File& file = files[i];
-        if (!takeable(r, file)) return std::nullopt;
+        if (!workedOn(r, *r.current, file) || !takeable(r, file)) return std::nullopt;
         OpenedAhead opened;
         opened.fd = file.fd.release();
         opened.info = file.info;
@@ -884,9 +956,16 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
         r.window.erase(std::find(r.window.begin(), r.window.end(), group));
         // Groups beyond the workers' reach come into it.
         if (hadMore) wakes = offer(r, gone);
-        // A group no worker got to yet is let go of: its opens are as quickly made here.
+        // A group no worker got to yet is let go of: its opens are as quickly made here. One a
+        // worker is on is taken from file by file, as its files are done; a pattern's files are
+        // known once its directory is listed, a kept directory's once its names are joined.
         if (group->stage != Group::Stage::Queued) {
-            await(r, guard, [&] { return group->stage == Group::Stage::Done; });
+            if (group->lists()) {
+                await(r, guard, [&] { return group->listed.load(); });
+            } else if (!group->names.empty()) {
+                await(r, guard,
+                      [&] { return group->joined.load() || group->stage == Group::Stage::Done; });
+            }
             r.current = std::move(group);
             r.cursor = 0;
         }
@@ -969,7 +1048,7 @@ std::string expectedHost(const Bytes& path) {
 std::optional<struct stat> statOpenedAhead(const std::string& hostPath) {
     ReadAhead& r = ahead();
     auto ready = [&](const File& file) -> std::optional<struct stat> {
-        if (!takeable(r, file)) return std::nullopt;
+        if (file.step.now() != FileStep::Ready || !takeable(r, file)) return std::nullopt;
         return file.info;
     };
     if (r.current && valid(r, *r.current)) {

@@ -23,7 +23,13 @@ using sifter::test::TempDrive;
 
 class ReadAheadTest : public ::testing::Test {
   protected:
-    ReadAheadTest() { sifter::test::recordConditions(); }
+    // Opens expected wait for the workers to do what none has begun (what the tests count does
+    // not then hang on the machine's load), unless told otherwise.
+    explicit ReadAheadTest(bool waitForWorkers = true)
+        : started((dos::testing::startForTests(),
+                   waitForWorkers ? dos::testing::waitForReadAhead() : void(), 0)) {
+        sifter::test::recordConditions();
+    }
     ~ReadAheadTest() override {
         dos::releaseView(view);
         dos::close(stream);
@@ -51,7 +57,7 @@ class ReadAheadTest : public ::testing::Test {
     // Gives the workers time to get ahead of the program, so that a fault would show.
     static void letWorkersRun() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 
-    int started = (dos::testing::startForTests(), dos::testing::waitForReadAhead(), 0);
+    int started;
     TempDrive drive;
     dos::Stream stream;
     dos::FileView view;
@@ -170,6 +176,40 @@ TEST_F(ReadAheadTest, ATreeExpectedOnceIsListedByWorkersDirectoryByDirectory) {
     EXPECT_EQ(dos::findFirst("C:\\T\\.H\\*.*", dos::attr::kDirectory), "Y");
     EXPECT_EQ(dos::testing::takenAhead().listings, 4u);
     chmod(drive.host("T/RO").c_str(), 0755);
+    EXPECT_TRUE(takeConditions().empty());
+}
+
+// As the programs run: an open takes a file a worker has done, waits for one a worker is on, and
+// opens one no worker has begun itself (the worker then passes it by). Whichever it is, the bytes
+// are the file's.
+class ReadAheadUnwaitedTest : public ReadAheadTest {
+  protected:
+    ReadAheadUnwaitedTest() : ReadAheadTest(false) {}
+};
+
+TEST_F(ReadAheadUnwaitedTest, OpensRightAfterTheHintGiveTheFilesBytes) {
+    std::vector<dos::Bytes> named;
+    std::vector<std::string> contents;
+    for (int f = 0; f < 40; ++f) {
+        const std::string name = "F" + std::to_string(f) + ".TXT";
+        contents.push_back(std::string(static_cast<std::size_t>(f) * 997, char('a' + f % 26)));
+        drive.write("R/" + name, contents.back());
+        drive.write("P/" + name, contents.back());
+        named.push_back("C:\\R\\" + name);
+    }
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        dos::expectReads(named);
+        for (std::size_t f = 0; f < named.size(); ++f) {
+            EXPECT_EQ(scanned(named[f]), contents[f]) << named[f];
+        }
+        dos::expectReads({"C:\\P\\*.TXT"});
+        for (std::size_t f = 0; f < named.size(); ++f) {
+            const std::string name = "C:\\P\\F" + std::to_string(f) + ".TXT";
+            EXPECT_EQ(scanned(name), contents[f]) << name;
+        }
+        dos::detail::restartReadAhead();
+    }
     EXPECT_TRUE(takeConditions().empty());
 }
 
