@@ -193,6 +193,10 @@ struct Group {
     // groups take their first group's): what it holds is taken only while that is still the
     // read-ahead's epoch.
     std::uint64_t epoch = 0;
+    // More than one worker when it was handed out (its further groups take their first group's):
+    // what the program's thread could do for it as well (a stat, a close) goes to the workers.
+    // With one, on two processors, that worker is as busy as the program's thread.
+    bool spare = false;
     // Listing, Search and Known (and a Known group's Later ones): the host directory, with its
     // '/'.
     std::string directory;
@@ -413,7 +417,7 @@ std::vector<File> listPattern(Group& group) {
     entries.shrink_to_fit();
     // The program looks at them only once the group is listed.
     group.listingRead = true;
-    if (!group.tree) group.listedFd = std::move(fd);
+    if (!group.tree || !group.spare) group.listedFd = std::move(fd);
     group.listedInfo = info;
     group.listing = std::move(entries);
     // A directory to be searched opens none of its files.
@@ -554,7 +558,7 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
         // The program may look for its files among them from now on.
         group->joined.store(true, std::memory_order_release);
     }
-    if (group->kind == Group::Kind::Known) {
+    if (group->kind == Group::Kind::Known && group->spare) {
         group->directoryLooked = ::stat(group->directory.c_str(), &group->directoryInfo) == 0;
     }
     std::vector<GroupPointer> more;
@@ -565,7 +569,10 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
         if (group->kind == Group::Kind::Listing) more = laterGroups(files, group->paths);
         // A tree's directories below this one come next, before the program asks for them.
         if (group->tree) more = treeGroups(*group);
-        for (const GroupPointer& next : more) next->epoch = group->epoch;
+        for (const GroupPointer& next : more) {
+            next->epoch = group->epoch;
+            next->spare = group->spare;
+        }
         guard.lock();
         // The program looks for its files among them from now on.
         if (group->kind == Group::Kind::Listing) group->files = std::move(files);
@@ -775,7 +782,10 @@ void topUp(ReadAhead& r) {
         r.next = 0;
     }
     if (fresh.empty()) return;
-    for (const GroupPointer& group : fresh) group->epoch = r.epoch;
+    for (const GroupPointer& group : fresh) {
+        group->epoch = r.epoch;
+        group->spare = r.workers > 1;
+    }
     guard.lock();
     r.window.insert(r.window.end(), fresh.begin(), fresh.end());
     const std::size_t wakes = offer(r, fresh.size());
@@ -793,9 +803,9 @@ bool valid(const ReadAhead& r, const Group& group) {
 // threads allocated most of what the group holds (memory is freed faster by the thread that
 // allocated it), and it closes the descriptors at once.
 void release(ReadAhead& r, GroupPointer group) {
-    if (group.use_count() > 1 || !r.workersLeft() ||
+    if (group.use_count() > 1 || r.workers < 2 || !r.workersLeft() ||
         r.toRelease.size() >= ReadAhead::kReleasingAtMost) {
-        return;  // held elsewhere still, or no worker to destroy it: here
+        return;  // held elsewhere still, or no worker to spare for it: here
     }
     r.toRelease.push_back(std::move(group));
 }
