@@ -28,12 +28,10 @@ namespace detail {
 void resetSearch() {
     // Keeps the room the names took: the next search needs as much.
     Search& found = search();
-    found.names.clear();
-    found.directory.clear();
-    found.next = 0;
-    found.prefix.clear();
-    found.drive = -1;
-    found.root.clear();
+    std::vector<FoundName> names = std::move(found.names);
+    names.clear();
+    found = Search{};
+    found.names = std::move(names);
 }
 
 KeptSearch::KeptSearch() : kept(std::move(search())) {
@@ -147,7 +145,6 @@ std::string lastFoundHostPath(const Bytes& path) {
     if (path.size() != found.prefix.size() + name.size() ||
         path.compare(0, found.prefix.size(), found.prefix) != 0 ||
         path.compare(found.prefix.size(), name.size(), name) != 0 || name != entry.host ||
-        name == "." || name == ".." || (entry.attributes & attr::kDirectory) != 0 ||
         driveTable().drives[found.drive].root != found.root) {
         return {};
     }

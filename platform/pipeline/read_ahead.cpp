@@ -29,6 +29,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <thread>
@@ -213,9 +214,8 @@ struct Group {
     std::vector<std::string> names;
     std::atomic<bool> joined = false;  // its worker has made them into files
     // Known: a stat its worker took of the directory, for the program's check that the entries
-    // it keeps still stand (directoryLooked when the stat succeeded).
-    bool directoryLooked = false;
-    struct stat directoryInfo {};
+    // it keeps still stand.
+    std::optional<struct stat> directoryInfo;
     std::vector<File> files;
     std::shared_ptr<char[]> bytes;
     Reservation reserved;  // of the window's bytes, for bytes
@@ -559,7 +559,8 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
         group->joined.store(true, std::memory_order_release);
     }
     if (group->kind == Group::Kind::Known && group->spare) {
-        group->directoryLooked = ::stat(group->directory.c_str(), &group->directoryInfo) == 0;
+        struct stat info;
+        if (::stat(group->directory.c_str(), &info) == 0) group->directoryInfo = info;
     }
     std::vector<GroupPointer> more;
     if (group->lists()) {
@@ -803,7 +804,7 @@ bool valid(const ReadAhead& r, const Group& group) {
 // threads allocated most of what the group holds (memory is freed faster by the thread that
 // allocated it), and it closes the descriptors at once.
 void release(ReadAhead& r, GroupPointer group) {
-    if (group.use_count() > 1 || r.workers < 2 || !r.workersLeft() ||
+    if (group.use_count() > 1 || !group->spare || !r.workersLeft() ||
         r.toRelease.size() >= ReadAhead::kReleasingAtMost) {
         return;  // held elsewhere still, or no worker to spare for it: here
     }
@@ -1089,7 +1090,7 @@ std::optional<struct stat> statListedAhead(const std::string& directory) {
     for (std::size_t i = 0; i < reach; ++i) {
         const Group& group = *r.window[i];
         if (group.kind != Group::Kind::Known || group.stage != Group::Stage::Done ||
-            !group.directoryLooked || group.directory.size() != directory.size() + 1 ||
+            !group.directoryInfo || group.directory.size() != directory.size() + 1 ||
             group.directory.compare(0, directory.size(), directory) != 0) {
             continue;
         }
