@@ -25,8 +25,13 @@ void searchPattern(const Bytes& pattern) {
     const Bytes directory = directoryPart(pattern);
     // A search file names its patterns ahead itself.
     if (!state.searchFileMode) hintPattern(pattern);
-    // The directory search stays open across the scans: find-next goes on where it stopped.
-    for (; !name.empty(); name = dos::findNext()) scanNamedFile(directory + "\\" + name);
+    // The directory search stays open across the scans: find-next goes on where it stopped. One
+    // path is built for all the files (its room is kept from file to file).
+    Bytes path;
+    for (; !name.empty(); name = dos::findNext()) {
+        path.assign(directory).append(1, '\\').append(name);
+        scanNamedFile(path);
+    }
 
     if (!state.startDirectory.empty() && state.startDirectory.back() == '\\') {
         state.startDirectory = "\\";

@@ -151,7 +151,10 @@ std::string lastFoundHostPath(const Bytes& path) {
     for (char c : name) {
         if (static_cast<unsigned char>(c) >= 0x80) return {};
     }
-    return found.directory + entry.host;
+    std::string host;
+    host.reserve(found.directory.size() + entry.host.size());
+    host.append(found.directory).append(entry.host);
+    return host;
 }
 
 }  // namespace detail

@@ -383,22 +383,19 @@ std::vector<File> patternFiles(const std::vector<HostEntry>& entries, const std:
 }
 
 // The groups of a pattern whose directory the program has read already: its files by name, a
-// Known group of the first ones and Later groups for the rest.
-std::vector<GroupPointer> knownGroups(Bytes path, const std::string& directory,
-                                      std::vector<std::string> names) {
-    std::vector<GroupPointer> groups;
-    groups.reserve((names.size() + kGroupFiles - 1) / kGroupFiles);
+// Known group of the first ones and Later groups for the rest, added to groups.
+void addKnownGroups(std::vector<GroupPointer>& groups, Bytes path, const std::string& directory,
+                    const std::vector<const std::string*>& names) {
     for (std::size_t from = 0; from < names.size(); from += kGroupFiles) {
         auto group = std::make_shared<Group>();
         group->kind = from == 0 ? Group::Kind::Known : Group::Kind::Later;
         group->directory = directory;
         const auto end = std::min(names.size(), from + kGroupFiles);
-        group->names.assign(std::make_move_iterator(names.begin() + from),
-                            std::make_move_iterator(names.begin() + end));
-        group->paths.push_back(path);
+        group->names.reserve(end - from);
+        for (std::size_t i = from; i < end; ++i) group->names.push_back(*names[i]);
+        group->paths.push_back(end == names.size() ? std::move(path) : path);
         groups.push_back(std::move(group));
     }
-    return groups;
 }
 
 // Reads the pattern's directory whole (kept in the group for the program's own read of it) and
@@ -739,21 +736,20 @@ void topUp(ReadAhead& r) {
                 // A directory the program has read already (the walk's, a search's before): its
                 // files are known, and only they are left to the workers.
                 run = nullptr;
-                std::vector<std::string> names;
+                // The host names, each copied once, into its group (the room kept for the next).
+                static std::vector<const std::string*> names;
+                names.clear();
                 if (const std::vector<MatchedEntry>* matched = keptMatches(host, pattern)) {
                     // Matched and sorted already, by the program's own search of it.
-                    names.reserve(matched->size());
                     for (const MatchedEntry& match : *matched) {
-                        if (match.entry->type == DT_REG) names.push_back(match.entry->host);
+                        if (match.entry->type == DT_REG) names.push_back(&match.entry->host);
                     }
                 } else {
-                    const std::vector<const HostEntry*> found = patternEntries(*entries, pattern);
-                    names.reserve(found.size());
-                    for (const HostEntry* entry : found) names.push_back(entry->host);
+                    for (const HostEntry* entry : patternEntries(*entries, pattern)) {
+                        names.push_back(&entry->host);
+                    }
                 }
-                std::vector<GroupPointer> known =
-                    knownGroups(std::move(path), host, std::move(names));
-                fresh.insert(fresh.end(), known.begin(), known.end());
+                addKnownGroups(fresh, std::move(path), host, names);
                 continue;
             }
         }
