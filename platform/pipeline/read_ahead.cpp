@@ -884,8 +884,16 @@ bool workedOn(ReadAhead& r, const Group& group, File& file) {
 // not opened after all (they go with the group).
 std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& hostPath) {
     std::vector<File>& files = r.current->files;
+    // A group of names is searched by them: they are this thread's own, where the paths its
+    // worker joined are not yet in this processor's cache.
+    const std::vector<std::string>& names = r.current->names;
+    const std::string& directory = r.current->directory;
+    const bool byName = names.size() == files.size() && hostPath.size() > directory.size() &&
+                        hostPath.compare(0, directory.size(), directory) == 0;
+    if (!names.empty() && !byName) return std::nullopt;
+    const std::string_view name = std::string_view(hostPath).substr(byName ? directory.size() : 0);
     for (std::size_t i = r.cursor; i < files.size(); ++i) {
-        if (files[i].host != hostPath) continue;
+        if (byName ? names[i] != name : files[i].host != hostPath) continue;
         // A worker still on the group need not open those.
         for (std::size_t k = r.cursor; k < i; ++k) files[k].step.takeOver();
         r.cursor = i + 1;
