@@ -48,10 +48,11 @@ namespace dos {
 namespace detail {
 namespace {
 
-// Bounds: files in one group (small groups let several workers share a large directory), bytes
-// one group reads, bytes all groups hold, groups the workers may work on ahead of the program.
-// Open descriptors stay under kGroupFiles x kGroupsAhead.
-constexpr std::size_t kGroupFiles = 8;
+// Bounds: files in one group (small groups let several workers share a large directory, and each
+// group costs the program's thread its making and its taking: a directory of a tree usually
+// fits one), bytes one group reads, bytes all groups hold, groups the workers may work on ahead of
+// the program. Open descriptors stay under kGroupFiles x kGroupsAhead.
+constexpr std::size_t kGroupFiles = 16;
 constexpr std::size_t kGroupBytes = 1024 * 1024;
 constexpr std::size_t kWindowBytes = 8 * 1024 * 1024;
 constexpr std::size_t kGroupsAhead = 16;
@@ -685,12 +686,38 @@ bool haveThreads(ReadAhead& r, int wanted) {
     return r.workers > 0;
 }
 
+// The limit on open files as the program found it, when the read-ahead raised it.
+std::optional<struct rlimit> limitFound;
+
+// Whether the limit on open files leaves the read-ahead its descriptors. A soft limit below them
+// is raised as far as the hard one lets it: the usual soft limit (1024) is kept low for programs
+// that wait on descriptors with select(2), which this one never calls.
+bool enoughDescriptors() {
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+        limit.rlim_cur >= kDescriptorsWanted) {
+        return true;
+    }
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kDescriptorsWanted) return false;
+    struct rlimit raised = limit;
+    raised.rlim_cur = kDescriptorsWanted;
+    if (setrlimit(RLIMIT_NOFILE, &raised) != 0) return false;
+    limitFound = limit;
+    return true;
+}
+
+}  // namespace
+
+void giveBackOpenFilesLimit() {
+    if (limitFound) setrlimit(RLIMIT_NOFILE, &*limitFound);
+}
+
+namespace {
+
 bool haveWorkers(ReadAhead& r) {
     if (!r.descriptorsLooked) {
         r.descriptorsLooked = true;
-        struct rlimit limit;
-        r.fewDescriptors = getrlimit(RLIMIT_NOFILE, &limit) == 0 &&
-                           limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < kDescriptorsWanted;
+        r.fewDescriptors = !enoughDescriptors();
     }
     if (r.fewDescriptors) return false;
     return haveThreads(r, workerThreadsAllowed());
@@ -1200,6 +1227,8 @@ void resetReadAhead() {
     r.taken = {};
     r.takesWait = false;
     r.failing = 0;
+    // The limit on open files is looked at again.
+    r.descriptorsLooked = false;
     {
         std::lock_guard<std::mutex> guard(r.lock);
         r.stopped = false;

@@ -34,6 +34,10 @@ class ReadAheadAside {
     std::unique_ptr<Kept> kept;
 };
 
+// Puts the limit on open files back as the program found it, in a program the shell starts: the
+// read-ahead may have raised it for its own descriptors.
+void giveBackOpenFilesLimit();
+
 // The processors this program may run on: those of its affinity mask (taskset, a container's
 // cpuset), which may be far fewer than the machine has.
 int processorsAllowed();

@@ -255,6 +255,7 @@ void runProgram(const std::string& program, const std::vector<Bytes>& arguments,
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
+        detail::giveBackOpenFilesLimit();
         execve(argv[0], argv.data(), envp.data());
         const int error = errno;
         detail::writeAll(report[1], reinterpret_cast<const char*>(&error), sizeof error);

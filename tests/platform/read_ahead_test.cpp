@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -87,6 +88,31 @@ TEST_F(ReadAheadTest, OpensGiveTheFilesBytesWhateverWasExpected) {
     EXPECT_EQ(scanned("C:\\D\\C.TXT"), large);
     EXPECT_EQ(scanned("C:\\D\\A.TXT"), "alpha");
     EXPECT_EQ(scanned("C:\\D\\A.TXT"), "alpha");
+}
+
+// The usual soft limit on open files (1024) is below what the read-ahead holds: it is raised as
+// far as the hard limit lets it, and a program the shell starts gets the limit back.
+TEST_F(ReadAheadTest, ALowSoftLimitOnOpenFilesIsRaisedForTheReadAhead) {
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    if (saved.rlim_max != RLIM_INFINITY && saved.rlim_max < 4096) {
+        GTEST_SKIP() << "the hard limit on open files is too low to raise the soft one";
+    }
+    struct rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    drive.write("D/A.TXT", "alpha");
+    dos::expectReads({"C:\\D\\*.*"});
+    EXPECT_EQ(scanned("C:\\D\\A.TXT"), "alpha");
+    EXPECT_EQ(dos::testing::takenAhead().files, 1u);
+    struct rlimit now;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
+    EXPECT_GT(now.rlim_cur, 256u);
+    EXPECT_EQ(now.rlim_max, saved.rlim_max);
+    dos::detail::giveBackOpenFilesLimit();
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &now), 0);
+    EXPECT_EQ(now.rlim_cur, 256u);
+    setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 // A worker that fails (short of memory) gives its group back and stops; the program opens and
