@@ -26,20 +26,28 @@ std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
     dos::expectTreeSearches(directory + "*.*");
     // Directories still to be read, each with its trailing backslash; the next at the back.
     std::vector<dos::Bytes> pending = {directory};
+    dos::Bytes spec;  // the directory's search, its room kept for the next one
     while (!pending.empty()) {
         dos::Bytes base = std::move(pending.back());
         pending.pop_back();
         const std::size_t below = pending.size();
+        spec.assign(base).append("*.*");
         // One search gives the files and the directories, with the attribute bytes the directory's
         // read took: the files are passed over by their directory bit alone, and only a
         // directory's byte is asked whole.
-        for (dos::Bytes name = dos::findFirst(base + "*.*", dos::attr::kDirectory); !name.empty();
+        for (dos::Bytes name = dos::findFirst(spec, dos::attr::kDirectory); !name.empty();
              name = dos::findNext()) {
             if (dos::foundAttributes(dos::attr::kDirectory) == 0) continue;
             if (dos::foundAttributes() != dos::attr::kDirectory) continue;
-            dos::Bytes path = base + name;
-            lines.push_back(path + '\\' + mask);
-            pending.push_back(path + '\\');
+            // Each string made once at its length.
+            dos::Bytes next;
+            next.reserve(base.size() + name.size() + 1);
+            next.append(base).append(name) += '\\';
+            dos::Bytes line;
+            line.reserve(next.size() + mask.size());
+            line.append(next).append(mask);
+            lines.push_back(std::move(line));
+            pending.push_back(std::move(next));
         }
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(below), pending.end());
     }
@@ -50,8 +58,12 @@ std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
 }  // namespace
 
 dos::Bytes recursiveListText(const dos::Bytes& place) {
+    const std::vector<dos::Bytes> lines = recursiveList(place);
+    std::size_t length = 0;
+    for (const auto& line : lines) length += line.size() + 2;
     std::string out;
-    for (const auto& line : recursiveList(place)) out += line + "\r\n";
+    out.reserve(length);
+    for (const auto& line : lines) out.append(line).append("\r\n");
     return out;
 }
 

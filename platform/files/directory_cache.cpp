@@ -101,15 +101,17 @@ std::size_t mostDescriptors() {
     return most;
 }
 
+using KeptDirectories = std::unordered_map<std::string, KeptDirectory, PathHash, std::equal_to<>>;
+
 struct DirectoryCache {
-    std::unordered_map<std::string, KeptDirectory> kept;
+    KeptDirectories kept;
     std::deque<std::pair<std::string, std::uint64_t>> readOrder;  // oldest first
     std::deque<std::pair<std::string, std::uint64_t>> openOrder;  // descriptors, oldest first
     std::size_t entryCount = 0;
     std::size_t descriptors = 0;
     std::uint64_t nextSerial = 1;
     std::uint64_t stretch = 1;
-    std::unordered_map<std::string, struct stat> statsThisStretch;
+    std::unordered_map<std::string, struct stat, PathHash, std::equal_to<>> statsThisStretch;
 };
 
 DirectoryCache& cache() {
@@ -118,9 +120,10 @@ DirectoryCache& cache() {
     return *c;
 }
 
-std::string cacheKey(const std::string& directory) {
-    std::string key = directory;
-    while (key.size() > 1 && key.back() == '/') key.pop_back();
+// The directory without a '/' at its end.
+std::string_view cacheKey(const std::string& directory) {
+    std::string_view key = directory;
+    while (key.size() > 1 && key.back() == '/') key.remove_suffix(1);
     return key;
 }
 
@@ -132,7 +135,7 @@ void closeKept(DirectoryCache& c, KeptDirectory& kept) {
     }
 }
 
-void drop(DirectoryCache& c, std::unordered_map<std::string, KeptDirectory>::iterator at) {
+void drop(DirectoryCache& c, KeptDirectories::iterator at) {
     closeKept(c, at->second);
     c.entryCount -= at->second.entries.size();
     c.kept.erase(at);
@@ -214,21 +217,28 @@ std::optional<std::string> foldedEntry(const std::string& directory, const Bytes
     return best;
 }
 
-}  // namespace
-
-const std::vector<HostEntry>& readHostDirectory(const std::string& directory, int* error,
-                                                const struct stat* fresh) {
+// readHostDirectory's read, and in *placed the directory kept for it (nullptr when it is not
+// kept: larger than the whole bound).
+const std::vector<HostEntry>& readKept(const std::string& directory, int* error,
+                                       const struct stat* fresh, KeptDirectory** placed) {
     *error = 0;
+    *placed = nullptr;
     DirectoryCache& c = cache();
-    const std::string key = cacheKey(directory);
-    struct stat looked;
+    const std::string_view key = cacheKey(directory);
     auto at = c.kept.find(key);
-    if (at != c.kept.end() && at->second.checkedIn == c.stretch) return at->second.entries;
+    if (at != c.kept.end() && at->second.checkedIn == c.stretch) {
+        *placed = &at->second;
+        return at->second.entries;
+    }
+    // The directory as a path of its own, for the host calls and the keys.
+    std::string keyPath;
+    const std::string& path = key.size() == directory.size() ? directory : keyPath.assign(key);
+    struct stat looked;
     if (at != c.kept.end()) {
         if (fresh == nullptr) {
-            if (const auto info = statListedAhead(key)) {
+            if (const auto info = statListedAhead(path)) {
                 looked = *info;
-            } else if (stat(key.c_str(), &looked) != 0) {
+            } else if (stat(path.c_str(), &looked) != 0) {
                 *error = errno;
                 drop(c, at);
                 return kNoEntries;
@@ -237,6 +247,7 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
         }
         if (at->second.trusted && sameStamp(at->second.stamp, stampOf(*fresh))) {
             at->second.checkedIn = c.stretch;
+            *placed = &at->second;
             return at->second.entries;
         }
         drop(c, at);
@@ -249,7 +260,7 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
     KeptDirectory kept;
     int fd = -1;
     bool adopted = false;
-    if (auto listed = takeListedAhead(key)) {
+    if (auto listed = takeListedAhead(path)) {
         // Read ahead for a pattern: as good as a read now, unless a stat of it this stretch
         // says it has changed since.
         if (fresh == nullptr || sameStamp(stampOf(*fresh), stampOf(listed->info))) {
@@ -263,9 +274,9 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
         }
     }
     // A listing read ahead may come without its descriptor (a tree's directory): kept without.
-    if (fd < 0 && !adopted) fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && !adopted) fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && !adopted && shortOfDescriptors(errno) && giveBackDescriptors()) {
-        fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0 && !adopted) {
         *error = errno;
@@ -300,27 +311,36 @@ const std::vector<HostEntry>& readHostDirectory(const std::string& directory, in
     kept.checkedIn = c.stretch;
     kept.readIn = c.stretch;
     c.entryCount += kept.entries.size();
-    c.readOrder.emplace_back(key, kept.serial);
+    c.readOrder.emplace_back(path, kept.serial);
     if (fd >= 0) {
         ++c.descriptors;
-        c.openOrder.emplace_back(key, kept.serial);
+        c.openOrder.emplace_back(path, kept.serial);
     }
-    c.kept.insert_or_assign(key, std::move(kept));
+    KeptDirectory& now = c.kept.insert_or_assign(path, std::move(kept)).first->second;
+    // Room is made from the directories read longest ago: never this one, read last and within
+    // the bound by itself (and a map's elements stay where they are as it grows).
     trim(c);
-    return c.kept.find(key)->second.entries;
+    *placed = &now;
+    return now.entries;
+}
+
+}  // namespace
+
+const std::vector<HostEntry>& readHostDirectory(const std::string& directory, int* error,
+                                                const struct stat* fresh) {
+    KeptDirectory* kept = nullptr;
+    return readKept(directory, error, fresh, &kept);
 }
 
 const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory,
                                                     const Bytes& folded, int* error,
                                                     const struct stat* fresh) {
     static const std::vector<MatchedEntry> kNoMatches;
-    const std::vector<HostEntry>& entries = readHostDirectory(directory, error, fresh);
+    // Not kept when larger than the bound: matched for this once.
+    KeptDirectory* kept = nullptr;
+    const std::vector<HostEntry>& entries = readKept(directory, error, fresh, &kept);
     if (*error != 0) return kNoMatches;
     DirectoryCache& c = cache();
-    auto at = c.kept.find(cacheKey(directory));
-    // Not kept when larger than the bound: matched for this once.
-    KeptDirectory* kept =
-        at != c.kept.end() && &at->second.entries == &entries ? &at->second : nullptr;
     if (kept != nullptr && kept->matched && kept->matchedPattern == folded) {
         if (kept->matchedIn == c.stretch) return kept->matches;
         if (!kept->matchesLooked) {
@@ -330,20 +350,23 @@ const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory
             return kept->matches;
         }
     }
-    const std::string prefix = directory.back() == '/' ? directory : directory + '/';
     const bool attributesHold = kept == nullptr || kept->readIn == c.stretch;
+    const bool everyName = matchesEveryName(folded);
     std::vector<MatchedEntry> matches;
     matches.reserve(entries.size());
     bool looked = false;
     for (const HostEntry& entry : entries) {
-        if (!wildcardMatch(folded, entry.folded)) continue;
+        if (!everyName && !wildcardMatch(folded, entry.folded)) continue;
         MatchedEntry match{&entry, 0, false};
         if (entry.attributes >= 0 && attributesHold) {
             match.attributes = entry.attributes;
             match.full = true;
             if (entry.type != DT_DIR) looked = true;
         } else if (!quickAttributes(entry.type, entry.host, &match.attributes)) {
-            match.attributes = hostAttributes(prefix + entry.host, entry.host);
+            std::string path = directory;
+            if (path.back() != '/') path += '/';
+            path += entry.host;
+            match.attributes = hostAttributes(path, entry.host);
             if (match.attributes < 0) continue;  // gone since the directory was read
             match.full = true;
             looked = true;
@@ -413,7 +436,7 @@ void noteActivity() {
 void noteDirectoryStat(const std::string& directory, const struct stat& info) {
     DirectoryCache& c = cache();
     if (c.statsThisStretch.size() > 4096) c.statsThisStretch.clear();
-    c.statsThisStretch.insert_or_assign(cacheKey(directory), info);
+    c.statsThisStretch.insert_or_assign(std::string(cacheKey(directory)), info);
 }
 
 std::optional<std::string> findEntry(const std::string& directory, const Bytes& name) {
@@ -431,9 +454,15 @@ std::optional<std::string> findDirectory(const std::string& directory, const Byt
     *looked = false;
     if (name.find('/') != Bytes::npos) return std::nullopt;
     auto [spelled, raw] = exactSpellings(name);
-    std::string prefix = directory.back() == '/' ? directory : directory + '/';
+    // The host path of an entry, made only for a host call.
+    auto pathOf = [&](const std::string& host) {
+        std::string path = directory;
+        if (path.back() != '/') path += '/';
+        path += host;
+        return path;
+    };
     auto isDirectory = [&](const std::string& host) {
-        *looked = stat((prefix + host).c_str(), info) == 0;
+        *looked = stat(pathOf(host).c_str(), info) == 0;
         return *looked && S_ISDIR(info->st_mode);
     };
 
@@ -476,7 +505,7 @@ std::optional<std::string> findDirectory(const std::string& directory, const Byt
         for (const std::string* host : {&spelled, &raw}) {
             if (host->empty()) continue;
             if (isDirectory(*host)) return *host;
-            if (*looked || entryExists(prefix + *host)) return std::nullopt;
+            if (*looked || entryExists(pathOf(*host))) return std::nullopt;
         }
     }
     auto found = foldedEntry(directory, name);

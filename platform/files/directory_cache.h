@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -26,8 +28,18 @@ struct HostEntry {
 // Find-first's order of a directory's entries: host directory order is arbitrary; upper-cased
 // name order makes every run the same.
 inline bool inSearchOrder(const HostEntry& a, const HostEntry& b) {
-    return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
+    const int folded = a.folded.compare(b.folded);
+    return folded != 0 ? folded < 0 : a.name < b.name;
 }
+
+// Hashes a string and a view of one alike, so that a map keyed by paths is looked up by a part of
+// a longer path without a string made for it.
+struct PathHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view path) const noexcept {
+        return std::hash<std::string_view>{}(path);
+    }
+};
 
 // An entry a pattern matched, with its attribute byte: all of it when `full`, otherwise all but
 // the read-only bit (which only a look at the entry gives).

@@ -26,12 +26,18 @@ Search& search() {
 
 namespace detail {
 void resetSearch() {
-    // Keeps the room the names took: the next search needs as much.
+    // Keeps the room the names and the paths took: the next search needs as much.
     Search& found = search();
-    std::vector<FoundName> names = std::move(found.names);
-    names.clear();
-    found = Search{};
-    found.names = std::move(names);
+    Search fresh;
+    fresh.names = std::move(found.names);
+    fresh.names.clear();
+    fresh.directory = std::move(found.directory);
+    fresh.directory.clear();
+    fresh.prefix = std::move(found.prefix);
+    fresh.prefix.clear();
+    fresh.root = std::move(found.root);
+    fresh.root.clear();
+    found = std::move(fresh);
 }
 
 KeptSearch::KeptSearch() : kept(std::move(search())) {
@@ -95,9 +101,11 @@ Bytes findFirst(const Bytes& spec, int attributes) {
 
     const Bytes folded = upperCase(location.last.empty() ? Bytes("*.*") : location.last);
     int error = 0;
-    const std::vector<detail::MatchedEntry>* matches =
-        &detail::matchHostDirectory(location.directoryPath(), folded, &error,
-                                    location.directoryLooked ? &location.directoryInfo : nullptr);
+    // The host directory, kept with its '/' for the search's names.
+    std::string& directory = found.directory;
+    location.directoryPathInto(directory);
+    const std::vector<detail::MatchedEntry>* matches = &detail::matchHostDirectory(
+        directory, folded, &error, location.directoryLooked ? &location.directoryInfo : nullptr);
     if (error != 0 && location.remembered) {
         // The directories remembered may have gone since: look them up again.
         location = detail::locate(spec);
@@ -105,8 +113,9 @@ Bytes findFirst(const Bytes& spec, int attributes) {
             raise(*location.failure);
             return {};
         }
+        location.directoryPathInto(directory);
         matches = &detail::matchHostDirectory(
-            location.directoryPath(), folded, &error,
+            directory, folded, &error,
             location.directoryLooked ? &location.directoryInfo : nullptr);
     }
     if (error != 0) {
@@ -114,12 +123,11 @@ Bytes findFirst(const Bytes& spec, int attributes) {
         raise(detail::conditionFor(error, false));
         return {};
     }
-    found.directory = location.directoryPath();
-    if (found.directory.back() != '/') found.directory += '/';
+    if (directory.back() != '/') directory += '/';
     if (spec.size() > 3 && spec[1] == ':' && spec[2] == '\\' && !location.dirs.empty()) {
-        found.prefix = spec.substr(0, spec.rfind('\\') + 1);
+        found.prefix.assign(spec, 0, spec.rfind('\\') + 1);
         found.drive = location.drive;
-        found.root = location.root;
+        found.root.assign(location.root);
     }
     found.names.reserve(matches->size());
     for (const detail::MatchedEntry& match : *matches) {

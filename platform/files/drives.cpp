@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/base/failures.h"
@@ -32,18 +33,28 @@ bool isSeparator(char c) {
     return c == '\\';
 }
 
-// The host path of names below root, with room for `more` bytes after it.
+// The host path of names below root into path, with room for `more` bytes after it.
+void joinHostInto(std::string& path, const std::string& root, const std::vector<std::string>& names,
+                  std::size_t more = 0) {
+    // A '/' before each name, but none doubled after a root that ends in one.
+    const bool rootSlash = !root.empty() && root.back() == '/';
+    std::size_t length = root.size();
+    for (const auto& name : names) length += name.size() + 1;
+    if (rootSlash && !names.empty()) --length;
+    path.reserve(length + more + 1);
+    path.resize(length);
+    char* out = path.data();
+    out = std::copy(root.begin(), root.end(), out);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k > 0 || !rootSlash) *out++ = '/';
+        out = std::copy(names[k].begin(), names[k].end(), out);
+    }
+}
+
 std::string joinHost(const std::string& root, const std::vector<std::string>& names,
                      std::size_t more = 0) {
-    std::size_t length = root.size() + more + 1;
-    for (const auto& name : names) length += name.size() + 1;
     std::string path;
-    path.reserve(length);
-    path += root;
-    for (const auto& name : names) {
-        if (path.empty() || path.back() != '/') path += '/';
-        path += name;
-    }
+    joinHostInto(path, root, names, more);
     return path;
 }
 
@@ -227,6 +238,10 @@ std::string Location::directoryPath() const {
     return joinHost(root, dirs);
 }
 
+void Location::directoryPathInto(std::string& path) const {
+    joinHostInto(path, root, dirs);
+}
+
 std::string Location::hostPath() const {
     std::string path = joinHost(root, dirs, last.empty() ? 0 : lastHost.size() + 1);
     if (last.empty()) return path;
@@ -240,9 +255,12 @@ namespace {
 // Directory parts looked up before: (drive, current directory for a relative part, the names as
 // typed) to the host names they led to. Only successes are kept; a remembered one that fails
 // later is looked up afresh by its user.
-std::unordered_map<std::string, std::vector<std::string>>& rememberedLocations() {
+using RememberedLocations =
+    std::unordered_map<std::string, std::vector<std::string>, PathHash, std::equal_to<>>;
+
+RememberedLocations& rememberedLocations() {
     // Never destroyed, as the directory cache.
-    static auto* remembered = new std::unordered_map<std::string, std::vector<std::string>>;
+    static auto* remembered = new RememberedLocations;
     return *remembered;
 }
 
@@ -255,9 +273,9 @@ void forgetLocations() {
 namespace {
 
 // The rest of locate: the last name, once the directories are found.
-Location lastNameOf(Location location, const std::vector<Bytes>& names, std::size_t directoryNames,
-                    bool lastName) {
-    if (directoryNames == names.size()) return location;
+void lastNameOf(Location& location, const std::vector<std::string_view>& names,
+                std::size_t directoryNames, bool lastName) {
+    if (directoryNames == names.size()) return;
 
     location.last = names.back();
     if (location.last.find('/') != Bytes::npos) {
@@ -266,17 +284,17 @@ Location lastNameOf(Location location, const std::vector<Bytes>& names, std::siz
         Bytes spelled = location.last;
         for (char& c : spelled) c = c == '/' ? '\x7F' : c;
         location.lastHost = hostSpelling(spelled);
-        return location;
+        return;
     }
     if (hasWildcards(location.last)) {
         location.lastHost = hostSpelling(location.last);
-        return location;
+        return;
     }
     if (!lastName) {
         auto spellings = exactSpellings(location.last);
         location.lastHost = std::move(spellings.first);
         location.exact = spellings.second.empty();
-        return location;
+        return;
     }
     Bytes name = location.last;
     auto found = findEntry(location.directoryPath(), name);
@@ -289,7 +307,6 @@ Location lastNameOf(Location location, const std::vector<Bytes>& names, std::siz
     }
     location.lastExists = found.has_value();
     location.lastHost = found ? *found : hostSpelling(withoutStandIns(name));
-    return location;
 }
 
 // A work file whose bytes are kept in the private directory: there under its own name, which is
@@ -341,13 +358,14 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     const bool absolute = at < path.size() && isSeparator(path[at]);
     if (absolute) ++at;
 
-    // The names of the path; one list for every look-up of the thread, which keeps its room.
-    thread_local std::vector<Bytes> names;
+    // The names of the path, as parts of it; one list for every look-up of the thread, which
+    // keeps its room.
+    thread_local std::vector<std::string_view> names;
     names.clear();
     while (at < path.size()) {
         std::size_t end = at;
         while (end < path.size() && !isSeparator(path[end])) ++end;
-        if (end > at) names.push_back(path.substr(at, end - at));
+        if (end > at) names.emplace_back(path.data() + at, end - at);
         at = end + 1;
     }
     bool endsInDirectory =
@@ -360,14 +378,20 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     // A work file in the root of C: may be kept in the run's private directory instead.
     if (location.drive == 2 && names.size() == 1 && directoryNames == 0 &&
         (absolute || drive.current.empty())) {
-        if (std::string work = privateWorkFileName(names[0]); !work.empty()) {
-            return privateWorkFile(std::move(location), names[0], work, lastName);
+        const Bytes name(names[0]);
+        if (std::string work = privateWorkFileName(name); !work.empty()) {
+            return privateWorkFile(std::move(location), name, work, lastName);
         }
     }
 
-    // The keys of the directory part and of each part of it: remembered under every one.
-    std::string key;
-    key.reserve(path.size() + 2);
+    // The keys of the directory part and of each part of it, remembered under every one: one
+    // string, whose first ends[0] bytes stand for the drive's directory itself (or the current
+    // one) and first ends[k] bytes for the first k names. Both keep their room for the thread's
+    // next look-up.
+    thread_local std::string key;
+    thread_local std::vector<std::size_t> ends;
+    key.clear();
+    ends.clear();
     key += static_cast<char>('A' + location.drive);
     if (!absolute) {
         for (const auto& name : drive.current) {
@@ -376,38 +400,28 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
         }
     }
     key += '\x01';
-    auto& remembered = rememberedLocations();
-    if (lookup == Lookup::Remembered) {
-        // Most often the whole directory part was looked up before (the files of one directory,
-        // one after the other).
-        const std::size_t keyLength = key.size();
-        for (std::size_t k = 0; k < directoryNames; ++k) {
-            key += names[k];
-            key += '\\';
-        }
-        if (auto hit = remembered.find(key); hit != remembered.end()) {
-            location.dirs = hit->second;
-            location.remembered = true;
-            return lastNameOf(std::move(location), names, directoryNames, lastName);
-        }
-        key.resize(keyLength);
-    }
-    // keys[0] stands for the drive's directory itself (or the current one), keys[k] for the
-    // first k names.
-    std::vector<std::string> keys;
-    keys.reserve(directoryNames + 1);
-    keys.push_back(key);
+    ends.push_back(key.size());
     for (std::size_t k = 0; k < directoryNames; ++k) {
         key += names[k];
         key += '\\';
-        keys.push_back(key);
+        ends.push_back(key.size());
     }
+    auto& remembered = rememberedLocations();
+    auto keyOf = [&](std::size_t k) { return std::string_view(key).substr(0, ends[k]); };
+    auto remember = [&](std::size_t k) {
+        if (auto hit = remembered.find(keyOf(k)); hit != remembered.end()) {
+            hit->second = location.dirs;
+        } else {
+            remembered.emplace(keyOf(k), location.dirs);
+        }
+    };
     std::size_t done = 0;
     bool recalled = false;
     if (lookup == Lookup::Remembered) {
-        // The longest part of it looked up before (the whole of it was not).
-        for (std::size_t k = directoryNames; k > 0 && !recalled; --k) {
-            auto hit = remembered.find(keys[k - 1]);
+        // The longest part of it looked up before: most often all of it (the files of one
+        // directory, one after the other).
+        for (std::size_t k = directoryNames + 1; k > 0 && !recalled; --k) {
+            auto hit = remembered.find(keyOf(k - 1));
             if (hit == remembered.end()) continue;
             location.dirs = hit->second;
             location.remembered = true;
@@ -423,11 +437,11 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
         }
         location.directoryLooked = true;
         if (!absolute) location.dirs = drive.current;
-        remembered.insert_or_assign(keys[0], location.dirs);
+        remember(0);
     }
 
     for (std::size_t k = done; k < directoryNames; ++k) {
-        const Bytes& name = names[k];
+        const std::string_view name = names[k];
         if (name == "..") {
             // Never above the drive's own directory.
             if (location.dirs.empty()) {
@@ -438,8 +452,8 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
             location.directoryLooked = false;
         } else if (name != ".") {
             bool looked = false;
-            auto found =
-                findDirectory(location.directoryPath(), name, &location.directoryInfo, &looked);
+            auto found = findDirectory(location.directoryPath(), Bytes(name),
+                                       &location.directoryInfo, &looked);
             if (!found) {
                 location.failure = Condition::PathNotFound;
                 return location;
@@ -448,9 +462,10 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
             location.directoryLooked = looked;
         }
         if (remembered.size() > 16 * 1024) remembered.clear();
-        remembered.insert_or_assign(keys[k + 1], location.dirs);
+        remember(k + 1);
     }
-    return lastNameOf(std::move(location), names, directoryNames, lastName);
+    lastNameOf(location, names, directoryNames, lastName);
+    return location;
 }
 
 Bytes directoryText(int drive) {

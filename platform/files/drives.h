@@ -81,8 +81,10 @@ struct Location {
     bool directoryLooked = false;
     struct stat directoryInfo {};
 
-    std::string directoryPath() const;  // host path of the directory holding the last name
-    std::string hostPath() const;       // host path of the entry (the directory when last is "")
+    // The host path of the directory holding the last name; into `path`, whose room it keeps.
+    std::string directoryPath() const;
+    void directoryPathInto(std::string& path) const;
+    std::string hostPath() const;  // host path of the entry (the directory when last is "")
 };
 
 // Looks the path up; the last name need not exist. Raises nothing: failures are in .failure

@@ -144,7 +144,7 @@ bool hasWildcards(const Bytes& name) {
 bool wildcardMatch(const Bytes& upperPattern, const Bytes& upperName) {
     // "*" alone is every name, as "*.*" is; any other pattern without a dot names an empty
     // extension.
-    if (upperPattern == "*") return true;
+    if (matchesEveryName(upperPattern)) return true;
     const auto [patternName, patternExtension] = nameAndExtension(upperPattern);
     const auto [name, extension] = nameAndExtension(upperName);
     return partMatch(patternName, name) && partMatch(patternExtension, extension);

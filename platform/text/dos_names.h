@@ -36,6 +36,10 @@ Bytes utf8ToCp437(const std::string& text);
 // pattern without a dot names an empty extension, except "*" alone, which is every name like
 // "*.*". Host names longer than 8.3 are matched the same way.
 bool wildcardMatch(const Bytes& upperPattern, const Bytes& upperName);
+// Whether the pattern matches every name ("*" or "*.*"), with no name looked at.
+inline bool matchesEveryName(const Bytes& upperPattern) {
+    return upperPattern == "*" || upperPattern == "*.*";
+}
 bool hasWildcards(const Bytes& name);
 
 // The two exact spellings of a typed name, host form first; the second is empty when it is the
