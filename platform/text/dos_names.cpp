@@ -2,6 +2,7 @@
 // cannot hold, the host spelling of a typed name, and wildcards.
 #include "platform/text/dos_names.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/text/cp437.h"
@@ -48,6 +49,11 @@ int hexValue(char c) {
 }  // namespace
 
 Bytes dosName(const std::string& hostName) {
+    // ASCII is the same in code page 437: only the stand-ins change such a name (most names).
+    if (std::all_of(hostName.begin(), hostName.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return withStandIns(hostName);
+    }
     Bytes out;
     out.reserve(hostName.size());
     const std::string_view rest(hostName);
