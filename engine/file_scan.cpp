@@ -42,14 +42,13 @@ class MatcherLook final : public dos::FileLook {
 };
 // The look installed for the matcher: a window whose bytes another look marked (an older text, or
 // other forms) is searched here.
-std::shared_ptr<const dos::FileLook> currentLook;
+std::uint64_t currentLook = 0;  // the number of the matcher's look as installed
 
 void prepareFor(const Bytes& text, unsigned forms) {
     if (matcherPrepared && matcher.pattern == text && matcher.forms == forms) return;
     prepareMatcher(matcher, text, forms);
     matcherPrepared = true;
-    currentLook = std::make_shared<const MatcherLook>(matcher);
-    dos::installFileLook(currentLook);
+    currentLook = dos::installFileLook(std::make_shared<const MatcherLook>(matcher));
 }
 
 // A block that may hold the text, between its load and its report. Reused, so that the scan
@@ -65,7 +64,7 @@ LoadedBlock block;
 // whole file as read ahead and marked by the look of this matcher; nullopt for any other window.
 std::optional<BlockMatch> markedMatch(std::size_t from) {
     const dos::FileLooked& looked = reader.view.looked;
-    if (!looked.look || looked.look != currentLook || reader.bufferStart != 0 ||
+    if (looked.look == 0 || looked.look != currentLook || reader.bufferStart != 0 ||
         reader.data != reader.view.data || looked.size != reader.bufferSize) {
         return std::nullopt;
     }

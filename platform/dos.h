@@ -266,16 +266,17 @@ class FileLook {
     // on worker threads, several at once: it changes nothing but marks.
     virtual void look(const char* bytes, std::size_t size, std::vector<LookMark>& marks) const = 0;
 };
-// What a look marked in the bytes a view holds: which look it was (nullptr when none looked), the
-// size of the bytes looked through, and the marks.
+// What a look marked in the bytes a view holds: which look it was (the number installFileLook
+// gave it; 0 when none looked), the size of the bytes looked through, and the marks.
 struct FileLooked {
-    std::shared_ptr<const FileLook> look;
+    std::uint64_t look = 0;
     std::size_t size = 0;
     std::vector<LookMark> marks;
 };
-// The look for the files read ahead from now on (nullptr: none). What an older look marked stays
-// with its files; the one who asks tells by FileLooked::look.
-void installFileLook(std::shared_ptr<const FileLook> look);
+// The look for the files read ahead from now on (nullptr: none), and its number, never given
+// before (a number rather than the object itself: no file holds the look). What an older look
+// marked stays with its files; the one who asks tells by FileLooked::look.
+std::uint64_t installFileLook(std::shared_ptr<const FileLook> look);
 
 struct FileView {
     const char* data = nullptr;  // size bytes of the file

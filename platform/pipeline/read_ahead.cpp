@@ -272,6 +272,12 @@ struct Group {
 };
 using GroupPointer = std::shared_ptr<Group>;
 
+// The look installed, with its number (counted from 1).
+struct InstalledLook {
+    std::shared_ptr<const FileLook> look;
+    std::uint64_t number = 0;
+};
+
 struct ReadAhead {
     std::mutex lock;
     std::condition_variable work;
@@ -286,7 +292,7 @@ struct ReadAhead {
     int working = 0;                         // workers on a group or a side job
     void (*sideJob)() = nullptr;             // posted, not yet begun (dos::postWork)
     bool stopped = false;                    // the program ends: no group is begun any more
-    std::shared_ptr<const FileLook> look;    // for the files read from now on
+    InstalledLook look;                      // for the files read from now on
 
     // The program's thread only.
     // Bumped by what makes everything done ahead so far stale (a key wait, an open for writing):
@@ -463,7 +469,7 @@ std::vector<GroupPointer> treeGroups(const Group& group) {
 
 // Opens the group's files, and reads those that are small while the group's bytes allow; the
 // look, when there is one, goes through the bytes of each file read.
-void openFiles(ReadAhead& r, Group& group, const std::shared_ptr<const FileLook>& look) {
+void openFiles(ReadAhead& r, Group& group, const InstalledLook& look) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     // The most this group may read, reserved at once; what it does not use goes back.
     Reservation reserved(r.bytesHeld, kGroupBytes, kWindowBytes);
@@ -494,9 +500,9 @@ void openFiles(ReadAhead& r, Group& group, const std::shared_ptr<const FileLook>
         // Short of the length just seen: the file changes under us; the open reads it itself.
         if (readAll(file.fd.get(), group.bytes.get() + file.offset, size) != size) {
             file.usable = false;
-        } else if (look) {
-            look->look(group.bytes.get() + file.offset, size, file.looked.marks);
-            file.looked.look = look;
+        } else if (look.look) {
+            look.look->look(group.bytes.get() + file.offset, size, file.looked.marks);
+            file.looked.look = look.number;
             file.looked.size = size;
         }
         file.step.publish();
@@ -542,7 +548,7 @@ void await(ReadAhead& r, std::unique_lock<std::mutex>& guard, Ready ready) {
 // A worker's work on a group it has taken up: its directory listed, its files opened and read.
 // Called and left with the lock not held (an exception may leave it held).
 void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex>& guard,
-            const std::shared_ptr<const FileLook>& look) {
+            const InstalledLook& look) {
     if (r.failing.load(std::memory_order_relaxed) > 0 && r.failing.fetch_sub(1) > 0) {
         throw std::bad_alloc();
     }
@@ -635,7 +641,7 @@ void workerBody() {
         }
         group->stage = Group::Stage::Working;
         ++r.working;
-        const std::shared_ptr<const FileLook> look = r.look;
+        const InstalledLook look = r.look;
         // More queued behind it and nobody awake to take it up: the next worker is woken here.
         const bool wakeNext = r.idle > 0 && nextGroup(r) != nullptr;
         guard.unlock();
@@ -1134,7 +1140,7 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
     ReadAhead& r = ahead();
     std::optional<OpenedAhead> opened = takeOpened(r, hostPath);
     if (opened) ++r.taken.files;
-    if (opened && opened->looked.look) ++r.taken.looked;
+    if (opened && opened->looked.look != 0) ++r.taken.looked;
     return opened;
 }
 
@@ -1240,10 +1246,12 @@ void resetReadAhead() {
 
 }  // namespace detail
 
-void installFileLook(std::shared_ptr<const FileLook> look) {
+std::uint64_t installFileLook(std::shared_ptr<const FileLook> look) {
+    static std::uint64_t installed = 0;
     detail::ReadAhead& r = detail::ahead();
     std::lock_guard<std::mutex> guard(r.lock);
-    r.look = std::move(look);
+    r.look = {std::move(look), ++installed};
+    return r.look.number;
 }
 
 namespace {
