@@ -129,10 +129,12 @@ TEST_F(ReadAheadTest, AWorkerThatFailsGivesItsWorkBack) {
     EXPECT_EQ(scanned("C:\\D\\B.TXT"), "beta");
     EXPECT_EQ(dos::testing::takenAhead().listings, 0u);
     EXPECT_EQ(dos::testing::takenAhead().files, 0u);
+    // The other workers go on; with one allowed (SIFTER_THREADS=1) the one that failed was the
+    // only one, and the program opens everything itself.
     dos::expectReads({"C:\\E\\ONE.TXT"});
     letWorkersRun();
     EXPECT_EQ(scanned("C:\\E\\ONE.TXT"), "one");
-    EXPECT_EQ(dos::testing::takenAhead().files, 1u);
+    EXPECT_EQ(dos::testing::takenAhead().files, dos::detail::workerThreadsAllowed() > 1 ? 1u : 0u);
     EXPECT_TRUE(takeConditions().empty());
 }
 
