@@ -56,6 +56,10 @@ constexpr std::size_t kGroupFiles = 16;
 constexpr std::size_t kGroupBytes = 1024 * 1024;
 constexpr std::size_t kWindowBytes = 8 * 1024 * 1024;
 constexpr std::size_t kGroupsAhead = 16;
+// A tree's directories are listed further ahead when they keep no descriptor (more than one
+// worker): each is a few names, and the program takes them one after the other as fast as the
+// workers list them.
+constexpr std::size_t kTreeGroupsAhead = 64;
 // Directories of a tree queued at most (each a few names until a worker lists it).
 constexpr std::size_t kTreeQueued = 64 * 1024;
 
@@ -512,9 +516,11 @@ void openFiles(ReadAhead& r, Group& group, const InstalledLook& look) {
 // The first group within the workers' reach that none has begun; the lock is held.
 GroupPointer nextGroup(ReadAhead& r) {
     if (r.stopped) return nullptr;
-    const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
+    const std::size_t reach = std::min(r.window.size(), kTreeGroupsAhead);
     for (std::size_t i = 0; i < reach; ++i) {
-        if (r.window[i]->stage == Group::Stage::Queued) return r.window[i];
+        const Group& group = *r.window[i];
+        if (group.stage != Group::Stage::Queued) continue;
+        if (i < kGroupsAhead || (group.tree && group.spare)) return r.window[i];
     }
     return nullptr;
 }
@@ -1042,6 +1048,9 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
             std::string_view(group.directory).substr(0, group.directory.size() - 1) != directory) {
             continue;
         }
+        // Groups beyond the workers' reach come into it once this one and those before it go.
+        const bool hadMore =
+            r.window.size() > (group.tree && group.spare ? kTreeGroupsAhead : kGroupsAhead);
         if (group.kind == Group::Kind::Search && i > 0) {
             // Passed by: the directories expected before it, which were not searched.
             letGoOf(r, r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i));
@@ -1059,12 +1068,16 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
             listed->entries = std::move(group.listing);
             group.listing.clear();
         }
+        std::size_t wakes = 0;
         if (group.kind == Group::Kind::Search) {
             auto at = std::find_if(r.window.begin(), r.window.end(),
                                    [&](const GroupPointer& held) { return held.get() == &group; });
             letGoOf(r, at, at + 1);
+            if (hadMore) wakes = offer(r, 1);
         }
         handOverClosing(r);
+        guard.unlock();
+        wake(r, wakes);
         return listed;
     }
     return std::nullopt;
