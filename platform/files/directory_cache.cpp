@@ -127,6 +127,16 @@ std::string_view cacheKey(const std::string& directory) {
     return key;
 }
 
+// The host path of an entry of a directory, made only for a host call.
+std::string entryPath(const std::string& directory, const std::string& host) {
+    std::string path;
+    path.reserve(directory.size() + host.size() + 1);
+    path += directory;
+    if (path.back() != '/') path += '/';
+    path += host;
+    return path;
+}
+
 void closeKept(DirectoryCache& c, KeptDirectory& kept) {
     if (kept.fd >= 0) {
         ::close(kept.fd);
@@ -363,10 +373,7 @@ const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory
             match.full = true;
             if (entry.type != DT_DIR) looked = true;
         } else if (!quickAttributes(entry.type, entry.host, &match.attributes)) {
-            std::string path = directory;
-            if (path.back() != '/') path += '/';
-            path += entry.host;
-            match.attributes = hostAttributes(path, entry.host);
+            match.attributes = hostAttributes(entryPath(directory, entry.host), entry.host);
             if (match.attributes < 0) continue;  // gone since the directory was read
             match.full = true;
             looked = true;
@@ -454,15 +461,8 @@ std::optional<std::string> findDirectory(const std::string& directory, const Byt
     *looked = false;
     if (name.find('/') != Bytes::npos) return std::nullopt;
     auto [spelled, raw] = exactSpellings(name);
-    // The host path of an entry, made only for a host call.
-    auto pathOf = [&](const std::string& host) {
-        std::string path = directory;
-        if (path.back() != '/') path += '/';
-        path += host;
-        return path;
-    };
     auto isDirectory = [&](const std::string& host) {
-        *looked = stat(pathOf(host).c_str(), info) == 0;
+        *looked = stat(entryPath(directory, host).c_str(), info) == 0;
         return *looked && S_ISDIR(info->st_mode);
     };
 
@@ -505,7 +505,7 @@ std::optional<std::string> findDirectory(const std::string& directory, const Byt
         for (const std::string* host : {&spelled, &raw}) {
             if (host->empty()) continue;
             if (isDirectory(*host)) return *host;
-            if (*looked || entryExists(pathOf(*host))) return std::nullopt;
+            if (*looked || entryExists(entryPath(directory, *host))) return std::nullopt;
         }
     }
     auto found = foldedEntry(directory, name);

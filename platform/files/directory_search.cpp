@@ -29,14 +29,14 @@ void resetSearch() {
     // Keeps the room the names and the paths took: the next search needs as much.
     Search& found = search();
     Search fresh;
-    fresh.names = std::move(found.names);
-    fresh.names.clear();
-    fresh.directory = std::move(found.directory);
-    fresh.directory.clear();
-    fresh.prefix = std::move(found.prefix);
-    fresh.prefix.clear();
-    fresh.root = std::move(found.root);
-    fresh.root.clear();
+    auto keepRoom = [](auto& into, auto& from) {
+        into = std::move(from);
+        into.clear();
+    };
+    keepRoom(fresh.names, found.names);
+    keepRoom(fresh.directory, found.directory);
+    keepRoom(fresh.prefix, found.prefix);
+    keepRoom(fresh.root, found.root);
     found = std::move(fresh);
 }
 

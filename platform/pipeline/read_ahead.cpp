@@ -239,6 +239,11 @@ struct Group {
 
     // Whether a worker lists a directory for it.
     bool lists() const { return kind == Kind::Listing || kind == Kind::Search; }
+    // A tree's directory with more than one worker: listed without its descriptor (its worker
+    // closes it; a tree holds far more than the program keeps open), so it may go further ahead.
+    bool treeWithoutDescriptor() const { return tree && spare; }
+    // How far into the window the workers may take it up.
+    std::size_t reach() const { return treeWithoutDescriptor() ? kTreeGroupsAhead : kGroupsAhead; }
 
     // Whether an open of the host path may be one of this group's; the lock is held.
     bool mayHold(const std::string& host) const {
@@ -425,7 +430,7 @@ std::vector<File> listPattern(Group& group) {
     entries.shrink_to_fit();
     // The program looks at them only once the group is listed.
     group.listingRead = true;
-    if (!group.tree || !group.spare) group.listedFd = std::move(fd);
+    if (!group.treeWithoutDescriptor()) group.listedFd = std::move(fd);
     group.listedInfo = info;
     group.listing = std::move(entries);
     // A directory to be searched opens none of its files.
@@ -520,7 +525,7 @@ GroupPointer nextGroup(ReadAhead& r) {
     for (std::size_t i = 0; i < reach; ++i) {
         const Group& group = *r.window[i];
         if (group.stage != Group::Stage::Queued) continue;
-        if (i < kGroupsAhead || (group.tree && group.spare)) return r.window[i];
+        if (i < group.reach()) return r.window[i];
     }
     return nullptr;
 }
@@ -1049,8 +1054,7 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
             continue;
         }
         // Groups beyond the workers' reach come into it once this one and those before it go.
-        const bool hadMore =
-            r.window.size() > (group.tree && group.spare ? kTreeGroupsAhead : kGroupsAhead);
+        const bool hadMore = r.window.size() > group.reach();
         if (group.kind == Group::Kind::Search && i > 0) {
             // Passed by: the directories expected before it, which were not searched.
             letGoOf(r, r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i));
