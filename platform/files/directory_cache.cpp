@@ -64,7 +64,7 @@ bool tooRecent(const Stamp& stamp) {
 }
 
 struct KeptDirectory {
-    std::vector<HostEntry> entries;
+    HostEntries entries;
     Stamp stamp;
     bool trusted = false;  // false: read again at the next call
     int fd = -1;
@@ -77,7 +77,8 @@ struct KeptDirectory {
     std::vector<MatchedEntry> matches;
     std::uint64_t matchedIn = 0;  // the quiet stretch the matches' attributes are of
     bool matchesLooked = false;   // some came from a look at an entry (a link's, say)
-    std::unordered_map<std::string, std::size_t> byHost;  // made when first needed
+    // Made when first needed; its keys are views of the entries' names.
+    std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> byHost;
 };
 
 // Bounds: the entries of this many names in all, this many descriptors open.
@@ -128,7 +129,7 @@ std::string_view cacheKey(const std::string& directory) {
 }
 
 // The host path of an entry of a directory, made only for a host call.
-std::string entryPath(const std::string& directory, const std::string& host) {
+std::string entryPath(const std::string& directory, std::string_view host) {
     std::string path;
     path.reserve(directory.size() + host.size() + 1);
     path += directory;
@@ -188,32 +189,62 @@ void trim(DirectoryCache& c) {
 
 }  // namespace
 
-bool readEntries(int fd, std::vector<HostEntry>& entries, bool attributes) {
+void HostEntries::add(std::string& text, std::string_view host, std::string_view name,
+                      std::string_view folded, unsigned char type, int attributes) {
+    HostEntry& entry = entries_.emplace_back();
+    entry.type = type;
+    entry.attributes = attributes;
+    entry.hostSize_ = static_cast<std::uint16_t>(host.size());
+    entry.nameSize_ = static_cast<std::uint16_t>(name.size());
+    entry.foldedSize_ = static_cast<std::uint16_t>(folded.size());
+    entry.nameIsHost_ = name == host;
+    entry.foldedIsName_ = folded == name;
+    text.append(host);
+    if (!entry.nameIsHost_) text.append(name);
+    if (!entry.foldedIsName_) text.append(folded);
+}
+
+void HostEntries::done(std::string_view text) {
+    text_ = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(text.size(), 1));
+    std::copy(text.begin(), text.end(), text_.get());
+    entries_.shrink_to_fit();
+    const char* at = text_.get();
+    for (HostEntry& entry : entries_) {
+        entry.text_ = at;
+        at += entry.hostSize_ + (entry.nameIsHost_ ? 0 : entry.nameSize_) +
+              (entry.foldedIsName_ ? 0 : entry.foldedSize_);
+    }
+}
+
+bool readEntries(int fd, HostEntries& entries, bool attributes) {
     // One buffer for each thread that reads directories.
     thread_local std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(64 * 1024);
+    // The entries' names, gathered before the listing takes them (its room is kept).
+    thread_local std::string text;
+    text.clear();
     for (;;) {
         const ssize_t got = getdents64(fd, buffer.get(), 64 * 1024);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
-        if (got == 0) return true;
+        if (got == 0) break;
         for (ssize_t at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
             at += entry->d_reclen;
-            std::string host = entry->d_name;
+            const std::string host = entry->d_name;
             if (host == "." || host == "..") continue;
-            Bytes name = dosName(host);
-            Bytes folded = upperCase(name);
+            const Bytes name = dosName(host);
             const int looked =
                 attributes && entry->d_type != DT_REG ? hostAttributesAt(fd, host) : -1;
-            entries.push_back(
-                {std::move(host), std::move(name), std::move(folded), entry->d_type, looked});
+            entries.add(text, host, name, upperCase(name), entry->d_type, looked);
         }
     }
+    entries.done(text);
+    return true;
 }
 
 namespace {
 
-const std::vector<HostEntry> kNoEntries;
+const HostEntries kNoEntries;
 
 // The entry of a directory for a name typed with case ignored (the first in byte order when
 // several match).
@@ -222,15 +253,15 @@ std::optional<std::string> foldedEntry(const std::string& directory, const Bytes
     int error = 0;
     std::optional<std::string> best;
     for (const auto& entry : readHostDirectory(directory, &error)) {
-        if (entry.folded == folded && (!best || entry.host < *best)) best = entry.host;
+        if (entry.folded() == folded && (!best || entry.host() < *best)) best = entry.host();
     }
     return best;
 }
 
 // readHostDirectory's read, and in *placed the directory kept for it (nullptr when it is not
 // kept: larger than the whole bound).
-const std::vector<HostEntry>& readKept(const std::string& directory, int* error,
-                                       const struct stat* fresh, KeptDirectory** placed) {
+const HostEntries& readKept(const std::string& directory, int* error, const struct stat* fresh,
+                            KeptDirectory** placed) {
     *error = 0;
     *placed = nullptr;
     DirectoryCache& c = cache();
@@ -312,7 +343,7 @@ const std::vector<HostEntry>& readKept(const std::string& directory, int* error,
     if (kept.entries.size() > kMostEntries) {
         // Bigger than the whole bound: used once, not kept.
         if (fd >= 0) ::close(fd);
-        static std::vector<HostEntry> once;
+        static HostEntries once;
         once = std::move(kept.entries);
         return once;
     }
@@ -336,8 +367,8 @@ const std::vector<HostEntry>& readKept(const std::string& directory, int* error,
 
 }  // namespace
 
-const std::vector<HostEntry>& readHostDirectory(const std::string& directory, int* error,
-                                                const struct stat* fresh) {
+const HostEntries& readHostDirectory(const std::string& directory, int* error,
+                                     const struct stat* fresh) {
     KeptDirectory* kept = nullptr;
     return readKept(directory, error, fresh, &kept);
 }
@@ -348,7 +379,7 @@ const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory
     static const std::vector<MatchedEntry> kNoMatches;
     // Not kept when larger than the bound: matched for this once.
     KeptDirectory* kept = nullptr;
-    const std::vector<HostEntry>& entries = readKept(directory, error, fresh, &kept);
+    const HostEntries& entries = readKept(directory, error, fresh, &kept);
     if (*error != 0) return kNoMatches;
     DirectoryCache& c = cache();
     if (kept != nullptr && kept->matched && kept->matchedPattern == folded) {
@@ -366,14 +397,15 @@ const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory
     matches.reserve(entries.size());
     bool looked = false;
     for (const HostEntry& entry : entries) {
-        if (!everyName && !wildcardMatch(folded, entry.folded)) continue;
+        if (!everyName && !wildcardMatch(folded, entry.folded())) continue;
         MatchedEntry match{&entry, 0, false};
         if (entry.attributes >= 0 && attributesHold) {
             match.attributes = entry.attributes;
             match.full = true;
             if (entry.type != DT_DIR) looked = true;
-        } else if (!quickAttributes(entry.type, entry.host, &match.attributes)) {
-            match.attributes = hostAttributes(entryPath(directory, entry.host), entry.host);
+        } else if (!quickAttributes(entry.type, entry.host(), &match.attributes)) {
+            match.attributes =
+                hostAttributes(entryPath(directory, entry.host()), std::string(entry.host()));
             if (match.attributes < 0) continue;  // gone since the directory was read
             match.full = true;
             looked = true;
@@ -407,7 +439,7 @@ const std::vector<MatchedEntry>* keptMatches(const std::string& directory, const
     return &at->second.matches;
 }
 
-const std::vector<HostEntry>* keptEntries(const std::string& directory) {
+const HostEntries* keptEntries(const std::string& directory) {
     DirectoryCache& c = cache();
     auto at = c.kept.find(cacheKey(directory));
     return at == c.kept.end() ? nullptr : &at->second.entries;
@@ -473,19 +505,20 @@ std::optional<std::string> findDirectory(const std::string& directory, const Byt
         KeptDirectory& kept = quiet->second;
         // A small directory is looked through; a large one gets an index of its names.
         const bool indexed = kept.entries.size() > kScannedEntries;
-        if (indexed && kept.byHost.empty()) {
-            kept.byHost.reserve(kept.entries.size());
+        if (indexed && !kept.byHost) {
+            kept.byHost = std::make_unique<std::unordered_map<std::string_view, std::size_t>>();
+            kept.byHost->reserve(kept.entries.size());
             for (std::size_t k = 0; k < kept.entries.size(); ++k) {
-                kept.byHost.emplace(kept.entries[k].host, k);
+                kept.byHost->emplace(kept.entries[k].host(), k);
             }
         }
         auto entryOf = [&](const std::string& host) -> const HostEntry* {
             if (indexed) {
-                auto hit = kept.byHost.find(host);
-                return hit == kept.byHost.end() ? nullptr : &kept.entries[hit->second];
+                auto hit = kept.byHost->find(host);
+                return hit == kept.byHost->end() ? nullptr : &kept.entries[hit->second];
             }
             for (const HostEntry& entry : kept.entries) {
-                if (entry.host == host) return &entry;
+                if (entry.host() == host) return &entry;
             }
             return nullptr;
         };

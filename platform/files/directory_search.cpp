@@ -132,7 +132,8 @@ Bytes findFirst(const Bytes& spec, int attributes) {
     found.names.reserve(matches->size());
     for (const detail::MatchedEntry& match : *matches) {
         if (!detail::admitted(match.attributes, attributes)) continue;
-        found.names.push_back({match.entry->name, match.entry->host, match.attributes, match.full});
+        found.names.push_back({Bytes(match.entry->name()), std::string(match.entry->host()),
+                               match.attributes, match.full});
     }
     return findNext();
 }
@@ -263,7 +264,7 @@ void deleteFiles(const Bytes& spec) {
         }
         Bytes pattern = upperCase(location.last);
         for (const auto& entry : entries) {
-            if (detail::wildcardMatch(pattern, entry.folded)) consider(entry.host);
+            if (detail::wildcardMatch(pattern, entry.folded())) consider(std::string(entry.host()));
         }
     } else if (location.lastExists) {
         consider(location.lastHost);

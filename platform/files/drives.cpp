@@ -124,7 +124,7 @@ int hostAttributesAt(int directory, const std::string& name) {
     });
 }
 
-bool quickAttributes(unsigned char type, const std::string& name, int* attributes) {
+bool quickAttributes(unsigned char type, std::string_view name, int* attributes) {
     int hidden = !name.empty() && name[0] == '.' ? attr::kHidden : 0;
     switch (type) {
         case DT_REG:
@@ -253,10 +253,25 @@ std::string Location::hostPath() const {
 namespace {
 
 // Directory parts looked up before: (drive, current directory for a relative part, the names as
-// typed) to the host names they led to. Only successes are kept; a remembered one that fails
-// later is looked up afresh by its user.
-using RememberedLocations =
-    std::unordered_map<std::string, std::vector<std::string>, PathHash, std::equal_to<>>;
+// typed) to the host names they led to, each followed by a '/' (no host name holds one): a tree
+// remembers thousands. Only successes are kept; a remembered one that fails later is looked up
+// afresh by its user.
+using RememberedLocations = std::unordered_map<std::string, std::string, PathHash, std::equal_to<>>;
+
+std::string joinedDirectories(const std::vector<std::string>& dirs) {
+    std::string joined;
+    for (const std::string& dir : dirs) joined.append(dir).append(1, '/');
+    return joined;
+}
+
+void splitDirectories(std::string_view joined, std::vector<std::string>& dirs) {
+    dirs.clear();
+    for (std::size_t from = 0; from < joined.size();) {
+        const std::size_t end = joined.find('/', from);
+        dirs.emplace_back(joined.substr(from, end - from));
+        from = end + 1;
+    }
+}
 
 RememberedLocations& rememberedLocations() {
     // Never destroyed, as the directory cache.
@@ -410,9 +425,9 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     auto keyOf = [&](std::size_t k) { return std::string_view(key).substr(0, ends[k]); };
     auto remember = [&](std::size_t k) {
         if (auto hit = remembered.find(keyOf(k)); hit != remembered.end()) {
-            hit->second = location.dirs;
+            hit->second = joinedDirectories(location.dirs);
         } else {
-            remembered.emplace(keyOf(k), location.dirs);
+            remembered.emplace(keyOf(k), joinedDirectories(location.dirs));
         }
     };
     std::size_t done = 0;
@@ -423,7 +438,7 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
         for (std::size_t k = directoryNames + 1; k > 0 && !recalled; --k) {
             auto hit = remembered.find(keyOf(k - 1));
             if (hit == remembered.end()) continue;
-            location.dirs = hit->second;
+            splitDirectories(hit->second, location.dirs);
             location.remembered = true;
             done = k - 1;
             recalled = true;

@@ -27,7 +27,7 @@ int followedAttributes(const struct stat& info, const std::string& name);
 int hostAttributesAt(int directory, const std::string& name);
 // Whether an entry of this type and name can be in a search without looking it up further;
 // false when the entry has to be looked up with hostAttributes.
-bool quickAttributes(unsigned char type, const std::string& name, int* attributes);
+bool quickAttributes(unsigned char type, std::string_view name, int* attributes);
 
 // Whether an entry with these attributes is returned for an attribute set: hidden, system and
 // directory entries only when the set holds their bit.

@@ -54,7 +54,7 @@ std::string expectedHost(const Bytes& path);
 struct ListedAhead {
     int fd = -1;
     struct stat info {};
-    std::vector<HostEntry> entries;
+    HostEntries entries;
 };
 
 // The host directory (no '/' at its end) as read ahead, when it was; a read still going on is

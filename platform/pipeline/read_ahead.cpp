@@ -232,7 +232,7 @@ struct Group {
     bool listingRead = false;
     Descriptor listedFd;
     struct stat listedInfo {};
-    std::vector<HostEntry> listing;
+    HostEntries listing;
     // Changed under the lock; looked at without it too, by a program about to wait.
     enum class Stage { Queued, Working, Done };
     std::atomic<Stage> stage = Stage::Queued;
@@ -371,11 +371,10 @@ void Descriptor::letGo() noexcept {
 
 // The entries of a listing the pattern matches and `keep` admits, in find-first's order.
 template <typename Keep>
-std::vector<const HostEntry*> matching(const std::vector<HostEntry>& entries, const Bytes& folded,
-                                       Keep keep) {
+std::vector<const HostEntry*> matching(const HostEntries& entries, const Bytes& folded, Keep keep) {
     std::vector<const HostEntry*> found;
     for (const HostEntry& entry : entries) {
-        if (keep(entry) && wildcardMatch(folded, entry.folded)) found.push_back(&entry);
+        if (keep(entry) && wildcardMatch(folded, entry.folded())) found.push_back(&entry);
     }
     std::sort(found.begin(), found.end(),
               [](const HostEntry* a, const HostEntry* b) { return inSearchOrder(*a, *b); });
@@ -385,30 +384,30 @@ std::vector<const HostEntry*> matching(const std::vector<HostEntry>& entries, co
 // The ordinary files among a directory's entries that a find-first of the pattern would give
 // (hidden ones too), in its order; entries whose kind the directory read does not tell are left
 // to the program.
-std::vector<const HostEntry*> patternEntries(const std::vector<HostEntry>& entries,
-                                             const Bytes& folded) {
+std::vector<const HostEntry*> patternEntries(const HostEntries& entries, const Bytes& folded) {
     return matching(entries, folded, [](const HostEntry& entry) { return entry.type == DT_REG; });
 }
 
-std::vector<File> patternFiles(const std::vector<HostEntry>& entries, const std::string& directory,
+std::vector<File> patternFiles(const HostEntries& entries, const std::string& directory,
                                const Bytes& folded) {
     const std::vector<const HostEntry*> found = patternEntries(entries, folded);
     std::vector<File> files(found.size());
-    for (std::size_t i = 0; i < found.size(); ++i) files[i].host = directory + found[i]->host;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        files[i].host.append(directory).append(found[i]->host());
     return files;
 }
 
 // The groups of a pattern whose directory the program has read already: its files by name, a
 // Known group of the first ones and Later groups for the rest, added to groups.
 void addKnownGroups(std::vector<GroupPointer>& groups, Bytes path, const std::string& directory,
-                    const std::vector<const std::string*>& names) {
+                    const std::vector<std::string_view>& names) {
     for (std::size_t from = 0; from < names.size(); from += kGroupFiles) {
         auto group = std::make_shared<Group>();
         group->kind = from == 0 ? Group::Kind::Known : Group::Kind::Later;
         group->directory = directory;
         const auto end = std::min(names.size(), from + kGroupFiles);
         group->names.reserve(end - from);
-        for (std::size_t i = from; i < end; ++i) group->names.push_back(*names[i]);
+        for (std::size_t i = from; i < end; ++i) group->names.emplace_back(names[i]);
         group->paths.push_back(end == names.size() ? std::move(path) : path);
         groups.push_back(std::move(group));
     }
@@ -421,13 +420,11 @@ std::vector<File> listPattern(Group& group) {
     if (!fd.open()) return {};
     // A directory to be searched is a tree's: the lister wants its directories' attribute bytes.
     struct stat info {};
-    std::vector<HostEntry> entries;
+    HostEntries entries;
     if (fstat(fd.get(), &info) != 0 ||
         !readEntries(fd.get(), entries, group.kind == Group::Kind::Search)) {
         return {};
     }
-    // Kept for the run, a tree's by the thousand: no room to spare.
-    entries.shrink_to_fit();
     // The program looks at them only once the group is listed.
     group.listingRead = true;
     if (!group.treeWithoutDescriptor()) group.listedFd = std::move(fd);
@@ -467,9 +464,9 @@ std::vector<GroupPointer> treeGroups(const Group& group) {
         auto next = std::make_shared<Group>();
         next->kind = Group::Kind::Search;
         next->tree = true;
-        next->directory = group.directory + entry->host + '/';
+        next->directory.append(group.directory).append(entry->host()).append(1, '/');
         next->folded = group.folded;
-        next->treeDirectory = group.treeDirectory + entry->name + '\\';
+        next->treeDirectory.append(group.treeDirectory).append(entry->name()).append(1, '\\');
         next->paths.push_back(next->treeDirectory + group.folded);
         below.push_back(std::move(next));
     }
@@ -776,21 +773,21 @@ void topUp(ReadAhead& r) {
         Bytes pattern;
         if (!resolve(path, &host, &pattern)) continue;
         if (!pattern.empty() && !r.listOnly) {
-            if (const std::vector<HostEntry>* entries = keptEntries(host)) {
+            if (const HostEntries* entries = keptEntries(host)) {
                 // A directory the program has read already (the walk's, a search's before): its
                 // files are known, and only they are left to the workers.
                 run = nullptr;
                 // The host names, each copied once, into its group (the room kept for the next).
-                static std::vector<const std::string*> names;
+                static std::vector<std::string_view> names;
                 names.clear();
                 if (const std::vector<MatchedEntry>* matched = keptMatches(host, pattern)) {
                     // Matched and sorted already, by the program's own search of it.
                     for (const MatchedEntry& match : *matched) {
-                        if (match.entry->type == DT_REG) names.push_back(&match.entry->host);
+                        if (match.entry->type == DT_REG) names.push_back(match.entry->host());
                     }
                 } else {
                     for (const HostEntry* entry : patternEntries(*entries, pattern)) {
-                        names.push_back(&entry->host);
+                        names.push_back(entry->host());
                     }
                 }
                 addKnownGroups(fresh, std::move(path), host, names);

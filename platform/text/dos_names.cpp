@@ -147,7 +147,7 @@ bool hasWildcards(const Bytes& name) {
     return name.find_first_of("*?") != Bytes::npos;
 }
 
-bool wildcardMatch(const Bytes& upperPattern, const Bytes& upperName) {
+bool wildcardMatch(std::string_view upperPattern, std::string_view upperName) {
     // "*" alone is every name, as "*.*" is; any other pattern without a dot names an empty
     // extension.
     if (matchesEveryName(upperPattern)) return true;

@@ -35,9 +35,9 @@ Bytes utf8ToCp437(const std::string& text);
 // of its part. "*." and "NAME." name an empty extension, ".*" any extension or none, and a
 // pattern without a dot names an empty extension, except "*" alone, which is every name like
 // "*.*". Host names longer than 8.3 are matched the same way.
-bool wildcardMatch(const Bytes& upperPattern, const Bytes& upperName);
+bool wildcardMatch(std::string_view upperPattern, std::string_view upperName);
 // Whether the pattern matches every name ("*" or "*.*"), with no name looked at.
-inline bool matchesEveryName(const Bytes& upperPattern) {
+inline bool matchesEveryName(std::string_view upperPattern) {
     return upperPattern == "*" || upperPattern == "*.*";
 }
 bool hasWildcards(const Bytes& name);
