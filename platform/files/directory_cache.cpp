@@ -373,22 +373,21 @@ const HostEntries& readHostDirectory(const std::string& directory, int* error,
     return readKept(directory, error, fresh, &kept);
 }
 
-const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory,
-                                                    const Bytes& folded, int* error,
-                                                    const struct stat* fresh) {
+DirectoryMatch matchHostDirectory(const std::string& directory, const Bytes& folded, int* error,
+                                  const struct stat* fresh) {
     static const std::vector<MatchedEntry> kNoMatches;
     // Not kept when larger than the bound: matched for this once.
     KeptDirectory* kept = nullptr;
     const HostEntries& entries = readKept(directory, error, fresh, &kept);
-    if (*error != 0) return kNoMatches;
+    if (*error != 0) return {&kNoEntries, &kNoMatches};
     DirectoryCache& c = cache();
     if (kept != nullptr && kept->matched && kept->matchedPattern == folded) {
-        if (kept->matchedIn == c.stretch) return kept->matches;
+        if (kept->matchedIn == c.stretch) return {&entries, &kept->matches};
         if (!kept->matchesLooked) {
             // The directory is as it was, so are its entries' kinds; a read-only bit may not be.
             for (MatchedEntry& match : kept->matches) match.full = false;
             kept->matchedIn = c.stretch;
-            return kept->matches;
+            return {&entries, &kept->matches};
         }
     }
     const bool attributesHold = kept == nullptr || kept->readIn == c.stretch;
@@ -396,47 +395,49 @@ const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory
     std::vector<MatchedEntry> matches;
     matches.reserve(entries.size());
     bool looked = false;
-    for (const HostEntry& entry : entries) {
+    for (std::uint32_t index = 0; index < entries.size(); ++index) {
+        const HostEntry& entry = entries[index];
         if (!everyName && !wildcardMatch(folded, entry.folded())) continue;
-        MatchedEntry match{&entry, 0, false};
+        int attributes = 0;
+        bool full = false;
         if (entry.attributes >= 0 && attributesHold) {
-            match.attributes = entry.attributes;
-            match.full = true;
+            attributes = entry.attributes;
+            full = true;
             if (entry.type != DT_DIR) looked = true;
-        } else if (!quickAttributes(entry.type, entry.host(), &match.attributes)) {
-            match.attributes =
+        } else if (!quickAttributes(entry.type, entry.host(), &attributes)) {
+            attributes =
                 hostAttributes(entryPath(directory, entry.host()), std::string(entry.host()));
-            if (match.attributes < 0) continue;  // gone since the directory was read
-            match.full = true;
+            if (attributes < 0) continue;  // gone since the directory was read
+            full = true;
             looked = true;
         }
-        matches.push_back(match);
+        matches.push_back({index, static_cast<std::int16_t>(attributes), full});
     }
-    std::sort(matches.begin(), matches.end(), [](const MatchedEntry& a, const MatchedEntry& b) {
-        return inSearchOrder(*a.entry, *b.entry);
+    std::sort(matches.begin(), matches.end(), [&](const MatchedEntry& a, const MatchedEntry& b) {
+        return inSearchOrder(entries[a.index], entries[b.index]);
     });
     // Kept with the directory: room for every entry only where most matched.
     if (matches.size() < matches.capacity() / 2) matches.shrink_to_fit();
     if (kept == nullptr) {
         static std::vector<MatchedEntry> once;
         once = std::move(matches);
-        return once;
+        return {&entries, &once};
     }
     kept->matched = true;
     kept->matchedPattern = folded;
     kept->matches = std::move(matches);
     kept->matchedIn = c.stretch;
     kept->matchesLooked = looked;
-    return kept->matches;
+    return {&entries, &kept->matches};
 }
 
-const std::vector<MatchedEntry>* keptMatches(const std::string& directory, const Bytes& folded) {
+std::optional<DirectoryMatch> keptMatches(const std::string& directory, const Bytes& folded) {
     DirectoryCache& c = cache();
     auto at = c.kept.find(cacheKey(directory));
     if (at == c.kept.end() || !at->second.matched || at->second.matchedPattern != folded) {
-        return nullptr;
+        return std::nullopt;
     }
-    return &at->second.matches;
+    return DirectoryMatch{&at->second.entries, &at->second.matches};
 }
 
 const HostEntries* keptEntries(const std::string& directory) {

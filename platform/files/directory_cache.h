@@ -92,12 +92,20 @@ struct PathHash {
     }
 };
 
-// An entry a pattern matched, with its attribute byte: all of it when `full`, otherwise all but
-// the read-only bit (which only a look at the entry gives).
+// An entry a pattern matched, by its place among its directory's entries, with its attribute
+// byte: all of it when `full`, otherwise all but the read-only bit (which only a look at the entry
+// gives).
 struct MatchedEntry {
-    const HostEntry* entry;
-    int attributes;
+    std::uint32_t index;
+    std::int16_t attributes;
     bool full;
+};
+
+// What a pattern matched in a directory: its entries, and those matched in find-first's order.
+struct DirectoryMatch {
+    const HostEntries* entries;
+    const std::vector<MatchedEntry>* matches;
+    const HostEntry& entry(const MatchedEntry& match) const { return (*entries)[match.index]; }
 };
 
 // Every entry of a host directory except "." and "..", in the order the host lists them;
@@ -118,12 +126,11 @@ bool readEntries(int fd, HostEntries& entries, bool attributes = false);
 // The match is made once and kept with the directory for as long as it stays as it was and the
 // same pattern is asked for; the attribute bytes that took a look at an entry only within the
 // quiet stretch they were taken in. Valid until the next call of any of these functions.
-const std::vector<MatchedEntry>& matchHostDirectory(const std::string& directory,
-                                                    const Bytes& folded, int* error,
-                                                    const struct stat* fresh = nullptr);
+DirectoryMatch matchHostDirectory(const std::string& directory, const Bytes& folded, int* error,
+                                  const struct stat* fresh = nullptr);
 // The match of a pattern kept for a directory, as it was made (no look at the directory now);
-// nullptr when none is kept for that pattern.
-const std::vector<MatchedEntry>* keptMatches(const std::string& directory, const Bytes& folded);
+// nothing when none is kept for that pattern.
+std::optional<DirectoryMatch> keptMatches(const std::string& directory, const Bytes& folded);
 // The entries kept of a directory read before, as they were read (no look at the directory
 // now, so they may be old); nullptr when none are kept. Valid until the next call of
 // readHostDirectory.

@@ -104,7 +104,7 @@ Bytes findFirst(const Bytes& spec, int attributes) {
     // The host directory, kept with its '/' for the search's names.
     std::string& directory = found.directory;
     location.directoryPathInto(directory);
-    const std::vector<detail::MatchedEntry>* matches = &detail::matchHostDirectory(
+    detail::DirectoryMatch matched = detail::matchHostDirectory(
         directory, folded, &error, location.directoryLooked ? &location.directoryInfo : nullptr);
     if (error != 0 && location.remembered) {
         // The directories remembered may have gone since: look them up again.
@@ -114,7 +114,7 @@ Bytes findFirst(const Bytes& spec, int attributes) {
             return {};
         }
         location.directoryPathInto(directory);
-        matches = &detail::matchHostDirectory(
+        matched = detail::matchHostDirectory(
             directory, folded, &error,
             location.directoryLooked ? &location.directoryInfo : nullptr);
     }
@@ -129,11 +129,12 @@ Bytes findFirst(const Bytes& spec, int attributes) {
         found.drive = location.drive;
         found.root.assign(location.root);
     }
-    found.names.reserve(matches->size());
-    for (const detail::MatchedEntry& match : *matches) {
+    found.names.reserve(matched.matches->size());
+    for (const detail::MatchedEntry& match : *matched.matches) {
         if (!detail::admitted(match.attributes, attributes)) continue;
-        found.names.push_back({Bytes(match.entry->name()), std::string(match.entry->host()),
-                               match.attributes, match.full});
+        const detail::HostEntry& entry = matched.entry(match);
+        found.names.push_back(
+            {Bytes(entry.name()), std::string(entry.host()), match.attributes, match.full});
     }
     return findNext();
 }

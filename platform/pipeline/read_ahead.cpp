@@ -780,10 +780,11 @@ void topUp(ReadAhead& r) {
                 // The host names, each copied once, into its group (the room kept for the next).
                 static std::vector<std::string_view> names;
                 names.clear();
-                if (const std::vector<MatchedEntry>* matched = keptMatches(host, pattern)) {
+                if (const std::optional<DirectoryMatch> matched = keptMatches(host, pattern)) {
                     // Matched and sorted already, by the program's own search of it.
-                    for (const MatchedEntry& match : *matched) {
-                        if (match.entry->type == DT_REG) names.push_back(match.entry->host());
+                    for (const MatchedEntry& match : *matched->matches) {
+                        const HostEntry& entry = matched->entry(match);
+                        if (entry.type == DT_REG) names.push_back(entry.host());
                     }
                 } else {
                     for (const HostEntry* entry : patternEntries(*entries, pattern)) {
