@@ -54,7 +54,9 @@ void refillChunk() {
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(0, r.limit - r.position)));
     dos::viewNext(state.scanStream, wanted, r.buffer, r.view);
-    r.data = r.view.data != nullptr ? r.view.data : r.buffer;
+    // A view of no bytes at all is of a file read ahead that holds nothing the look wants: only
+    // its marks are looked at (markedMatch).
+    r.data = r.view.data != nullptr || r.view.size > 0 ? r.view.data : r.buffer;
     r.bufferSize = r.view.size;
     // A file that shrank, or a failed read the trap passed over: this is where it ends now.
     if (r.bufferSize < wanted) r.limit = r.position + static_cast<std::int64_t>(r.bufferSize);

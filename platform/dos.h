@@ -279,7 +279,9 @@ struct FileLooked {
 std::uint64_t installFileLook(std::shared_ptr<const FileLook> look);
 
 struct FileView {
-    const char* data = nullptr;  // size bytes of the file
+    // size bytes of the file; nullptr with a size when the whole file was read ahead and the look
+    // installed now marked nothing in it: its bytes were not kept, and `looked` says all of them.
+    const char* data = nullptr;
     std::size_t size = 0;
     int mapping = -1;  // the platform's record of the mapped pages; -1 when the bytes were read
     std::shared_ptr<const char> held;  // bytes read ahead that data points into
@@ -511,6 +513,7 @@ struct TakenAhead {
     std::size_t files = 0;
     std::size_t listings = 0;
     std::size_t looked = 0;  // files of those that a worker looked through too (installFileLook)
+    std::size_t bytesLeftOut = 0;  // and of those, the ones it kept no bytes of (nothing marked)
 };
 TakenAhead takenAhead();
 // Until the next startForTests, an open or directory search that was expected waits for a worker

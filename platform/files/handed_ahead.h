@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,15 +20,20 @@ namespace dos::detail {
 // Files larger than this are opened ahead but not read: their scan maps them.
 constexpr std::size_t kReadAheadAtMost = 256 * 1024;
 
-// An ordinary file opened ahead for reading: its descriptor (standing at its end when the bytes
-// were read, otherwise at 0), the stat of it taken after the open, all its bytes when they were
-// read, and what the look installed then marked in them (installFileLook), when there was one.
+// An ordinary file opened ahead for reading: its descriptor (standing at its end when the file
+// was read, otherwise at 0), the stat of it taken after the open, whether it was read whole, and
+// then what the look installed at the time marked in it (installFileLook), when there was one,
+// and its bytes, unless that look marked nothing in them.
 struct OpenedAhead {
     int fd = -1;
     struct stat info {};
+    bool read = false;
     std::shared_ptr<const char> bytes;  // info.st_size bytes, or nullptr
     FileLooked looked;
 };
+
+// The number of the look installed now (installFileLook); 0 when none is.
+std::uint64_t installedLook();
 
 // What was done ahead for the host path an open for reading is about to open; nothing when
 // nothing was, or what was done may no longer stand (the file is one this program writes, or the

@@ -51,9 +51,10 @@ struct OpenFile {
     std::optional<detail::OpenedAhead> ahead;
 };
 
-// Drops the bytes read ahead for the stream, and what was marked in them.
+// Drops what was read ahead for the stream, and what was marked in it.
 void dropBytesAhead(OpenFile& file) {
-    if (!file.ahead || !file.ahead->bytes) return;
+    if (!file.ahead || !file.ahead->read) return;
+    file.ahead->read = false;
     file.ahead->bytes.reset();
     file.ahead->looked = {};
     lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET);
@@ -571,12 +572,16 @@ ScanTally scanTally() {
 
 bool takeReadAhead(const Stream& stream, std::size_t n, FileView& view) {
     OpenFile* file = find(stream);
-    if (file == nullptr || !file->ahead || !file->ahead->bytes || file->position != 0 ||
+    if (file == nullptr || !file->ahead || !file->ahead->read || file->position != 0 ||
         std::cmp_not_equal(n, file->ahead->info.st_size)) {
         return false;
     }
+    // Without its bytes only the look that found nothing in them says what they hold: for
+    // another look (a new text), the file is read again.
+    if (!file->ahead->bytes && file->ahead->looked.look != detail::installedLook()) return false;
     view.held = std::move(file->ahead->bytes);
     view.looked = std::move(file->ahead->looked);
+    file->ahead->read = false;
     file->ahead->bytes.reset();
     file->ahead->looked = {};
     file->openedLength = -1;

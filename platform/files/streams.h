@@ -22,7 +22,7 @@ struct RawRead {
 bool rawRead(const Stream& stream, RawRead& raw);
 // For a stream opened ahead, its first n bytes when they are the whole file read then: handed
 // over to view.held, with what a look marked in them to view.looked, the stream standing after
-// them. False (nothing done) otherwise.
+// them; none when the look installed now marked nothing in them. False (nothing done) otherwise.
 bool takeReadAhead(const Stream& stream, std::size_t n, FileView& view);
 // Every open stream drops the bytes read ahead for it that no view has taken yet (a wait for a key:
 // the files may change meanwhile); their next views read the files afresh.

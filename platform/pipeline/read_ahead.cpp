@@ -94,14 +94,7 @@ class Descriptor {
 class Reservation {
   public:
     Reservation() = default;
-    // As much of `most` as the window has left, reserved at once.
-    Reservation(std::atomic<std::size_t>& held, std::size_t most, std::size_t window)
-        : held_(&held) {
-        std::size_t before = held.load();
-        do {
-            bytes_ = std::min(most, window - std::min(window, before));
-        } while (!held.compare_exchange_weak(before, before + bytes_));
-    }
+    explicit Reservation(std::atomic<std::size_t>& held) : held_(&held) {}
     Reservation(Reservation&& other) noexcept
         : held_(other.held_), bytes_(std::exchange(other.bytes_, 0)) {}
     Reservation& operator=(Reservation&& other) noexcept {
@@ -116,9 +109,16 @@ class Reservation {
     Reservation& operator=(const Reservation&) = delete;
     ~Reservation() { giveBack(bytes_); }
 
-    std::size_t bytes() const { return bytes_; }
-    // Gives back what is not used of it.
-    void keep(std::size_t used) { giveBack(bytes_ - std::min(used, bytes_)); }
+    // Reserves n bytes more when this share stays within `most` and all shares within `window`.
+    bool add(std::size_t n, std::size_t most, std::size_t window) {
+        if (bytes_ + n > most) return false;
+        std::size_t before = held_->load();
+        do {
+            if (before + n > window) return false;
+        } while (!held_->compare_exchange_weak(before, before + n));
+        bytes_ += n;
+        return true;
+    }
 
   private:
     void giveBack(std::size_t bytes) noexcept {
@@ -177,10 +177,12 @@ struct File {
     FileStep step;     // the fields below are the worker's until it is Ready
     Descriptor fd;
     struct stat info {};
-    std::size_t offset = 0;  // of its bytes in the group's buffer
-    bool read = false;       // its bytes are there
-    bool usable = false;     // an ordinary file, opened (and read whole when it was to be)
-    FileLooked looked;       // what the look marked in its bytes
+    // Read whole (the descriptor stands at its end), and its bytes, unless the look marked
+    // nothing in them: a scan then wants none of them.
+    bool read = false;
+    std::shared_ptr<char[]> bytes;
+    bool usable = false;  // an ordinary file, opened (and read whole when it was to be)
+    FileLooked looked;    // what the look marked in its bytes
 };
 
 // What a worker made for a group, and everything it holds goes with it: the group goes when its
@@ -222,8 +224,7 @@ struct Group {
     // it keeps still stand.
     std::optional<struct stat> directoryInfo;
     std::vector<File> files;
-    std::shared_ptr<char[]> bytes;
-    Reservation reserved;  // of the window's bytes, for bytes
+    Reservation reserved;  // of the window's bytes, for the files' bytes
     // A pattern's directory as read for it, for the program's own read of it: whether it was
     // read, the descriptor (none for a tree's directory: a tree holds far more than the program
     // keeps open, and its worker closes it), its stat (taken before the read) and every entry.
@@ -473,43 +474,51 @@ std::vector<GroupPointer> treeGroups(const Group& group) {
     return below;
 }
 
-// Opens the group's files, and reads those that are small while the group's bytes allow; the
-// look, when there is one, goes through the bytes of each file read.
+// Opens the group's files and reads those that are small. The look, when there is one, goes
+// through the bytes of each file read, and only a file it marked something in keeps them, while
+// the group's and the window's bytes allow: most files hold nothing wanted, and a scan of those
+// needs only the look's word.
 void openFiles(ReadAhead& r, Group& group, const InstalledLook& look) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    // The most this group may read, reserved at once; what it does not use goes back.
-    Reservation reserved(r.bytesHeld, kGroupBytes, kWindowBytes);
-    const std::size_t budget = reserved.bytes();
-    std::size_t total = 0;
     for (File& file : group.files) {
         // The program may have opened it itself already.
         if (!file.step.claim()) continue;
         file.fd = Descriptor(::open(file.host.c_str(), kFlags));
         if (file.fd.open() && fstat(file.fd.get(), &file.info) == 0 && S_ISREG(file.info.st_mode)) {
-            const auto size = static_cast<std::size_t>(file.info.st_size);
             file.usable = true;
-            if (size <= kReadAheadAtMost && total + size <= budget) {
-                file.offset = total;
-                file.read = true;
-                total += size;
-            }
+            file.read = static_cast<std::size_t>(file.info.st_size) <= kReadAheadAtMost;
         }
         // Nothing to read: the program may take it at once.
         if (!file.read) file.step.publish();
     }
-    reserved.keep(total);
-    group.reserved = std::move(reserved);
-    group.bytes = std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(total, 1));
+    // Each file is read here first; the room is the worker's own, kept from file to file.
+    thread_local std::unique_ptr<char[]> room;
+    if (!room) room = std::make_unique_for_overwrite<char[]>(kReadAheadAtMost);
+    group.reserved = Reservation(r.bytesHeld);
     for (File& file : group.files) {
         if (!file.read) continue;
         const auto size = static_cast<std::size_t>(file.info.st_size);
         // Short of the length just seen: the file changes under us; the open reads it itself.
-        if (readAll(file.fd.get(), group.bytes.get() + file.offset, size) != size) {
+        if (readAll(file.fd.get(), room.get(), size) != size) {
             file.usable = false;
-        } else if (look.look) {
-            look.look->look(group.bytes.get() + file.offset, size, file.looked.marks);
-            file.looked.look = look.number;
-            file.looked.size = size;
+        } else {
+            if (look.look) {
+                look.look->look(room.get(), size, file.looked.marks);
+                file.looked.look = look.number;
+                file.looked.size = size;
+            }
+            if (!look.look || !file.looked.marks.empty()) {
+                if (group.reserved.add(size, kGroupBytes, kWindowBytes)) {
+                    file.bytes =
+                        std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
+                    std::copy_n(room.get(), size, file.bytes.get());
+                } else {
+                    // No room for them: opened only, the open reads it from its start.
+                    file.read = false;
+                    file.looked = {};
+                    lseek(file.fd.get(), 0, SEEK_SET);
+                }
+            }
         }
         file.step.publish();
     }
@@ -945,8 +954,10 @@ std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& host
         opened.fd = file.fd.release();
         opened.info = file.info;
         if (file.read) {
-            opened.bytes =
-                std::shared_ptr<const char>(r.current->bytes, r.current->bytes.get() + file.offset);
+            opened.read = true;
+            if (file.bytes)
+                opened.bytes = std::shared_ptr<const char>(file.bytes, file.bytes.get());
+            file.bytes.reset();
             opened.looked = std::move(file.looked);
         }
         return opened;
@@ -1156,6 +1167,7 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
     std::optional<OpenedAhead> opened = takeOpened(r, hostPath);
     if (opened) ++r.taken.files;
     if (opened && opened->looked.look != 0) ++r.taken.looked;
+    if (opened && opened->read && !opened->bytes) ++r.taken.bytesLeftOut;
     return opened;
 }
 
@@ -1260,6 +1272,11 @@ void resetReadAhead() {
 }
 
 }  // namespace detail
+
+std::uint64_t detail::installedLook() {
+    // Installed by the program's thread, and asked by it.
+    return detail::ahead().look.number;
+}
 
 std::uint64_t installFileLook(std::shared_ptr<const FileLook> look) {
     static std::uint64_t installed = 0;

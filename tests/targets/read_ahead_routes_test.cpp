@@ -112,6 +112,31 @@ TEST_F(ReadAheadRoutesTest, MarksMadeForAnotherTextAreNotUsed) {
     EXPECT_EQ(filesReported(), (Files{all[1], all[3], all[5]}));
 }
 
+// A file the worker's look found nothing in is taken without its bytes, and scanned by the look's
+// word alone; one it marked keeps them for its report.
+TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedComeWithoutTheirBytes) {
+    const Bytes contents[] = {"none", "a KEY", "x", "KEY", "y", "z"};
+    Files all;
+    for (int f = 0; f < 6; ++f) {
+        c().write("T/E/F" + two(f) + ".TXT", contents[f]);
+        all.push_back("C:\\T\\E\\F" + two(f) + ".TXT");
+    }
+    state.searchText = "KEY";
+    prepareScan();
+    dos::expectReads({all.begin(), all.end()});
+    for (const std::string& file : all) {
+        dos::openRead(state.scanStream, file);
+        state.fileName = file;
+        scanFile();
+        dos::close(state.scanStream);
+        state.foundInFile = state.copyHeaderDone = false;
+        state.lastCopiedEnd = 0;
+    }
+    EXPECT_EQ(dos::testing::takenAhead().looked, 6u);
+    EXPECT_EQ(dos::testing::takenAhead().bytesLeftOut, 4u);
+    EXPECT_EQ(filesReported(), (Files{all[1], all[3]}));
+}
+
 // A wait for a key between the open and the scan (a page pause in the header) drops the bytes
 // read and marked ahead: the file may change meanwhile, and the scan reads it as it is then.
 TEST_F(ReadAheadRoutesTest, AKeyWaitAfterTheOpenDropsWhatWasReadAhead) {
