@@ -25,6 +25,18 @@ class ReadAheadRoutesTest : public TargetsTest {
 
     static std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+    // Each file opened and scanned by itself, as a route does.
+    static void scanEach(const Files& files) {
+        for (const std::string& file : files) {
+            dos::openRead(state.scanStream, file);
+            state.fileName = file;
+            scanFile();
+            dos::close(state.scanStream);
+            state.foundInFile = state.copyHeaderDone = false;
+            state.lastCopiedEnd = 0;
+        }
+    }
+
     static Files filesOf(int d) {
         Files files;
         for (int f = 0; f < 12; ++f)
@@ -100,14 +112,7 @@ TEST_F(ReadAheadRoutesTest, MarksMadeForAnotherTextAreNotUsed) {
     prepareScan();
     dos::expectReads({all.begin(), all.end()});
     state.searchText = "BETA";
-    for (const std::string& file : all) {
-        dos::openRead(state.scanStream, file);
-        state.fileName = file;
-        scanFile();
-        dos::close(state.scanStream);
-        state.foundInFile = state.copyHeaderDone = false;
-        state.lastCopiedEnd = 0;
-    }
+    scanEach(all);
     EXPECT_EQ(dos::testing::takenAhead().looked, 8u);
     EXPECT_EQ(filesReported(), (Files{all[1], all[3], all[5]}));
 }
@@ -124,14 +129,7 @@ TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedComeWithoutTheirBytes) {
     state.searchText = "KEY";
     prepareScan();
     dos::expectReads({all.begin(), all.end()});
-    for (const std::string& file : all) {
-        dos::openRead(state.scanStream, file);
-        state.fileName = file;
-        scanFile();
-        dos::close(state.scanStream);
-        state.foundInFile = state.copyHeaderDone = false;
-        state.lastCopiedEnd = 0;
-    }
+    scanEach(all);
     EXPECT_EQ(dos::testing::takenAhead().looked, 6u);
     EXPECT_EQ(dos::testing::takenAhead().bytesLeftOut, 4u);
     EXPECT_EQ(filesReported(), (Files{all[1], all[3]}));
