@@ -480,10 +480,19 @@ std::vector<GroupPointer> treeGroups(const Group& group) {
 // needs only the look's word.
 void openFiles(ReadAhead& r, Group& group, const InstalledLook& look) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    // The files of one directory are opened by their names in it: one walk of its path for the
+    // group rather than one for each file.
+    const std::string& directory = group.directory;
+    const Descriptor at(
+        directory.empty() ? -1 : ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (File& file : group.files) {
         // The program may have opened it itself already.
         if (!file.step.claim()) continue;
-        file.fd = Descriptor(::open(file.host.c_str(), kFlags));
+        const bool inDirectory = at.open() && file.host.size() > directory.size() &&
+                                 file.host.compare(0, directory.size(), directory) == 0;
+        file.fd = Descriptor(inDirectory
+                                 ? ::openat(at.get(), file.host.c_str() + directory.size(), kFlags)
+                                 : ::open(file.host.c_str(), kFlags));
         if (file.fd.open() && fstat(file.fd.get(), &file.info) == 0 && S_ISREG(file.info.st_mode)) {
             file.usable = true;
             file.read = static_cast<std::size_t>(file.info.st_size) <= kReadAheadAtMost;
