@@ -214,6 +214,8 @@ void HostEntries::done(std::string_view text) {
         at += entry.hostSize_ + (entry.nameIsHost_ ? 0 : entry.nameSize_) +
               (entry.foldedIsName_ ? 0 : entry.foldedSize_);
     }
+    // Sorted once where it was read (a worker, mostly), so that no match of it is sorted again.
+    std::sort(entries_.begin(), entries_.end(), inSearchOrder);
 }
 
 bool readEntries(int fd, HostEntries& entries, bool attributes) {
@@ -413,9 +415,6 @@ DirectoryMatch matchHostDirectory(const std::string& directory, const Bytes& fol
         }
         matches.push_back({index, static_cast<std::int16_t>(attributes), full});
     }
-    std::sort(matches.begin(), matches.end(), [&](const MatchedEntry& a, const MatchedEntry& b) {
-        return inSearchOrder(entries[a.index], entries[b.index]);
-    });
     // Kept with the directory: room for every entry only where most matched.
     if (matches.size() < matches.capacity() / 2) matches.shrink_to_fit();
     if (kept == nullptr) {

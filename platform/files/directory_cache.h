@@ -48,7 +48,7 @@ class HostEntry {
     bool foldedIsName_ = true;
 };
 
-// A directory's entries, in the order the host lists them, and the text of their names. Moved,
+// A directory's entries, in find-first's order (inSearchOrder), and the text of their names. Moved,
 // never copied: the entries point into the text, which stays where it is when the listing moves.
 class HostEntries {
   public:
@@ -108,7 +108,7 @@ struct DirectoryMatch {
     const HostEntry& entry(const MatchedEntry& match) const { return (*entries)[match.index]; }
 };
 
-// Every entry of a host directory except "." and "..", in the order the host lists them;
+// Every entry of a host directory except "." and "..", in find-first's order (inSearchOrder);
 // errno-style failure in *error (0 when the directory was read). A directory is read once and
 // its entries kept for as long as the directory stays as it was: each later call looks at the
 // directory again (one stat, or none when `fresh` is what a stat of it has just given) and

@@ -370,15 +370,14 @@ void Descriptor::letGo() noexcept {
     if (fd_ >= 0) closeSoon(std::exchange(fd_, -1));
 }
 
-// The entries of a listing the pattern matches and `keep` admits, in find-first's order.
+// The entries of a listing the pattern matches and `keep` admits, in find-first's order (the
+// listing's own).
 template <typename Keep>
 std::vector<const HostEntry*> matching(const HostEntries& entries, const Bytes& folded, Keep keep) {
     std::vector<const HostEntry*> found;
     for (const HostEntry& entry : entries) {
         if (keep(entry) && wildcardMatch(folded, entry.folded())) found.push_back(&entry);
     }
-    std::sort(found.begin(), found.end(),
-              [](const HostEntry* a, const HostEntry* b) { return inSearchOrder(*a, *b); });
     return found;
 }
 
