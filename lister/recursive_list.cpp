@@ -7,19 +7,38 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lister {
 
 namespace {
 
-std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
+// The list's lines as one text and the place of each in it: a tree's thousands of paths are
+// sorted without a string of their own each.
+struct Lines {
+    std::string text;
+    std::vector<std::pair<std::size_t, std::size_t>> at;  // offset and length of each line
+
+    void add(std::string_view a, std::string_view b = {}) {
+        at.emplace_back(text.size(), a.size() + b.size());
+        text.append(a).append(b);
+    }
+    std::string_view line(const std::pair<std::size_t, std::size_t>& place) const {
+        return std::string_view(text).substr(place.first, place.second);
+    }
+};
+
+Lines recursiveList(const dos::Bytes& place) {
     const dos::PathParts parts = dos::splitPath(place);
     if (!parts.split) return {};
     const dos::Bytes directory = dos::directoryPrefix(parts.directory);
     const dos::Bytes& mask = parts.name;
 
-    std::vector<dos::Bytes> lines = {"", directory + mask};
+    Lines lines;
+    lines.add("");
+    lines.add(directory, mask);
     // Workers read the tree ahead, each queueing the directories below the one it read; the
     // program takes them in the same order: each directory's whole branch before the next
     // directory's, in name order (the list is sorted at the end, so the order is free).
@@ -39,31 +58,27 @@ std::vector<dos::Bytes> recursiveList(const dos::Bytes& place) {
              name = dos::findNext()) {
             if (dos::foundAttributes(dos::attr::kDirectory) == 0) continue;
             if (dos::foundAttributes() != dos::attr::kDirectory) continue;
-            // Each string made once at its length.
+            // Made once at its length.
             dos::Bytes next;
             next.reserve(base.size() + name.size() + 1);
             next.append(base).append(name) += '\\';
-            dos::Bytes line;
-            line.reserve(next.size() + mask.size());
-            line.append(next).append(mask);
-            lines.push_back(std::move(line));
+            lines.add(next, mask);
             pending.push_back(std::move(next));
         }
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(below), pending.end());
     }
-    std::sort(lines.begin(), lines.end());
+    std::sort(lines.at.begin(), lines.at.end(),
+              [&](const auto& a, const auto& b) { return lines.line(a) < lines.line(b); });
     return lines;
 }
 
 }  // namespace
 
 dos::Bytes recursiveListText(const dos::Bytes& place) {
-    const std::vector<dos::Bytes> lines = recursiveList(place);
-    std::size_t length = 0;
-    for (const auto& line : lines) length += line.size() + 2;
+    const Lines lines = recursiveList(place);
     std::string out;
-    out.reserve(length);
-    for (const auto& line : lines) out.append(line).append("\r\n");
+    out.reserve(lines.text.size() + 2 * lines.at.size());
+    for (const auto& at : lines.at) out.append(lines.line(at)).append("\r\n");
     return out;
 }
 
