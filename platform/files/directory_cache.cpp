@@ -224,6 +224,7 @@ bool readEntries(int fd, HostEntries& entries, bool attributes) {
     // The entries' names, gathered before the listing takes them (its room is kept).
     thread_local std::string text;
     text.clear();
+    entries.clear();
     for (;;) {
         const ssize_t got = getdents64(fd, buffer.get(), 64 * 1024);
         if (got < 0 && errno == EINTR) continue;

@@ -116,10 +116,10 @@ struct DirectoryMatch {
 // change might not show. The entries stay valid until the next call of any of these functions.
 const HostEntries& readHostDirectory(const std::string& directory, int* error,
                                      const struct stat* fresh = nullptr);
-// Reads a directory's entries (as readHostDirectory keeps them) from a descriptor open on it,
-// appending to entries; with `attributes`, every entry but an ordinary file is looked up for its
-// attribute byte as well (a tree's directories want theirs whole). False with errno set. Safe on
-// any thread.
+// Reads a directory's entries (as readHostDirectory keeps them) from a descriptor open on it
+// into entries, which it replaces; with `attributes`, every entry but an ordinary file is looked up
+// for its attribute byte as well (a tree's directories want theirs whole). False with errno set.
+// Safe on any thread.
 bool readEntries(int fd, HostEntries& entries, bool attributes = false);
 // The entries of a host directory (read as readHostDirectory reads it) that an upper-cased
 // pattern matches, of every attribute, in upper-cased name order; errno-style failure in *error.

@@ -963,9 +963,8 @@ std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& host
         opened.info = file.info;
         if (file.read) {
             opened.read = true;
-            if (file.bytes)
-                opened.bytes = std::shared_ptr<const char>(file.bytes, file.bytes.get());
-            file.bytes.reset();
+            const char* bytes = file.bytes.get();
+            opened.bytes = std::shared_ptr<const char>(std::move(file.bytes), bytes);
             opened.looked = std::move(file.looked);
         }
         return opened;

@@ -25,6 +25,17 @@ class ReadAheadRoutesTest : public TargetsTest {
 
     static std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
+    // C:\T\E\F00.TXT and on, one for each of the contents given.
+    Files writeFiles(std::initializer_list<Bytes> contents) {
+        Files files;
+        for (const Bytes& content : contents) {
+            const std::string name = "F" + two(static_cast<int>(files.size())) + ".TXT";
+            c().write("T/E/" + name, content);
+            files.push_back("C:\\T\\E\\" + name);
+        }
+        return files;
+    }
+
     // Each file opened and scanned by itself, as a route does.
     static void scanEach(const Files& files) {
         for (const std::string& file : files) {
@@ -101,12 +112,8 @@ TEST_F(ReadAheadRoutesTest, TheBuiltInWalkTakesTheDirectoriesListedAhead) {
 // What a worker marked in a file for one text is not taken for another: SIFTERP searches again
 // and again, and a file read ahead for the text before may reach a scan for the next one.
 TEST_F(ReadAheadRoutesTest, MarksMadeForAnotherTextAreNotUsed) {
-    const Bytes contents[] = {"alpha", "beta", "alpha", "alpha beta", "none", "beta", "x", "y"};
-    Files all;
-    for (int f = 0; f < 8; ++f) {
-        c().write("T/E/F" + two(f) + ".TXT", contents[f]);
-        all.push_back("C:\\T\\E\\F" + two(f) + ".TXT");
-    }
+    const Files all =
+        writeFiles({"alpha", "beta", "alpha", "alpha beta", "none", "beta", "x", "y"});
     // One group of eight, read and looked through for ALPHA; then each is scanned for BETA.
     state.searchText = "ALPHA";
     prepareScan();
@@ -120,12 +127,7 @@ TEST_F(ReadAheadRoutesTest, MarksMadeForAnotherTextAreNotUsed) {
 // A file the worker's look found nothing in is taken without its bytes, and scanned by the look's
 // word alone; one it marked keeps them for its report.
 TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedComeWithoutTheirBytes) {
-    const Bytes contents[] = {"none", "a KEY", "x", "KEY", "y", "z"};
-    Files all;
-    for (int f = 0; f < 6; ++f) {
-        c().write("T/E/F" + two(f) + ".TXT", contents[f]);
-        all.push_back("C:\\T\\E\\F" + two(f) + ".TXT");
-    }
+    const Files all = writeFiles({"none", "a KEY", "x", "KEY", "y", "z"});
     state.searchText = "KEY";
     prepareScan();
     dos::expectReads({all.begin(), all.end()});
