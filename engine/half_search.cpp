@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -28,8 +27,8 @@ enum class Phase {
 // changed under the mutex, no change is missed by one that sleeps. Never destroyed: a worker may
 // still be on a job while the program ends.
 struct Shared {
-    std::mutex lock;
-    std::condition_variable searched;  // to Done: wakes the scan
+    dos::Lock lock;
+    dos::Change searched;  // to Done: wakes the scan
     std::atomic<Phase> phase{Phase::Idle};
     BlockMatcher matcher;  // a copy: the scan may prepare its own for the next file meanwhile
     const char* data = nullptr;
@@ -65,19 +64,19 @@ void searchHalf(Shared& s) {
 }
 
 // Until the phase is `wanted`.
-void waitFor(Phase wanted, std::condition_variable& change) {
+void waitFor(Phase wanted, dos::Change& change) {
     Shared& s = shared;
-    std::unique_lock<std::mutex> hold(s.lock);
+    std::unique_lock<dos::Lock> hold(s.lock);
     dos::awaitReady(hold, change, nullptr,
                     [&] { return s.phase.load(std::memory_order_acquire) == wanted; });
 }
 
-void setPhase(Phase phase, std::condition_variable& change) {
+void setPhase(Phase phase, dos::Change& change) {
     {
-        std::lock_guard<std::mutex> hold(shared.lock);
+        std::lock_guard<dos::Lock> hold(shared.lock);
         shared.phase.store(phase, std::memory_order_release);
     }
-    change.notify_one();
+    change.notifyOne();
 }
 
 // One window's second half, on a worker thread of the program's pool: taken up only while it
@@ -87,7 +86,7 @@ void work() {
     Shared& s = shared;
     {
         // Nobody waits for Running: the lock only keeps the change from a sleeper's look.
-        std::lock_guard<std::mutex> hold(s.lock);
+        std::lock_guard<dos::Lock> hold(s.lock);
         if (s.phase.load(std::memory_order_relaxed) != Phase::Pending) return;
         s.phase.store(Phase::Running, std::memory_order_relaxed);
     }
@@ -102,7 +101,7 @@ void waitForWorker() {
     Shared& s = shared;
     bool takenBack = false;
     {
-        std::lock_guard<std::mutex> hold(s.lock);
+        std::lock_guard<dos::Lock> hold(s.lock);
         if (s.phase.load(std::memory_order_relaxed) == Phase::Pending) {
             s.phase.store(Phase::Running, std::memory_order_relaxed);
             takenBack = true;
@@ -135,7 +134,7 @@ HalfSearch::HalfSearch(const BlockMatcher& matcher, const char* data, std::size_
     s.size = size - half;
     s.stop.store(false, std::memory_order_relaxed);
     {
-        std::lock_guard<std::mutex> hold(s.lock);
+        std::lock_guard<dos::Lock> hold(s.lock);
         s.phase.store(Phase::Pending, std::memory_order_relaxed);
     }
     if (!dos::postWork(work)) {

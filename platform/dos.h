@@ -13,7 +13,6 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -339,15 +338,64 @@ bool spinningPays();
 constexpr std::chrono::microseconds kLookBeforeSleeping{50};
 bool lookBeforeSleeping(bool (*ready)(const void* context), const void* context);
 
+// A mutex for the hand-overs between the program's threads, whose holds last a few hundred
+// nanoseconds: a thread that finds it held spins a moment before it sleeps, so that the one that
+// lets it go seldom has a sleeper to wake (a system call each, which cost the program's thread
+// more than the hand-overs themselves). Lockable, for std::unique_lock and std::lock_guard.
+class Lock {
+  public:
+    Lock();
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    void lock();
+    bool try_lock();
+    void unlock();
+
+  private:
+    friend class Change;
+    alignas(16) unsigned char held_[64];
+};
+
+// A condition to wait for under a Lock, as std::condition_variable is for std::mutex.
+class Change {
+  public:
+    Change();
+    ~Change();
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+    // Sleeps until notified (or woken for nothing); the guard is let go meanwhile.
+    void wait(std::unique_lock<Lock>& guard);
+    // Sleeps until notified or `most` has passed: false when it passed.
+    bool waitAtMost(std::unique_lock<Lock>& guard, std::chrono::nanoseconds most);
+    template <typename Ready>
+    void wait(std::unique_lock<Lock>& guard, Ready ready) {
+        while (!ready()) wait(guard);
+    }
+    template <typename Ready>
+    bool waitAtMost(std::unique_lock<Lock>& guard, std::chrono::nanoseconds most, Ready ready) {
+        const auto until = std::chrono::steady_clock::now() + most;
+        while (!ready()) {
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= left.zero() || !waitAtMost(guard, left)) return ready();
+        }
+        return true;
+    }
+    void notifyOne();
+    void notifyAll();
+
+  private:
+    alignas(16) unsigned char waiting_[64];
+};
+
 // The one wait of a thread for another: until ready() holds, which the other thread makes so under
-// the guard's mutex, then notifying `change`. The guard is held on entry and on return. Where
-// spinning pays, ready() is first looked at for a moment without the mutex, since sleeping and
+// the guard's lock, then notifying `change`. The guard is held on entry and on return. Where
+// spinning pays, ready() is first looked at for a moment without the lock, since sleeping and
 // being woken costs both threads more than most hand-overs take: it must then read atomics only.
-// `sleepers` (when not null) counts the threads asleep on `change`, under the mutex, so that the
+// `sleepers` (when not null) counts the threads asleep on `change`, under the lock, so that the
 // other thread may leave out a notify nobody waits for.
 template <typename Ready>
-void awaitReady(std::unique_lock<std::mutex>& guard, std::condition_variable& change, int* sleepers,
-                Ready ready) {
+void awaitReady(std::unique_lock<Lock>& guard, Change& change, int* sleepers, Ready ready) {
     if (ready()) return;
     if (spinningPays()) {
         guard.unlock();

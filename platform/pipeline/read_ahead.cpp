@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
@@ -289,9 +288,9 @@ struct InstalledLook {
 };
 
 struct ReadAhead {
-    std::mutex lock;
-    std::condition_variable work;
-    std::condition_variable done;
+    Lock lock;
+    Change work;
+    Change done;
     std::deque<GroupPointer> window;         // handed out, in the order expected
     std::vector<int> toClose;                // descriptors the program's thread is done with
     std::vector<GroupPointer> toRelease;     // groups it let go of, for a worker to destroy
@@ -554,25 +553,25 @@ std::size_t offer(ReadAhead& r, std::size_t groups) {
 }
 
 void wake(ReadAhead& r, std::size_t workers) {
-    for (std::size_t i = 0; i < workers; ++i) r.work.notify_one();
+    for (std::size_t i = 0; i < workers; ++i) r.work.notifyOne();
 }
 
 // Wakes every idle worker to look for groups again; the lock is held.
 void nudgeWorkers(ReadAhead& r) {
     r.offered.fetch_add(1, std::memory_order_release);
-    r.work.notify_all();
+    r.work.notifyAll();
 }
 
 // Waits until ready() holds, which a worker makes so; the lock is held. A worker on a group is
 // usually done within microseconds.
 template <typename Ready>
-void await(ReadAhead& r, std::unique_lock<std::mutex>& guard, Ready ready) {
+void await(ReadAhead& r, std::unique_lock<Lock>& guard, Ready ready) {
     awaitReady(guard, r.done, &r.programWaits, ready);
 }
 
 // A worker's work on a group it has taken up: its directory listed, its files opened and read.
 // Called and left with the lock not held (an exception may leave it held).
-void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex>& guard,
+void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& guard,
             const InstalledLook& look) {
     if (r.failing.load(std::memory_order_relaxed) > 0 && r.failing.fetch_sub(1) > 0) {
         throw std::bad_alloc();
@@ -619,7 +618,7 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
         // The program may be waiting to read the directory itself.
         const bool waiting = r.programWaits > 0;
         guard.unlock();
-        if (waiting) r.done.notify_all();
+        if (waiting) r.done.notifyAll();
         wake(r, wakes);
     }
     if (!group->files.empty()) openFiles(r, *group, look);
@@ -628,7 +627,7 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<std::mutex
 void workerBody() {
     onWorker = true;
     ReadAhead& r = ahead();
-    std::unique_lock<std::mutex> guard(r.lock);
+    std::unique_lock<Lock> guard(r.lock);
     std::vector<int> closing;
     std::vector<GroupPointer> releasing;
     for (;;) {
@@ -651,7 +650,7 @@ void workerBody() {
             --r.working;
             if (r.stopped) {
                 guard.unlock();
-                r.done.notify_all();
+                r.done.notifyAll();
                 guard.lock();
             }
             continue;
@@ -670,7 +669,7 @@ void workerBody() {
         // More queued behind it and nobody awake to take it up: the next worker is woken here.
         const bool wakeNext = r.idle > 0 && nextGroup(r) != nullptr;
         guard.unlock();
-        if (wakeNext) r.work.notify_one();
+        if (wakeNext) r.work.notifyOne();
         bool failed = false;
         try {
             workOn(r, group, guard, look);
@@ -688,7 +687,7 @@ void workerBody() {
         --r.working;
         if (r.programWaits > 0 || r.stopped || failed) {
             guard.unlock();
-            r.done.notify_all();
+            r.done.notifyAll();
             if (failed) return;  // this worker takes no more
             guard.lock();
         }
@@ -774,7 +773,7 @@ bool resolve(const Bytes& path, std::string* host, Bytes* pattern) {
 // Hands out expected entries while the workers' reach has room; the lock is not held.
 void topUp(ReadAhead& r) {
     if (r.next >= r.expected.size()) return;
-    std::unique_lock<std::mutex> guard(r.lock);
+    std::unique_lock<Lock> guard(r.lock);
     // Workers are woken for several groups at once, once half of their reach is taken.
     if (r.window.size() > kGroupsAhead / 2) return;
     // Every worker failed: the program does all itself, as without workers.
@@ -910,7 +909,7 @@ void forgetAhead(ReadAhead& r) {
     r.retiring.clear();
     std::vector<GroupPointer> released;
     {
-        std::lock_guard<std::mutex> guard(r.lock);
+        std::lock_guard<Lock> guard(r.lock);
         r.window.clear();
         released.swap(r.toRelease);
     }
@@ -933,7 +932,7 @@ bool workedOn(ReadAhead& r, const Group& group, File& file) {
         return step != FileStep::Pending && step != FileStep::Working;
     };
     if (!begun()) {
-        std::unique_lock<std::mutex> guard(r.lock);
+        std::unique_lock<Lock> guard(r.lock);
         await(r, guard, [&] { return begun() || group.stage == Group::Stage::Done; });
     }
     return file.step.now() == FileStep::Ready;
@@ -1008,7 +1007,7 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
     dropCurrent(r);
     std::size_t wakes = 0;
     {
-        std::unique_lock<std::mutex> guard(r.lock);
+        std::unique_lock<Lock> guard(r.lock);
         dropStale(r);
         auto match = std::find_if(r.window.begin(), r.window.end(), [&](const GroupPointer& group) {
             return group->mayHold(hostPath);
@@ -1055,7 +1054,7 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
 }
 
 std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory) {
-    std::unique_lock<std::mutex> guard(r.lock);
+    std::unique_lock<Lock> guard(r.lock);
     dropStale(r);
     // A tree's directories are looked for in all its queue: those before the one asked for were
     // passed by (read by the program some other way), and the program waits for a worker rather
@@ -1116,7 +1115,7 @@ std::string expectedHost(const Bytes& path) {
         return group.files[r.cursor].host;
     }
     // A run's names and host paths stay as they were handed out; workers change only the rest.
-    std::lock_guard<std::mutex> guard(r.lock);
+    std::lock_guard<Lock> guard(r.lock);
     dropStale(r);
     if (r.window.empty()) return {};
     const Group& group = *r.window.front();
@@ -1138,7 +1137,7 @@ std::optional<struct stat> statOpenedAhead(const std::string& hostPath) {
             if (files[i].host == hostPath) return ready(files[i]);
         }
     }
-    std::lock_guard<std::mutex> guard(r.lock);
+    std::lock_guard<Lock> guard(r.lock);
     dropStale(r);
     const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
     for (std::size_t i = 0; i < reach; ++i) {
@@ -1154,7 +1153,7 @@ std::optional<struct stat> statOpenedAhead(const std::string& hostPath) {
 
 std::optional<struct stat> statListedAhead(const std::string& directory) {
     ReadAhead& r = ahead();
-    std::lock_guard<std::mutex> guard(r.lock);
+    std::lock_guard<Lock> guard(r.lock);
     dropStale(r);
     const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
     for (std::size_t i = 0; i < reach; ++i) {
@@ -1207,11 +1206,11 @@ void restartReadAhead() {
 void stopReadAhead() {
     restartReadAhead();
     ReadAhead& r = ahead();
-    std::unique_lock<std::mutex> guard(r.lock);
+    std::unique_lock<Lock> guard(r.lock);
     r.stopped = true;
     // A worker held up by the host (a file on a mount that does not answer) must not keep the
     // program from ending: it is inside a system call, touching nothing that goes.
-    r.done.wait_for(guard, std::chrono::milliseconds(500), [&] { return r.working == 0; });
+    r.done.waitAtMost(guard, std::chrono::milliseconds(500), [&] { return r.working == 0; });
 }
 
 struct ReadAheadAside::Kept {
@@ -1234,7 +1233,7 @@ ReadAheadAside::ReadAheadAside() : kept(std::make_unique<Kept>()) {
     kept->current = std::exchange(r.current, nullptr);
     kept->cursor = std::exchange(r.cursor, 0);
     kept->taken = r.taken;
-    std::lock_guard<std::mutex> guard(r.lock);
+    std::lock_guard<Lock> guard(r.lock);
     kept->window = std::exchange(r.window, {});
 }
 
@@ -1251,7 +1250,7 @@ ReadAheadAside::~ReadAheadAside() {
     if (r.current && !valid(r, *r.current)) dropCurrent(r);
     r.taken = kept->taken;
     {
-        std::lock_guard<std::mutex> guard(r.lock);
+        std::lock_guard<Lock> guard(r.lock);
         r.window = std::move(kept->window);
         dropStale(r);
         // Groups queued before may be taken up again.
@@ -1270,7 +1269,7 @@ void resetReadAhead() {
     // The limit on open files is looked at again.
     r.descriptorsLooked = false;
     {
-        std::lock_guard<std::mutex> guard(r.lock);
+        std::lock_guard<Lock> guard(r.lock);
         r.stopped = false;
         r.sideJob = nullptr;
     }
@@ -1288,7 +1287,7 @@ std::uint64_t detail::installedLook() {
 std::uint64_t installFileLook(std::shared_ptr<const FileLook> look) {
     static std::uint64_t installed = 0;
     detail::ReadAhead& r = detail::ahead();
-    std::lock_guard<std::mutex> guard(r.lock);
+    std::lock_guard<Lock> guard(r.lock);
     r.look = {std::move(look), ++installed};
     return r.look.number;
 }
@@ -1314,7 +1313,7 @@ void expect(std::vector<Bytes> paths, bool listOnly) {
         }
     }
     {
-        std::lock_guard<std::mutex> guard(r.lock);
+        std::lock_guard<Lock> guard(r.lock);
         detail::dropStale(r);
         std::size_t at = 0;
         for (; at < r.window.size(); ++at) {
@@ -1340,12 +1339,12 @@ bool postWork(void (*job)()) {
     detail::ReadAhead& r = detail::ahead();
     if (!detail::haveThreads(r, 1) || !r.workersLeft()) return false;
     {
-        std::lock_guard<std::mutex> guard(r.lock);
+        std::lock_guard<Lock> guard(r.lock);
         if (r.stopped) return false;
         r.sideJob = job;
         r.offered.fetch_add(1, std::memory_order_release);
     }
-    r.work.notify_one();
+    r.work.notifyOne();
     return true;
 }
 
