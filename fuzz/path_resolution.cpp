@@ -67,7 +67,7 @@ void checkLocation(const dos::Bytes& path) {
     FUZZ_CHECK(where.drive >= 0 && where.drive < dos::detail::kDrives, context);
     const std::string& root = dos::detail::driveTable().drives[where.drive].root;
     FUZZ_CHECK(!root.empty() && where.root == root, context);
-    for (const auto& dir : where.dirs) FUZZ_CHECK(isRealName(dir), context + " dir " + dir);
+    for (const auto& dir : where.dirs.names()) FUZZ_CHECK(isRealName(dir), context + " dir " + dir);
     if (!where.last.empty()) {
         FUZZ_CHECK(isRealName(where.lastHost), context + " last " + fuzz::shown(where.lastHost));
     }

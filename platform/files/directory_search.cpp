@@ -196,7 +196,8 @@ int attributesOf(const Bytes& path) {
     }
     if (location.last.empty()) {
         if (location.dirs.empty()) return attr::kDirectory;  // a drive's root
-        int attributes = detail::hostAttributes(location.directoryPath(), location.dirs.back());
+        int attributes =
+            detail::hostAttributes(location.directoryPath(), std::string(location.dirs.back()));
         if (attributes < 0) {
             raise(detail::conditionFor(errno, false));
             return 0;
@@ -227,7 +228,7 @@ void changeDirectory(const Bytes& path) {
     detail::FailureScope scope("cannot change to", path);
     detail::Location location = detail::locate(path, detail::Lookup::Remembered);
     if (location.failure) return raise(*location.failure);
-    std::vector<std::string> target = location.dirs;
+    std::vector<std::string> target = location.dirs.names();
     if (!location.last.empty()) {
         struct stat info;
         if (!location.lastExists || stat(location.hostPath().c_str(), &info) != 0 ||

@@ -33,28 +33,22 @@ bool isSeparator(char c) {
     return c == '\\';
 }
 
-// The host path of names below root into path, with room for `more` bytes after it.
-void joinHostInto(std::string& path, const std::string& root, const std::vector<std::string>& names,
+// The host path of the directories below root into path, with room for `more` bytes after it.
+void joinHostInto(std::string& path, const std::string& root, const HostDirectories& dirs,
                   std::size_t more = 0) {
-    // A '/' before each name, but none doubled after a root that ends in one.
+    // A '/' before the names, but none doubled after a root that ends in one; none after the last.
+    const std::string& joined = dirs.joined();
     const bool rootSlash = !root.empty() && root.back() == '/';
-    std::size_t length = root.size();
-    for (const auto& name : names) length += name.size() + 1;
-    if (rootSlash && !names.empty()) --length;
-    path.reserve(length + more + 1);
-    path.resize(length);
-    char* out = path.data();
-    out = std::copy(root.begin(), root.end(), out);
-    for (std::size_t k = 0; k < names.size(); ++k) {
-        if (k > 0 || !rootSlash) *out++ = '/';
-        out = std::copy(names[k].begin(), names[k].end(), out);
-    }
+    path.reserve(root.size() + joined.size() + more + 1);
+    path.assign(root);
+    if (joined.empty()) return;
+    if (!rootSlash) path += '/';
+    path.append(joined, 0, joined.size() - 1);
 }
 
-std::string joinHost(const std::string& root, const std::vector<std::string>& names,
-                     std::size_t more = 0) {
+std::string joinHost(const std::string& root, const HostDirectories& dirs, std::size_t more = 0) {
     std::string path;
-    joinHostInto(path, root, names, more);
+    joinHostInto(path, root, dirs, more);
     return path;
 }
 
@@ -234,6 +228,33 @@ void startDrives(const char* argv0) {
 
 // ---------------------------------------------------------------------------------------------
 
+std::string_view HostDirectories::back() const {
+    if (joined_.empty()) return {};
+    const std::size_t from = joined_.rfind('/', joined_.size() - 2);
+    return std::string_view(joined_).substr(
+        from == std::string::npos ? 0 : from + 1,
+        joined_.size() - 1 - (from == std::string::npos ? 0 : from + 1));
+}
+
+void HostDirectories::pop_back() {
+    joined_.resize(joined_.size() - back().size() - 1);
+}
+
+void HostDirectories::assignNames(const std::vector<std::string>& names) {
+    joined_.clear();
+    for (const std::string& name : names) push_back(name);
+}
+
+std::vector<std::string> HostDirectories::names() const {
+    std::vector<std::string> names;
+    for (std::size_t from = 0; from < joined_.size();) {
+        const std::size_t end = joined_.find('/', from);
+        names.emplace_back(joined_, from, end - from);
+        from = end + 1;
+    }
+    return names;
+}
+
 std::string Location::directoryPath() const {
     return joinHost(root, dirs);
 }
@@ -257,21 +278,6 @@ namespace {
 // remembers thousands. Only successes are kept; a remembered one that fails later is looked up
 // afresh by its user.
 using RememberedLocations = std::unordered_map<std::string, std::string, PathHash, std::equal_to<>>;
-
-std::string joinedDirectories(const std::vector<std::string>& dirs) {
-    std::string joined;
-    for (const std::string& dir : dirs) joined.append(dir).append(1, '/');
-    return joined;
-}
-
-void splitDirectories(std::string_view joined, std::vector<std::string>& dirs) {
-    dirs.clear();
-    for (std::size_t from = 0; from < joined.size();) {
-        const std::size_t end = joined.find('/', from);
-        dirs.emplace_back(joined.substr(from, end - from));
-        from = end + 1;
-    }
-}
 
 RememberedLocations& rememberedLocations() {
     // Never destroyed, as the directory cache.
@@ -425,9 +431,9 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     auto keyOf = [&](std::size_t k) { return std::string_view(key).substr(0, ends[k]); };
     auto remember = [&](std::size_t k) {
         if (auto hit = remembered.find(keyOf(k)); hit != remembered.end()) {
-            hit->second = joinedDirectories(location.dirs);
+            hit->second = location.dirs.joined();
         } else {
-            remembered.emplace(keyOf(k), joinedDirectories(location.dirs));
+            remembered.emplace(keyOf(k), location.dirs.joined());
         }
     };
     std::size_t done = 0;
@@ -438,7 +444,7 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
         for (std::size_t k = directoryNames + 1; k > 0 && !recalled; --k) {
             auto hit = remembered.find(keyOf(k - 1));
             if (hit == remembered.end()) continue;
-            splitDirectories(hit->second, location.dirs);
+            location.dirs.assignJoined(hit->second);
             location.remembered = true;
             done = k - 1;
             recalled = true;
@@ -451,7 +457,7 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
             return location;
         }
         location.directoryLooked = true;
-        if (!absolute) location.dirs = drive.current;
+        if (!absolute) location.dirs.assignNames(drive.current);
         remember(0);
     }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
@@ -61,13 +62,32 @@ void startDrives(const char* argv0);
 // /proc/self/exe cannot say); "" when neither tells.
 std::string toolsDirectory(const char* argv0);
 
+// The host names of directories below a drive's root, kept as one text with a '/' after each
+// name (no host name holds one): what a look-up remembers and what a path is joined from, without
+// a string for each level.
+class HostDirectories {
+  public:
+    bool empty() const { return joined_.empty(); }
+    // The text: each name followed by '/'.
+    const std::string& joined() const { return joined_; }
+    void assignJoined(std::string_view joined) { joined_.assign(joined); }
+    std::string_view back() const;
+    void push_back(std::string_view name) { joined_.append(name).append(1, '/'); }
+    void pop_back();
+    void assignNames(const std::vector<std::string>& names);
+    std::vector<std::string> names() const;
+
+  private:
+    std::string joined_;
+};
+
 // A DOS path taken apart and looked up on the host.
 struct Location {
     int drive = 0;
-    std::string root;               // host directory of the drive
-    std::vector<std::string> dirs;  // host names of the directories below the root
-    Bytes last;                     // the last name as given; "" when the path names a directory
-    std::string lastHost;           // host spelling of the last name: the entry found, or as typed
+    std::string root;      // host directory of the drive
+    HostDirectories dirs;  // host names of the directories below the root
+    Bytes last;            // the last name as given; "" when the path names a directory
+    std::string lastHost;  // host spelling of the last name: the entry found, or as typed
     bool lastExists = false;
     // With the last name left unlooked (lastName false): lastHost is its one exact spelling, so
     // hostPath() is the path an open tries first. False when only a full look-up can tell (a
