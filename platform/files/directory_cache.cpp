@@ -310,14 +310,11 @@ const HostEntries& readKept(const std::string& directory, int* error, const stru
         if (fresh == nullptr || sameStamp(stampOf(*fresh), stampOf(listed->info))) {
             looked = listed->info;
             fresh = &looked;
-            fd = listed->fd;
             kept.entries = std::move(listed->entries);
             adopted = true;
-        } else if (listed->fd >= 0) {
-            ::close(listed->fd);
         }
     }
-    // A listing read ahead may come without its descriptor (a tree's directory): kept without.
+    // A listing read ahead comes without a descriptor (its worker closed its own): kept without.
     if (fd < 0 && !adopted) fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && !adopted && shortOfDescriptors(errno) && giveBackDescriptors()) {
         fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

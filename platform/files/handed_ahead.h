@@ -17,15 +17,16 @@
 
 namespace dos::detail {
 
-// Files larger than this are opened ahead but not read: their scan maps them.
+// Files larger than this are not read ahead: the program opens them itself, and their scan maps
+// them.
 constexpr std::size_t kReadAheadAtMost = 256 * 1024;
 
-// An ordinary file opened ahead for reading: its descriptor (standing at its end when the file
-// was read, otherwise at 0), the stat of it taken after the open, whether it was read whole, and
-// then what the look installed at the time marked in it (installFileLook), when there was one,
-// and its bytes, unless that look marked nothing in them.
+// An ordinary file read ahead whole, and closed again by the worker that read it: the stat of it
+// taken after its open, and what the look installed at the time marked in it (installFileLook),
+// when there was one, and its bytes, unless that look marked nothing in them. `read` holds until
+// the stream has taken or dropped them; the stream opens the file itself should it need more
+// (another look, a wait for a key, a seek).
 struct OpenedAhead {
-    int fd = -1;
     struct stat info {};
     bool read = false;
     std::shared_ptr<const char> bytes;  // info.st_size bytes, or nullptr
@@ -55,10 +56,8 @@ std::optional<struct stat> statListedAhead(const std::string& directory);
 // the look-up made for the read-ahead did. Empty otherwise.
 std::string expectedHost(const Bytes& path);
 
-// A directory read ahead for a pattern: its descriptor (the program's own from now on), the stat
-// of it taken before the read, and every entry.
+// A directory read ahead for a pattern: the stat of it taken before the read, and every entry.
 struct ListedAhead {
-    int fd = -1;
     struct stat info {};
     HostEntries entries;
 };
@@ -66,9 +65,6 @@ struct ListedAhead {
 // The host directory (no '/' at its end) as read ahead, when it was; a read still going on is
 // waited for. Nothing when it was not read ahead.
 std::optional<ListedAhead> takeListedAhead(const std::string& directory);
-
-// Closes a descriptor that takeOpenedAhead gave, once the program is done with it.
-void closeOpenedAhead(int fd);
 
 // The program opens this file for writing: from now on it is never read ahead, so a search of
 // the copy file or a work file reads what the program has written.

@@ -32,7 +32,7 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 enum class Kind { Raw, Lines, Write };
 
 struct OpenFile {
-    int fd = -1;
+    int fd = -1;  // -1 for a file read ahead until the stream opens it itself (see descriptor)
     Kind kind = Kind::Raw;
     std::string buffer;  // read: bytes [begin, end) not yet taken; write: bytes not yet written
     std::size_t begin = 0;
@@ -44,11 +44,12 @@ struct OpenFile {
     // Read streams: the length the open's own look at the file gave, for a length asked before
     // the stream is used (a scan asks right after the open); -1 once the stream has been used.
     std::int64_t openedLength = -1;
-    // Read streams opened ahead: what was done for it (its descriptor is fd, closed through the
-    // read-ahead). The whole file as read then, the descriptor standing after it, and what a look
-    // marked in it go to a scan's first view; any other use of the stream drops them (the
-    // descriptor put back), and so does a wait for a key (the file may change meanwhile).
+    // Read streams read ahead: what a worker read of the file and closed again. The whole file
+    // as read then and what a look marked in it go to a scan's first view; any other use of the
+    // stream drops them, and so does a wait for a key (the file may change meanwhile). The host
+    // path is for the stream's own open of the file, should it need one.
     std::optional<detail::OpenedAhead> ahead;
+    std::string host;
 };
 
 // Drops what was read ahead for the stream, and what was marked in it.
@@ -57,7 +58,27 @@ void dropBytesAhead(OpenFile& file) {
     file.ahead->read = false;
     file.ahead->bytes.reset();
     file.ahead->looked = {};
-    lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET);
+}
+
+// The stream's descriptor. A file read ahead has none until the stream needs more of it than was
+// read then: it is opened here, at the stream's position. Only the file that was read will do
+// (one put in its place since is not the file this stream opened). -1 with errno set when it
+// cannot be had.
+int descriptor(OpenFile& file) {
+    if (file.fd >= 0 || !file.ahead) return file.fd;
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int fd = ::open(file.host.c_str(), kFlags);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || info.st_dev != file.ahead->info.st_dev ||
+        info.st_ino != file.ahead->info.st_ino ||
+        lseek(fd, static_cast<off_t>(file.position), SEEK_SET) < 0) {
+        ::close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    file.fd = fd;
+    return fd;
 }
 
 // Read buffers of closed streams, for the next ones: a new one would be zero-filled first.
@@ -129,8 +150,10 @@ bool fill(OpenFile& file) {
             file.buffer.resize(kBufferSize);
         }
     }
+    const int fd = descriptor(file);
+    if (fd < 0) return false;
     for (;;) {
-        ssize_t n = ::read(file.fd, file.buffer.data() + file.end, kBufferSize - file.end);
+        ssize_t n = ::read(fd, file.buffer.data() + file.end, kBufferSize - file.end);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         file.end += static_cast<std::size_t>(n);
@@ -183,11 +206,13 @@ OpenFile& registerFile(Stream& stream, int fd, Kind kind, std::int64_t position,
     return file;
 }
 
-// A read stream on a file opened ahead.
-void registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name) {
-    OpenFile& file = registerFile(stream, std::exchange(opened.fd, -1), kind, 0, name);
+// A read stream on a file read ahead, at host.
+void registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name,
+                   std::string host) {
+    OpenFile& file = registerFile(stream, -1, kind, 0, name);
     file.openedLength = opened.info.st_size;
     file.ahead = std::move(opened);
+    file.host = std::move(host);
 }
 
 enum class Mode { Read, Write, Append, WorkFile };
@@ -211,7 +236,7 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
         if (host = detail::expectedHost(path); !host.empty()) {
             askedAhead = true;
             if (auto opened = detail::takeOpenedAhead(host)) {
-                registerAhead(stream, std::move(*opened), kind, path);
+                registerAhead(stream, std::move(*opened), kind, path, std::move(host));
                 return;
             }
         }
@@ -255,7 +280,7 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     errno = ENOENT;
     if (!host.empty()) {
         if (auto opened = askedAhead ? std::nullopt : detail::takeOpenedAhead(host)) {
-            registerAhead(stream, std::move(*opened), kind, path);
+            registerAhead(stream, std::move(*opened), kind, path, std::move(host));
             return;
         }
         const std::size_t slash = host.rfind('/');
@@ -356,9 +381,7 @@ void close(Stream& stream) {
         detail::FailureScope scope("cannot write", file.name);
         int error = file.kind == Kind::Write ? flush(file) : 0;
         if (file.lostWrite != 0) error = file.lostWrite;
-        if (file.ahead) {
-            detail::closeOpenedAhead(file.fd);
-        } else if (::close(file.fd) != 0 && error == 0 && errno != EINTR) {
+        if (file.fd >= 0 && ::close(file.fd) != 0 && error == 0 && errno != EINTR) {
             error = errno;
         }
         if (error != 0) {
@@ -406,7 +429,9 @@ std::size_t read(Stream& stream, char* buffer, std::size_t n) {
     take(*file, count);
     file->begin = file->end = 0;
     int error = 0;
-    const std::size_t got = detail::readAll(file->fd, buffer + count, n - count, &error);
+    const int fd = descriptor(*file);
+    const std::size_t got = fd < 0 ? 0 : detail::readAll(fd, buffer + count, n - count, &error);
+    if (fd < 0) error = errno;
     file->position += static_cast<std::int64_t>(got);
     count += got;
     if (error != 0 && count == 0) {
@@ -431,6 +456,8 @@ std::int64_t position(const Stream& stream) {
 std::int64_t length(const Stream& stream) {
     OpenFile* file = find(stream);
     if (file != nullptr && file->openedLength >= 0) return file->openedLength;
+    // A file read ahead that the stream has not opened again: as it was read.
+    if (file != nullptr && file->fd < 0 && file->ahead) return file->ahead->info.st_size;
     struct stat info;
     if (file == nullptr || fstat(file->fd, &info) != 0) {
         raise(Condition::Other);
@@ -453,8 +480,13 @@ void seek(Stream& stream, std::int64_t target) {
         file->position = target;
         return;
     }
-    if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return raise(Condition::Other);
     file->begin = file->end = 0;
+    if (file->fd < 0 && file->ahead) {
+        // Opened at the position, when the stream reads on.
+        file->position = target;
+        return;
+    }
+    if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return raise(Condition::Other);
     file->position = target;
 }
 
@@ -596,7 +628,7 @@ void dropBytesAhead() {
 bool rawRead(const Stream& stream, RawRead& raw) {
     OpenFile* file = readable(stream);
     if (file == nullptr) return false;
-    if (file->begin != file->end) {
+    if (file->begin != file->end && file->fd >= 0) {
         // The descriptor stands past the buffered bytes: back to the position. Should the host
         // refuse, the stream is read from where the descriptor stands, as a failed read would.
         if (lseek(file->fd, static_cast<off_t>(file->position), SEEK_SET) < 0) {
@@ -604,7 +636,13 @@ bool rawRead(const Stream& stream, RawRead& raw) {
         }
     }
     file->begin = file->end = 0;
-    raw.fd = file->fd;
+    raw.fd = descriptor(*file);
+    if (raw.fd < 0) {
+        detail::FailureScope scope("cannot read", file->name);
+        detail::noteHostError(errno);
+        raise(Condition::Other);
+        return false;
+    }
     raw.position = file->position;
     raw.name = &file->name;
     return true;
@@ -632,7 +670,7 @@ void flushWriteStreams() {
 void closeAllStreams() {
     for (auto& [id, file] : openFiles()) {
         if (file.kind == Kind::Write) flush(file);
-        ::close(file.fd);
+        if (file.fd >= 0) ::close(file.fd);
     }
     openFiles().clear();
 }

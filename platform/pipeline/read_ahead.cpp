@@ -8,8 +8,9 @@
 // Work goes out in groups (a pattern's files, or a run of named files): the threads meet once per
 // group, not once per file, since a small file takes less time to open and read than two threads
 // take to hand it over; within a group a worker is on, each file done is published by itself,
-// without a meeting (FileStep). A group owns what it holds (its descriptors, its share of the
-// bytes, a listing) and lets go of it when nobody holds the group any more; it is taken from only
+// without a meeting (FileStep). A group owns what it holds (its share of the bytes, a listing) and
+// lets go of it when nobody holds the group any more; a worker closes every descriptor it opened
+// before it publishes what it read, and hands on bytes, never a descriptor. It is taken from only
 // while its epoch, stamped when it was handed out, is the read-ahead's (what may make files stale
 // moves that on).
 #include "platform/pipeline/read_ahead.h"
@@ -62,31 +63,23 @@ constexpr std::size_t kTreeGroupsAhead = 64;
 // Directories of a tree queued at most (each a few names until a worker lists it).
 constexpr std::size_t kTreeQueued = 64 * 1024;
 
-// A descriptor a file or a listing done ahead holds: closed when its owner lets it go (see
-// closeSoon), or handed on with release().
+// A descriptor a worker opened: closed by that worker when it is done with the file or the listing.
+// No descriptor leaves the thread that opened it, since each worker has a table of descriptors of
+// its own (see startWorkerThread): the program's thread is handed what was read, never a number.
 class Descriptor {
   public:
-    Descriptor() = default;
     explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        if (this != &other) {
-            letGo();
-            fd_ = other.release();
-        }
-        return *this;
-    }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() { letGo(); }
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
 
     int get() const { return fd_; }
     bool open() const { return fd_ >= 0; }
-    int release() noexcept { return std::exchange(fd_, -1); }
 
   private:
-    void letGo() noexcept;
-    int fd_ = -1;
+    int fd_;
 };
 
 // A share of the window's bytes (ReadAhead::bytesHeld), given back when its owner lets it go.
@@ -174,14 +167,12 @@ class FileStep {
 struct File {
     std::string host;  // host path
     FileStep step;     // the fields below are the worker's until it is Ready
-    Descriptor fd;
     struct stat info {};
-    // Read whole (the descriptor stands at its end), and its bytes, unless the look marked
-    // nothing in them: a scan then wants none of them.
-    bool read = false;
+    // Its bytes, unless the look marked nothing in them: a scan then wants none of them.
     std::shared_ptr<char[]> bytes;
-    bool usable = false;  // an ordinary file, opened (and read whole when it was to be)
-    FileLooked looked;    // what the look marked in its bytes
+    // An ordinary file small enough to be read ahead, read whole (and then closed by its worker).
+    bool usable = false;
+    FileLooked looked;  // what the look marked in its bytes
 };
 
 // What a worker made for a group, and everything it holds goes with it: the group goes when its
@@ -201,8 +192,8 @@ struct Group {
     // read-ahead's epoch.
     std::uint64_t epoch = 0;
     // More than one worker when it was handed out (its further groups take their first group's):
-    // what the program's thread could do for it as well (a stat, a close) goes to the workers.
-    // With one, on two processors, that worker is as busy as the program's thread.
+    // what the program's thread could do for it as well (a stat, its destruction) goes to the
+    // workers. With one, on two processors, that worker is as busy as the program's thread.
     bool spare = false;
     // Listing, Search and Known (and a Known group's Later ones): the host directory, with its
     // '/'.
@@ -225,12 +216,10 @@ struct Group {
     std::vector<File> files;
     Reservation reserved;  // of the window's bytes, for the files' bytes
     // A pattern's directory as read for it, for the program's own read of it: whether it was
-    // read, the descriptor (none for a tree's directory: a tree holds far more than the program
-    // keeps open, and its worker closes it), its stat (taken before the read) and every entry.
-    // Once listed (or failed to be), the worker no longer touches them.
+    // read, its stat (taken before the read) and every entry. Once listed (or failed to be), the
+    // worker no longer touches them.
     std::atomic<bool> listed = false;
     bool listingRead = false;
-    Descriptor listedFd;
     struct stat listedInfo {};
     HostEntries listing;
     // Changed under the lock; looked at without it too, by a program about to wait.
@@ -239,11 +228,9 @@ struct Group {
 
     // Whether a worker lists a directory for it.
     bool lists() const { return kind == Kind::Listing || kind == Kind::Search; }
-    // A tree's directory with more than one worker: listed without its descriptor (its worker
-    // closes it; a tree holds far more than the program keeps open), so it may go further ahead.
-    bool treeWithoutDescriptor() const { return tree && spare; }
-    // How far into the window the workers may take it up.
-    std::size_t reach() const { return treeWithoutDescriptor() ? kTreeGroupsAhead : kGroupsAhead; }
+    // How far into the window the workers may take it up: a tree's directories further with
+    // more than one worker (with one, it is as busy as the program's thread already).
+    std::size_t reach() const { return tree && spare ? kTreeGroupsAhead : kGroupsAhead; }
 
     // Whether an open of the host path may be one of this group's; the lock is held.
     bool mayHold(const std::string& host) const {
@@ -273,7 +260,6 @@ struct Group {
         for (File& file : files) file.step.pass();
         if (!listed) {
             listingRead = false;
-            listedFd = {};
             listing.clear();
             listed = true;
         }
@@ -292,7 +278,6 @@ struct ReadAhead {
     Change work;
     Change done;
     std::deque<GroupPointer> window;         // handed out, in the order expected
-    std::vector<int> toClose;                // descriptors the program's thread is done with
     std::vector<GroupPointer> toRelease;     // groups it let go of, for a worker to destroy
     std::atomic<std::size_t> bytesHeld = 0;  // reserved by the groups not yet done with
     int programWaits = 0;                    // the program's thread asleep on done (0 or 1)
@@ -320,7 +305,6 @@ struct ReadAhead {
     bool tree = false;                   // those of a tree, whose workers queue the ones below
     GroupPointer current;                // the group being taken from
     std::size_t cursor = 0;              // its next file
-    std::vector<int> closing;            // for toClose at the next meeting; at most kClosingAtMost
     std::vector<GroupPointer> retiring;  // for toRelease at the next meeting
     dos::testing::TakenAhead taken;
     // An expected open or directory read that no worker has begun waits for one rather than
@@ -336,12 +320,8 @@ struct ReadAhead {
     // Whether a worker may still take up the groups queued; the program's thread, the lock held.
     bool workersLeft() const { return lost.load() < workers; }
 
-    // Room for the descriptors to be closed, made once: a group let go of on the program's thread
-    // puts its descriptors there without allocating.
-    static constexpr std::size_t kClosingAtMost = kGroupFiles * kGroupsAhead;
     // Groups waiting for a worker to destroy them, at most (past it, they go at once).
     static constexpr std::size_t kReleasingAtMost = 4 * kGroupsAhead;
-    ReadAhead() { closing.reserve(kClosingAtMost); }
 };
 
 ReadAhead& ahead() {
@@ -352,22 +332,6 @@ ReadAhead& ahead() {
 // Whether this thread is one of the workers (the only threads besides the program's own that
 // touch the read-ahead).
 thread_local bool onWorker = false;
-
-// A descriptor let go of. Closing costs the program's thread as much as the open did: there it
-// goes to the workers, which close it at the next meeting (past a bound, when no meeting comes,
-// it is closed at once). A worker closes it itself.
-void closeSoon(int fd) noexcept {
-    ReadAhead& r = ahead();
-    if (onWorker || r.closing.size() >= ReadAhead::kClosingAtMost) {
-        ::close(fd);
-    } else {
-        r.closing.push_back(fd);
-    }
-}
-
-void Descriptor::letGo() noexcept {
-    if (fd_ >= 0) closeSoon(std::exchange(fd_, -1));
-}
 
 // The entries of a listing the pattern matches and `keep` admits, in find-first's order (the
 // listing's own).
@@ -426,7 +390,6 @@ std::vector<File> listPattern(Group& group) {
     }
     // The program looks at them only once the group is listed.
     group.listingRead = true;
-    if (!group.treeWithoutDescriptor()) group.listedFd = std::move(fd);
     group.listedInfo = info;
     group.listing = std::move(entries);
     // A directory to be searched opens none of its files.
@@ -472,10 +435,11 @@ std::vector<GroupPointer> treeGroups(const Group& group) {
     return below;
 }
 
-// Opens the group's files and reads those that are small. The look, when there is one, goes
-// through the bytes of each file read, and only a file it marked something in keeps them, while
-// the group's and the window's bytes allow: most files hold nothing wanted, and a scan of those
-// needs only the look's word.
+// Opens the group's files and reads those that are small, each closed again at once. The look,
+// when there is one, goes through the bytes of each file read, and only a file it marked something
+// in keeps them, while the group's and the window's bytes allow: most files hold nothing wanted,
+// and a scan of those needs only the look's word. A file too large, or whose bytes find no room,
+// is left to the program's own open.
 void openFiles(ReadAhead& r, Group& group, const InstalledLook& look) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     // The files of one directory are opened by their names in it: one walk of its path for the
@@ -483,47 +447,39 @@ void openFiles(ReadAhead& r, Group& group, const InstalledLook& look) {
     const std::string& directory = group.directory;
     const Descriptor at(
         directory.empty() ? -1 : ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    for (File& file : group.files) {
-        // The program may have opened it itself already.
-        if (!file.step.claim()) continue;
-        const bool inDirectory = at.open() && file.host.size() > directory.size() &&
-                                 file.host.compare(0, directory.size(), directory) == 0;
-        file.fd = Descriptor(inDirectory
-                                 ? ::openat(at.get(), file.host.c_str() + directory.size(), kFlags)
-                                 : ::open(file.host.c_str(), kFlags));
-        if (file.fd.open() && fstat(file.fd.get(), &file.info) == 0 && S_ISREG(file.info.st_mode)) {
-            file.usable = true;
-            file.read = static_cast<std::size_t>(file.info.st_size) <= kReadAheadAtMost;
-        }
-        // Nothing to read: the program may take it at once.
-        if (!file.read) file.step.publish();
-    }
     // Each file is read here first; the room is the worker's own, kept from file to file.
     thread_local std::unique_ptr<char[]> room;
     if (!room) room = std::make_unique_for_overwrite<char[]>(kReadAheadAtMost);
     group.reserved = Reservation(r.bytesHeld);
     for (File& file : group.files) {
-        if (!file.read) continue;
-        const auto size = static_cast<std::size_t>(file.info.st_size);
-        // Short of the length just seen: the file changes under us; the open reads it itself.
-        if (readAll(file.fd.get(), room.get(), size) != size) {
-            file.usable = false;
-        } else {
+        // The program may have opened it itself already.
+        if (!file.step.claim()) continue;
+        const bool inDirectory = at.open() && file.host.size() > directory.size() &&
+                                 file.host.compare(0, directory.size(), directory) == 0;
+        const Descriptor fd(inDirectory
+                                ? ::openat(at.get(), file.host.c_str() + directory.size(), kFlags)
+                                : ::open(file.host.c_str(), kFlags));
+        // Short of the length just seen, the file changes under us: the open reads it itself.
+        if (fd.open() && fstat(fd.get(), &file.info) == 0 && S_ISREG(file.info.st_mode) &&
+            std::cmp_less_equal(file.info.st_size, kReadAheadAtMost) &&
+            readAll(fd.get(), room.get(), static_cast<std::size_t>(file.info.st_size)) ==
+                static_cast<std::size_t>(file.info.st_size)) {
+            const auto read = static_cast<std::size_t>(file.info.st_size);
+            file.usable = true;
             if (look.look) {
-                look.look->look(room.get(), size, file.looked.marks);
+                look.look->look(room.get(), read, file.looked.marks);
                 file.looked.look = look.number;
-                file.looked.size = size;
+                file.looked.size = read;
             }
             if (!look.look || !file.looked.marks.empty()) {
-                if (group.reserved.add(size, kGroupBytes, kWindowBytes)) {
+                if (group.reserved.add(read, kGroupBytes, kWindowBytes)) {
                     file.bytes =
-                        std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(size, 1));
-                    std::copy_n(room.get(), size, file.bytes.get());
+                        std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(read, 1));
+                    std::copy_n(room.get(), read, file.bytes.get());
                 } else {
-                    // No room for them: opened only, the open reads it from its start.
-                    file.read = false;
+                    // No room for them.
+                    file.usable = false;
                     file.looked = {};
-                    lseek(file.fd.get(), 0, SEEK_SET);
                 }
             }
         }
@@ -628,15 +584,11 @@ void workerBody() {
     onWorker = true;
     ReadAhead& r = ahead();
     std::unique_lock<Lock> guard(r.lock);
-    std::vector<int> closing;
     std::vector<GroupPointer> releasing;
     for (;;) {
-        if (!r.toClose.empty() || !r.toRelease.empty()) {
-            closing.swap(r.toClose);
+        if (!r.toRelease.empty()) {
             releasing.swap(r.toRelease);
             guard.unlock();
-            for (int fd : closing) ::close(fd);
-            closing.clear();
             releasing.clear();
             guard.lock();
         }
@@ -694,9 +646,10 @@ void workerBody() {
     }
 }
 
-// Descriptors the read-ahead may hold at once (files and directories of the groups ahead, and
-// those waiting to be closed), with room to spare: under a lower limit the program's own opens
-// could fail for want of them, and nothing is read ahead.
+// Descriptors the read-ahead was once let hold at once, kept as the limit it asks for: a worker
+// now holds three at most (a directory, its path and a file), in a table of its own where the
+// host allows one; under a lower limit the program's own opens could fail for want of them, and
+// nothing is read ahead.
 constexpr rlim_t kDescriptorsWanted =
     4 * (kGroupFiles + 1) * kGroupsAhead + 2 * kGroupFiles * kGroupsAhead;
 
@@ -856,7 +809,7 @@ bool valid(const ReadAhead& r, const Group& group) {
 
 // Lets go of a group on the program's thread; the lock is held. A worker destroys it: its
 // threads allocated most of what the group holds (memory is freed faster by the thread that
-// allocated it), and it closes the descriptors at once.
+// allocated it).
 void release(ReadAhead& r, GroupPointer group) {
     if (group.use_count() > 1 || !group->spare || !r.workersLeft() ||
         r.toRelease.size() >= ReadAhead::kReleasingAtMost) {
@@ -881,13 +834,9 @@ void dropStale(ReadAhead& r) {
     letGoOf(r, r.window.begin(), end);
 }
 
-// The descriptors and groups the program's thread let go of since the last meeting go to the
-// workers; the lock is held.
-void handOverClosing(ReadAhead& r) {
-    if (!r.closing.empty()) {
-        r.toClose.insert(r.toClose.end(), r.closing.begin(), r.closing.end());
-        r.closing.clear();
-    }
+// The groups the program's thread let go of since the last meeting go to the workers; the lock
+// is held.
+void handOverRetiring(ReadAhead& r) {
     for (GroupPointer& group : r.retiring) release(r, std::move(group));
     r.retiring.clear();
 }
@@ -918,8 +867,7 @@ void forgetAhead(ReadAhead& r) {
 // Whether an open may take what a worker did for the file: an ordinary file it opened (and read
 // whole when it was to be), which this program has not written since.
 bool takeable(const ReadAhead& r, const File& file) {
-    return file.fd.open() && file.usable &&
-           !r.written.contains({file.info.st_dev, file.info.st_ino});
+    return file.usable && !r.written.contains({file.info.st_dev, file.info.st_ino});
 }
 
 // Whether a worker has done the file: one no worker has begun is the program's from now on (the
@@ -958,14 +906,11 @@ std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& host
         File& file = files[i];
         if (!workedOn(r, *r.current, file) || !takeable(r, file)) return std::nullopt;
         OpenedAhead opened;
-        opened.fd = file.fd.release();
         opened.info = file.info;
-        if (file.read) {
-            opened.read = true;
-            const char* bytes = file.bytes.get();
-            opened.bytes = std::shared_ptr<const char>(std::move(file.bytes), bytes);
-            opened.looked = std::move(file.looked);
-        }
+        opened.read = true;
+        const char* bytes = file.bytes.get();
+        opened.bytes = std::shared_ptr<const char>(std::move(file.bytes), bytes);
+        opened.looked = std::move(file.looked);
         return opened;
     }
     return std::nullopt;
@@ -1013,7 +958,7 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
             return group->mayHold(hostPath);
         });
         if (match == r.window.end()) {
-            handOverClosing(r);
+            handOverRetiring(r);
             return std::nullopt;
         }
         GroupPointer group = *match;
@@ -1043,7 +988,7 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
             r.current = std::move(group);
             r.cursor = 0;
         }
-        handOverClosing(r);
+        handOverRetiring(r);
     }
     wake(r, wakes);
     topUp(r);
@@ -1082,7 +1027,6 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
         std::optional<ListedAhead> listed;
         if (group.listingRead) {
             listed.emplace();
-            listed->fd = group.listedFd.release();
             listed->info = group.listedInfo;
             listed->entries = std::move(group.listing);
             group.listing.clear();
@@ -1094,7 +1038,7 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
             letGoOf(r, at, at + 1);
             if (hadMore) wakes = offer(r, 1);
         }
-        handOverClosing(r);
+        handOverRetiring(r);
         guard.unlock();
         wake(r, wakes);
         return listed;
@@ -1184,10 +1128,6 @@ std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
     return listed;
 }
 
-void closeOpenedAhead(int fd) {
-    closeSoon(fd);
-}
-
 void noteWrittenFile(const struct stat& info) {
     ReadAhead& r = ahead();
     r.written.insert({info.st_dev, info.st_ino});
@@ -1273,8 +1213,6 @@ void resetReadAhead() {
         r.stopped = false;
         r.sideJob = nullptr;
     }
-    for (int fd : r.closing) ::close(fd);
-    r.closing.clear();
 }
 
 }  // namespace detail

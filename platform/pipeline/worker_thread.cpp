@@ -3,7 +3,9 @@
 // the terminal back as that thread's. So a worker blocks them all; faults stay its own, since a
 // blocked fault kills the program (the mapped windows' guard must see the worker's SIGBUS).
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -11,6 +13,35 @@
 #include "platform/pipeline/read_ahead.h"
 
 namespace dos {
+
+namespace {
+
+// ThreadSanitizer follows descriptors by their numbers across the whole process: in tables of
+// their own, two threads' unrelated descriptors of one number would look like one shared without
+// care.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kOwnDescriptorTable = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kOwnDescriptorTable = false;
+#else
+constexpr bool kOwnDescriptorTable = true;
+#endif
+#else
+constexpr bool kOwnDescriptorTable = true;
+#endif
+
+// A worker takes a table of descriptors of its own: the kernel guards a table with one lock,
+// which threads that open and close small files one after another keep each other (and the
+// program's thread) waiting on. Nothing a worker opens leaves it (it hands on bytes, never a
+// descriptor), so the program's thread never needs one of its numbers. The copy of the table the
+// thread began with is closed at once but for the standard streams. Where the host refuses (a
+// sandbox that forbids unshare), the worker shares the table, under the same rule.
+void takeOwnDescriptorTable() {
+    if (kOwnDescriptorTable && unshare(CLONE_FILES) == 0) close_range(3, ~0U, 0);
+}
+
+}  // namespace
 
 bool startWorkerThread(void (*body)()) {
     static int running = 0;
@@ -28,6 +59,7 @@ bool startWorkerThread(void (*body)()) {
         // Detached: it waits for work until the program ends, on state that is never destroyed.
         // A body hands its own work back when it fails; nothing it throws ends the program.
         std::thread([body] {
+            takeOwnDescriptorTable();
             try {
                 body();
             } catch (...) {

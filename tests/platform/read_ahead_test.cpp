@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,7 +66,7 @@ class ReadAheadTest : public ::testing::Test {
 };
 
 TEST_F(ReadAheadTest, OpensGiveTheFilesBytesWhateverWasExpected) {
-    const std::string large(300 * 1024, 'L');  // opened ahead, not read
+    const std::string large(300 * 1024, 'L');  // too large to be read ahead: opened by the program
     drive.write("D/A.TXT", "alpha");
     drive.write("D/B.TXT", "");
     drive.write("D/C.TXT", large);
@@ -80,8 +81,8 @@ TEST_F(ReadAheadTest, OpensGiveTheFilesBytesWhateverWasExpected) {
     EXPECT_EQ(scanned("C:\\E\\ONE.TXT"), "one");
     EXPECT_EQ(scanned("C:\\E\\MISSING.TXT"), "<not open>");
     EXPECT_EQ(takeConditions(), std::vector<dos::Condition>{dos::Condition::FileNotFound});
-    // Taken from the workers, not opened again: D's files and E's one.
-    EXPECT_EQ(dos::testing::takenAhead().files, 5u);
+    // Taken from the workers, not opened again: D's small files and E's one.
+    EXPECT_EQ(dos::testing::takenAhead().files, 4u);
     // Out of the order expected, and again: the same bytes.
     dos::expectReads({"C:\\D\\*.*"});
     letWorkersRun();
@@ -252,6 +253,29 @@ TEST_F(ReadAheadTest, AStreamUsedOtherwiseReadsFromItsStart) {
     dos::seek(stream, 8);
     ASSERT_EQ(dos::read(stream, bytes, 4), 2u);
     EXPECT_EQ(std::string(bytes, 2), "89");
+}
+
+// A worker closes what it read, so a stream that reads on opens the file itself: only the file
+// the worker read, never another put under its name since.
+TEST_F(ReadAheadTest, AStreamThatReadsOnOpensOnlyTheFileReadAhead) {
+    drive.write("D/A.TXT", "0123456789");
+    drive.write("D/B.TXT", "abcdefghij");
+    dos::expectReads({"C:\\D\\A.TXT", "C:\\D\\B.TXT"});
+    letWorkersRun();
+    dos::openRead(stream, "C:\\D\\A.TXT");
+    dos::Stream other;
+    dos::openRead(other, "C:\\D\\B.TXT");
+    EXPECT_EQ(dos::testing::takenAhead().files, 2u);
+    drive.write("D/NEW.TXT", "replaced!!");
+    std::filesystem::rename(drive.host("D/NEW.TXT"), drive.host("D/B.TXT"));
+    char bytes[4] = {};
+    dos::seek(stream, 6);
+    ASSERT_EQ(dos::read(stream, bytes, 4), 4u);
+    EXPECT_EQ(std::string(bytes, 4), "6789");
+    EXPECT_TRUE(takeConditions().empty());
+    EXPECT_EQ(dos::read(other, bytes, 4), 0u);
+    EXPECT_EQ(takeConditions(), std::vector<dos::Condition>{dos::Condition::Other});
+    dos::close(other);
 }
 
 TEST_F(ReadAheadTest, AFileThisProgramWritesReadsAsWritten) {
