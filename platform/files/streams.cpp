@@ -58,27 +58,33 @@ void dropBytesAhead(OpenFile& file) {
     file.ahead->read = false;
     file.ahead->bytes.reset();
     file.ahead->looked = {};
+    if (file.fd >= 0) lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET);
 }
 
-// The stream's descriptor. A file read ahead has none until the stream needs more of it than was
-// read then: it is opened here, at the stream's position. Only the file that was read will do
-// (one put in its place since is not the file this stream opened). -1 with errno set when it
-// cannot be had.
-int descriptor(OpenFile& file) {
-    if (file.fd >= 0 || !file.ahead) return file.fd;
+// Opens the file at host when it is still the file a worker read (the same device and inode):
+// the descriptor at `position`, or -1 with errno set (ESTALE for another file under its name).
+int openSameFile(const std::string& host, const struct stat& read, std::int64_t position) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    const int fd = ::open(file.host.c_str(), kFlags);
+    const int fd = ::open(host.c_str(), kFlags);
     if (fd < 0) return -1;
     struct stat info;
-    if (fstat(fd, &info) != 0 || info.st_dev != file.ahead->info.st_dev ||
-        info.st_ino != file.ahead->info.st_ino ||
-        lseek(fd, static_cast<off_t>(file.position), SEEK_SET) < 0) {
+    if (fstat(fd, &info) != 0 || info.st_dev != read.st_dev || info.st_ino != read.st_ino ||
+        (position > 0 && lseek(fd, static_cast<off_t>(position), SEEK_SET) < 0)) {
         ::close(fd);
         errno = ESTALE;
         return -1;
     }
-    file.fd = fd;
     return fd;
+}
+
+// The stream's descriptor. A file read ahead that held nothing the look wanted has none until the
+// stream needs more of it than its record (another look, a seek): it is opened here, at the
+// stream's position, and only the file that was read will do. -1 with errno set when it cannot be
+// had.
+int descriptor(OpenFile& file) {
+    if (file.fd >= 0 || !file.ahead) return file.fd;
+    file.fd = openSameFile(file.host, file.ahead->info, file.position);
+    return file.fd;
 }
 
 // Read buffers of closed streams, for the next ones: a new one would be zero-filled first.
@@ -206,13 +212,22 @@ OpenFile& registerFile(Stream& stream, int fd, Kind kind, std::int64_t position,
     return file;
 }
 
-// A read stream on a file read ahead, at host.
-void registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name,
-                   std::string host) {
-    OpenFile& file = registerFile(stream, -1, kind, 0, name);
+// A read stream on a file read ahead, at host. One that holds what the look wants (its bytes
+// came with it) is opened now: a pause in its scan reads on from the file this open opened, as
+// without the read-ahead. False, with nothing registered, when another file has taken its name
+// since it was read: the open then opens that one as ever.
+bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name,
+                   std::string& host) {
+    int fd = -1;
+    if (opened.bytes) {
+        fd = openSameFile(host, opened.info, 0);
+        if (fd < 0) return false;
+    }
+    OpenFile& file = registerFile(stream, fd, kind, 0, name);
     file.openedLength = opened.info.st_size;
     file.ahead = std::move(opened);
     file.host = std::move(host);
+    return true;
 }
 
 enum class Mode { Read, Write, Append, WorkFile };
@@ -235,8 +250,8 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     if (reading) {
         if (host = detail::expectedHost(path); !host.empty()) {
             askedAhead = true;
-            if (auto opened = detail::takeOpenedAhead(host)) {
-                registerAhead(stream, std::move(*opened), kind, path, std::move(host));
+            if (auto opened = detail::takeOpenedAhead(host);
+                opened && registerAhead(stream, std::move(*opened), kind, path, host)) {
                 return;
             }
         }
@@ -279,8 +294,8 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     int fd = -1;
     errno = ENOENT;
     if (!host.empty()) {
-        if (auto opened = askedAhead ? std::nullopt : detail::takeOpenedAhead(host)) {
-            registerAhead(stream, std::move(*opened), kind, path, std::move(host));
+        if (auto opened = askedAhead ? std::nullopt : detail::takeOpenedAhead(host);
+            opened && registerAhead(stream, std::move(*opened), kind, path, host)) {
             return;
         }
         const std::size_t slash = host.rfind('/');
@@ -618,6 +633,7 @@ bool takeReadAhead(const Stream& stream, std::size_t n, FileView& view) {
     file->ahead->looked = {};
     file->openedLength = -1;
     file->position = static_cast<std::int64_t>(n);
+    if (file->fd >= 0) lseek(file->fd, static_cast<off_t>(n), SEEK_SET);
     return true;
 }
 

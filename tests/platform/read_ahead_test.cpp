@@ -255,27 +255,35 @@ TEST_F(ReadAheadTest, AStreamUsedOtherwiseReadsFromItsStart) {
     EXPECT_EQ(std::string(bytes, 2), "89");
 }
 
-// A worker closes what it read, so a stream that reads on opens the file itself: only the file
-// the worker read, never another put under its name since.
-TEST_F(ReadAheadTest, AStreamThatReadsOnOpensOnlyTheFileReadAhead) {
+// A worker closes what it read; the open of a file read ahead opens it again, as an open without
+// the read-ahead would: only the file the worker read gives the bytes it read, and a stream reads
+// on from the file it opened, whatever takes its name later.
+TEST_F(ReadAheadTest, AnOpenOfAFileReadAheadOpensTheFileUnderItsNameThen) {
     drive.write("D/A.TXT", "0123456789");
     drive.write("D/B.TXT", "abcdefghij");
-    dos::expectReads({"C:\\D\\A.TXT", "C:\\D\\B.TXT"});
+    drive.write("D/C.TXT", "old");
+    dos::expectReads({"C:\\D\\A.TXT", "C:\\D\\B.TXT", "C:\\D\\C.TXT"});
     letWorkersRun();
+    auto replace = [&](const std::string& name, const std::string& bytes) {
+        drive.write("D/NEW.TXT", bytes);
+        std::filesystem::rename(drive.host("D/NEW.TXT"), drive.host(name));
+    };
     dos::openRead(stream, "C:\\D\\A.TXT");
     dos::Stream other;
     dos::openRead(other, "C:\\D\\B.TXT");
     EXPECT_EQ(dos::testing::takenAhead().files, 2u);
-    drive.write("D/NEW.TXT", "replaced!!");
-    std::filesystem::rename(drive.host("D/NEW.TXT"), drive.host("D/B.TXT"));
+    replace("D/B.TXT", "replaced!!");
     char bytes[4] = {};
     dos::seek(stream, 6);
     ASSERT_EQ(dos::read(stream, bytes, 4), 4u);
     EXPECT_EQ(std::string(bytes, 4), "6789");
-    EXPECT_TRUE(takeConditions().empty());
-    EXPECT_EQ(dos::read(other, bytes, 4), 0u);
-    EXPECT_EQ(takeConditions(), std::vector<dos::Condition>{dos::Condition::Other});
+    ASSERT_EQ(dos::read(other, bytes, 4), 4u);
+    EXPECT_EQ(std::string(bytes, 4), "abcd");
     dos::close(other);
+    // Made again under its name after the worker read it: the open takes the new file.
+    replace("D/C.TXT", "new");
+    EXPECT_EQ(scanned("C:\\D\\C.TXT"), "new");
+    EXPECT_TRUE(takeConditions().empty());
 }
 
 TEST_F(ReadAheadTest, AFileThisProgramWritesReadsAsWritten) {
