@@ -230,10 +230,10 @@ void startDrives(const char* argv0) {
 
 std::string_view HostDirectories::back() const {
     if (joined_.empty()) return {};
-    const std::size_t from = joined_.rfind('/', joined_.size() - 2);
-    return std::string_view(joined_).substr(
-        from == std::string::npos ? 0 : from + 1,
-        joined_.size() - 1 - (from == std::string::npos ? 0 : from + 1));
+    const std::size_t end = joined_.size() - 1;  // its '/'
+    const std::size_t slash = end == 0 ? std::string::npos : joined_.rfind('/', end - 1);
+    const std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+    return std::string_view(joined_).substr(from, end - from);
 }
 
 void HostDirectories::pop_back() {

@@ -495,13 +495,11 @@ void seek(Stream& stream, std::int64_t target) {
         file->position = target;
         return;
     }
-    file->begin = file->end = 0;
-    if (file->fd < 0 && file->ahead) {
-        // Opened at the position, when the stream reads on.
-        file->position = target;
-        return;
+    const int fd = descriptor(*file);
+    if (fd < 0 || lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) {
+        return raise(Condition::Other);
     }
-    if (lseek(file->fd, static_cast<off_t>(target), SEEK_SET) < 0) return raise(Condition::Other);
+    file->begin = file->end = 0;
     file->position = target;
 }
 

@@ -864,8 +864,8 @@ void forgetAhead(ReadAhead& r) {
     }
 }
 
-// Whether an open may take what a worker did for the file: an ordinary file it opened (and read
-// whole when it was to be), which this program has not written since.
+// Whether an open may take what a worker did for the file: an ordinary file it read whole, which
+// this program has not written since.
 bool takeable(const ReadAhead& r, const File& file) {
     return file.usable && !r.written.contains({file.info.st_dev, file.info.st_ino});
 }
