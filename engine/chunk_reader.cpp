@@ -43,8 +43,18 @@ ActiveScan::ActiveScan() {
     r.active = true;
 }
 
+ActiveScan::ActiveScan(std::int64_t length, std::uint64_t look) {
+    ChunkReader& r = scanReader;
+    r.limit = length;
+    r.position = 0;
+    dropWindow();
+    r.unmarkedLook = look;
+    r.active = true;
+}
+
 ActiveScan::~ActiveScan() {
     dropWindow();
+    scanReader.unmarkedLook = 0;
     scanReader.active = false;
 }
 
@@ -53,6 +63,16 @@ void refillChunk() {
     dropWindow();
     const auto wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(0, r.limit - r.position)));
+    if (r.unmarkedLook != 0) {
+        // One window, without bytes, holds the whole file, whatever its length.
+        const auto size = static_cast<std::size_t>(std::max<std::int64_t>(0, r.limit - r.position));
+        r.view.size = size;
+        r.view.looked.look = r.unmarkedLook;
+        r.view.looked.size = size;
+        r.data = nullptr;
+        r.bufferSize = size;
+        return;
+    }
     dos::viewNext(state.scanStream, wanted, r.buffer, r.view);
     // A view of no bytes at all is of a file read ahead that holds nothing the look wants: only
     // its marks are looked at (markedMatch).

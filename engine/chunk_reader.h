@@ -26,6 +26,10 @@ struct ChunkReader {
     dos::FileView view;
     // A large window's search in halves (half_search.h); ended before the window goes.
     std::optional<HalfSearch> halves;
+    // Not 0 while the scan is of a file passed by (takeUnmarkedFile): the number of the look that
+    // marked nothing in it. Its one window is its length without its bytes, which the look says
+    // all of.
+    std::uint64_t unmarkedLook = 0;
     alignas(64) char buffer[kChunkSize];  // only for bytes that are read; touched as far as used
 };
 
@@ -36,6 +40,8 @@ extern ChunkReader scanReader;
 // (ESC unwinds through it).
 struct ActiveScan {
     ActiveScan();
+    // For a file passed by: `length` bytes, which the look numbered `look` marked nothing in.
+    ActiveScan(std::int64_t length, std::uint64_t look);
     ~ActiveScan();
     ActiveScan(const ActiveScan&) = delete;
     ActiveScan& operator=(const ActiveScan&) = delete;

@@ -227,13 +227,22 @@ void showQuitHintIfDue() {
 
 }  // namespace
 
-void scanFile() {
+namespace {
+
+// The scan of scanStream, or of a file passed by for its length (unmarked): what it shows and
+// what it polls are the same for both.
+void scan(std::optional<std::int64_t> unmarked) {
     SearchState& s = state;
     const bool display = !s.displayOff;
     if (display) writeScreenHeader();
 
-    ActiveScan active;
-    prepareFor(s.searchText, s.textForms);
+    std::optional<ActiveScan> active;
+    if (unmarked) {
+        active.emplace(*unmarked, currentLook);
+    } else {
+        active.emplace();
+        prepareFor(s.searchText, s.textForms);
+    }
 
     Indicator indicator;
     indicator.display = display;
@@ -302,6 +311,20 @@ void scanFile() {
         dos::print(" --NOT FOUND");
         dos::newLine();
     }
+}
+
+}  // namespace
+
+void scanFile() {
+    scan(std::nullopt);
+}
+
+bool scanUnmarkedFile(const Bytes& name) {
+    prepareFor(state.searchText, state.textForms);
+    const std::optional<std::int64_t> length = dos::takeUnmarkedFile(name, currentLook);
+    if (!length) return false;
+    scan(*length);
+    return true;
 }
 
 }  // namespace sifter

@@ -22,6 +22,11 @@ PieceMatch matchPiece(const Bytes& text);
 
 // Scans state.scanStream (open, at 0) for state.searchText. May not return (ESC).
 void scanFile();
+// The same for the named file, without opening it, when a worker read it whole ahead and the
+// matcher found nothing in it: the scan then shows and polls as for any file that holds nothing,
+// from its length alone. False, having done nothing, for any other file (it is opened and
+// scanned as ever).
+bool scanUnmarkedFile(const Bytes& name);
 
 // Prepares the scan's matcher for state.searchText in state.textForms before files are read
 // ahead for it, so that the workers that read them look through them for it too (scanFile does it

@@ -9,10 +9,12 @@ void scanNamedFile(const Bytes& name) {
     s.fileName = name;
     // Its open and its reads fail for this file alone.
     const OneEntry entry(kReadAction);
-    dos::openRead(s.scanStream, name);
     s.lastCopiedEnd = 0;
-    if (dos::isOpen(s.scanStream)) scanFile();
-    dos::close(s.scanStream);
+    if (!scanUnmarkedFile(name)) {
+        dos::openRead(s.scanStream, name);
+        if (dos::isOpen(s.scanStream)) scanFile();
+        dos::close(s.scanStream);
+    }
     s.foundInFile = false;
     s.copyHeaderDone = false;
 }

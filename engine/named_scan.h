@@ -7,7 +7,8 @@ namespace sifter {
 
 // Opens scanStream on the named file, scans it when it opened (a file that vanished since its
 // place was tested is passed over, as the trap left it), closes it and puts the current file's
-// fields back. May not return (ESC, the end of a pause).
+// fields back. A file a worker read ahead and found nothing in is scanned from its length alone
+// (scanUnmarkedFile). May not return (ESC, the end of a pause).
 void scanNamedFile(const Bytes& name);
 
 }  // namespace sifter

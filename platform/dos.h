@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -300,6 +301,11 @@ void releaseView(FileView& view);
 // rest of the file's last page past a cut). A page that failed for another reason is a failed
 // read (the condition other); the view then ends before it.
 std::size_t viewedBytes(FileView& view, bool lookAtFile = false);
+// A file read ahead whole whose bytes the look numbered `look` marked nothing in: its length,
+// and what was read ahead for it is let go of. A scan of it would find nothing: the program may
+// pass it by without opening it, as if it had opened it and read it through. Nothing for any
+// other file; an openRead of the same path that follows then takes what was read ahead for it.
+std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t look);
 
 // Reading ahead: the files the program is about to open with openRead, in the order it will open
 // them; a pattern stands for the ordinary files a find-first of it gives (hidden ones too). The
@@ -562,6 +568,7 @@ struct TakenAhead {
     std::size_t listings = 0;
     std::size_t looked = 0;  // files of those that a worker looked through too (installFileLook)
     std::size_t bytesLeftOut = 0;  // and of those, the ones it kept no bytes of (nothing marked)
+    std::size_t passedBy = 0;      // and of those, the ones a scan passed by (takeUnmarkedFile)
 };
 TakenAhead takenAhead();
 // Until the next startForTests, an open or directory search that was expected waits for a worker

@@ -66,6 +66,9 @@ struct ListedAhead {
 // waited for. Nothing when it was not read ahead.
 std::optional<ListedAhead> takeListedAhead(const std::string& directory);
 
+// A file taken ahead was passed by, never opened (takeUnmarkedFile): for the tests' count.
+void notePassedBy();
+
 // The program opens this file for writing: from now on it is never read ahead, so a search of
 // the copy file or a work file reads what the program has written.
 void noteWrittenFile(const struct stat& info);

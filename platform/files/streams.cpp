@@ -230,6 +230,19 @@ bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const 
     return true;
 }
 
+// What takeUnmarkedFile asked of the read-ahead for a file it did not pass by, for the open of
+// the same path that follows: it takes what was read ahead (if anything was) rather than asking
+// again, which would let go of the rest of the file's group.
+struct AskedAhead {
+    Bytes path;
+    std::string host;
+    std::optional<detail::OpenedAhead> opened;
+};
+std::optional<AskedAhead>& lastAsked() {
+    static std::optional<AskedAhead> asked;
+    return asked;
+}
+
 enum class Mode { Read, Write, Append, WorkFile };
 
 void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
@@ -247,8 +260,15 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     // (The descriptor is not left non-blocking for nothing: that changes no ordinary file's
     // reads.)
     std::string host;
+    std::optional<AskedAhead> asked = std::exchange(lastAsked(), std::nullopt);
     if (reading) {
-        if (host = detail::expectedHost(path); !host.empty()) {
+        if (asked && asked->path == path) {
+            askedAhead = true;
+            if (asked->opened &&
+                registerAhead(stream, std::move(*asked->opened), kind, path, asked->host)) {
+                return;
+            }
+        } else if (host = detail::expectedHost(path); !host.empty()) {
             askedAhead = true;
             if (auto opened = detail::takeOpenedAhead(host);
                 opened && registerAhead(stream, std::move(*opened), kind, path, host)) {
@@ -362,6 +382,31 @@ void openRead(Stream& stream, const Bytes& path) {
     ++t.files;
     t.file = path;
 }
+std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t look) {
+    lastAsked().reset();
+    if (look == 0) return std::nullopt;
+    std::string host = detail::expectedHost(path);
+    if (host.empty()) host = detail::lastFoundHostPath(path);
+    if (host.empty()) return std::nullopt;
+    std::optional<detail::OpenedAhead> opened = detail::takeOpenedAhead(host);
+    if (!opened || !opened->read || opened->bytes || opened->looked.look != look ||
+        !opened->looked.marks.empty() ||
+        std::cmp_not_equal(opened->looked.size, opened->info.st_size)) {
+        lastAsked() = AskedAhead{path, std::move(host), std::move(opened)};
+        return std::nullopt;
+    }
+    detail::notePassedBy();
+    // What its open, its read through and its close would have done besides.
+    detail::flushWriteStreams();
+    detail::noteBusy();
+    Tally& t = tally();
+    t.stream = 0;
+    ++t.files;
+    t.bytesBefore += static_cast<std::uint64_t>(opened->info.st_size);
+    t.file = path;
+    return opened->info.st_size;
+}
+
 void openLines(Stream& stream, const Bytes& path) {
     openFile(stream, path, Mode::Read, Kind::Lines);
 }
@@ -637,6 +682,7 @@ bool takeReadAhead(const Stream& stream, std::size_t n, FileView& view) {
 
 void dropBytesAhead() {
     for (auto& [id, file] : openFiles()) dropBytesAhead(file);
+    lastAsked().reset();
 }
 
 bool rawRead(const Stream& stream, RawRead& raw) {

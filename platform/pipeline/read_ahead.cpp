@@ -1128,6 +1128,10 @@ std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
     return listed;
 }
 
+void notePassedBy() {
+    ++ahead().taken.passedBy;
+}
+
 void noteWrittenFile(const struct stat& info) {
     ReadAhead& r = ahead();
     r.written.insert({info.st_dev, info.st_ino});

@@ -1,6 +1,7 @@
 // Every route that goes through many files hands them to the worker threads ahead of the scan,
 // and reports them as it would without them: a route that stops giving hints fails here.
 #include "engine/file_scan.h"
+#include "engine/named_scan.h"
 #include "targets/lister.h"
 #include "targets/pattern_place.h"
 #include "targets/search_file.h"
@@ -135,6 +136,37 @@ TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedComeWithoutTheirBytes) {
     EXPECT_EQ(dos::testing::takenAhead().looked, 6u);
     EXPECT_EQ(dos::testing::takenAhead().bytesLeftOut, 4u);
     EXPECT_EQ(filesReported(), (Files{all[1], all[3]}));
+}
+
+// A file the worker's look found nothing in is passed by unopened, and shows as one scanned
+// through: its header, " --NOT FOUND", the activity indicator of a large one.
+TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedArePassedByAsIfScanned) {
+    auto screen = [] {
+        Bytes rows;
+        for (int row = 1; row <= 25; ++row) rows += dos::testing::rowText(row) + "\n";
+        for (int column = 76; column <= 77; ++column) {
+            const dos::testing::Cell cell = dos::testing::cell(25, column);
+            rows += static_cast<char>(cell.character);
+            rows += static_cast<char>(cell.attribute);
+        }
+        return rows;
+    };
+    auto run = [&](bool ahead) {
+        const Files all = writeFiles({"none", "a KEY", Bytes(30000, 'x'), "KEY", ""});
+        state.searchText = "KEY";
+        prepareScan();
+        if (ahead) dos::expectReads({all.begin(), all.end()});
+        for (const std::string& file : all) scanNamedFile(file);
+        EXPECT_EQ(filesReported(), (Files{all[1], all[3]}));
+        return screen();
+    };
+    const Bytes opened = run(false);
+    EXPECT_EQ(dos::testing::takenAhead().passedBy, 0u);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(run(true), opened);
+    EXPECT_EQ(dos::testing::takenAhead().passedBy, 3u);
+    EXPECT_EQ(dos::testing::takenAhead().files, 5u);
 }
 
 // A wait for a key between the open and the scan (a page pause in the header) drops the bytes
