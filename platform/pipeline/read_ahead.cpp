@@ -440,13 +440,18 @@ std::vector<GroupPointer> treeGroups(const Group& group) {
 // in keeps them, while the group's and the window's bytes allow: most files hold nothing wanted,
 // and a scan of those needs only the look's word. A file too large, or whose bytes find no room,
 // is left to the program's own open.
-void openFiles(ReadAhead& r, Group& group, const InstalledLook& look) {
+// The files of one directory are opened by their names in it: one walk of its path for the group
+// rather than one for each file. -1 for a group of named files.
+int openDirectoryPath(const std::string& directory) {
+    return directory.empty() ? -1 : ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// `known` is the group's directory (openDirectoryPath) when the worker opened it already.
+void openFiles(ReadAhead& r, Group& group, const InstalledLook& look, const Descriptor& known) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    // The files of one directory are opened by their names in it: one walk of its path for the
-    // group rather than one for each file.
     const std::string& directory = group.directory;
-    const Descriptor at(
-        directory.empty() ? -1 : ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor opened(known.open() ? -1 : openDirectoryPath(directory));
+    const Descriptor& at = known.open() ? known : opened;
     // Each file is read here first; the room is the worker's own, kept from file to file.
     thread_local std::unique_ptr<char[]> room;
     if (!room) room = std::make_unique_for_overwrite<char[]>(kReadAheadAtMost);
@@ -542,9 +547,12 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& gua
         // The program may look for its files among them from now on.
         group->joined.store(true, std::memory_order_release);
     }
-    if (group->kind == Group::Kind::Known && group->spare) {
+    // A kept directory's stat is taken from the descriptor its files are opened from.
+    const bool known = group->kind == Group::Kind::Known;
+    const Descriptor directory(known ? openDirectoryPath(group->directory) : -1);
+    if (known && group->spare) {
         struct stat info;
-        if (::stat(group->directory.c_str(), &info) == 0) group->directoryInfo = info;
+        if (directory.open() && fstat(directory.get(), &info) == 0) group->directoryInfo = info;
     }
     std::vector<GroupPointer> more;
     if (group->lists()) {
@@ -577,7 +585,7 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& gua
         if (waiting) r.done.notifyAll();
         wake(r, wakes);
     }
-    if (!group->files.empty()) openFiles(r, *group, look);
+    if (!group->files.empty()) openFiles(r, *group, look, directory);
 }
 
 void workerBody() {
