@@ -211,8 +211,10 @@ struct Group {
     std::vector<std::string> names;
     std::atomic<bool> joined = false;  // its worker has made them into files
     // Known: a stat its worker took of the directory, for the program's check that the entries
-    // it keeps still stand.
+    // it keeps still stand; the program may look at it once `looked` holds, while the worker
+    // opens the files.
     std::optional<struct stat> directoryInfo;
+    std::atomic<bool> looked = false;
     std::vector<File> files;
     Reservation reserved;  // of the window's bytes, for the files' bytes
     // A pattern's directory as read for it, for the program's own read of it: whether it was
@@ -553,6 +555,7 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& gua
     if (known && group->spare) {
         struct stat info;
         if (directory.open() && fstat(directory.get(), &info) == 0) group->directoryInfo = info;
+        group->looked.store(true, std::memory_order_release);
     }
     std::vector<GroupPointer> more;
     if (group->lists()) {
@@ -1110,7 +1113,7 @@ std::optional<struct stat> statListedAhead(const std::string& directory) {
     const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
     for (std::size_t i = 0; i < reach; ++i) {
         const Group& group = *r.window[i];
-        if (group.kind != Group::Kind::Known || group.stage != Group::Stage::Done ||
+        if (group.kind != Group::Kind::Known || !group.looked.load(std::memory_order_acquire) ||
             !group.directoryInfo || group.directory.size() != directory.size() + 1 ||
             group.directory.compare(0, directory.size(), directory) != 0) {
             continue;
