@@ -527,8 +527,22 @@ void nudgeWorkers(ReadAhead& r) {
 
 // Waits until ready() holds, which a worker makes so; the lock is held. A worker on a group is
 // usually done within microseconds.
+bool runGroup(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& guard);
+
+// Whether the program's thread does queued work itself while it waits, as a worker would: only
+// where no processor is to spare for a look before sleeping. There (two processors: one worker)
+// the workers list and read more than the program's thread takes, which would otherwise sleep
+// through most of a tree; on more, it is the busier one, and its waits are short.
+bool programHelps(const ReadAhead& r) {
+    return !spinningPays() && !r.takesWait && r.workersLeft();
+}
+
 template <typename Ready>
 void await(ReadAhead& r, std::unique_lock<Lock>& guard, Ready ready) {
+    while (!ready() && programHelps(r)) {
+        const GroupPointer group = nextGroup(r);
+        if (!group || !runGroup(r, group, guard)) break;
+    }
     awaitReady(guard, r.done, &r.programWaits, ready);
 }
 
@@ -591,6 +605,31 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& gua
     if (!group->files.empty()) openFiles(r, *group, look, directory);
 }
 
+// Works on a group taken up, as a worker does (the program's thread too, while it waits); the
+// lock is held on entry and on return. False when the work failed: short of memory, most likely.
+// What the group holds then goes back, and the program does its files and its directory itself,
+// as for any a worker could not do.
+bool runGroup(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& guard) {
+    group->stage = Group::Stage::Working;
+    ++r.working;
+    const InstalledLook look = r.look;
+    // More queued behind it and nobody awake to take it up: the next worker is woken here.
+    const bool wakeNext = r.idle > 0 && nextGroup(r) != nullptr;
+    guard.unlock();
+    if (wakeNext) r.work.notifyOne();
+    bool failed = false;
+    try {
+        workOn(r, group, guard, look);
+    } catch (...) {
+        failed = true;
+    }
+    if (!guard.owns_lock()) guard.lock();
+    if (failed) group->passWork();
+    group->stage = Group::Stage::Done;
+    --r.working;
+    return !failed;
+}
+
 void workerBody() {
     onWorker = true;
     ReadAhead& r = ahead();
@@ -626,28 +665,8 @@ void workerBody() {
                        [&] { return r.offered.load(std::memory_order_acquire) != seen; });
             continue;
         }
-        group->stage = Group::Stage::Working;
-        ++r.working;
-        const InstalledLook look = r.look;
-        // More queued behind it and nobody awake to take it up: the next worker is woken here.
-        const bool wakeNext = r.idle > 0 && nextGroup(r) != nullptr;
-        guard.unlock();
-        if (wakeNext) r.work.notifyOne();
-        bool failed = false;
-        try {
-            workOn(r, group, guard, look);
-        } catch (...) {
-            // Short of memory, most likely. What the group holds goes back, and the program does
-            // its files and its directory itself, as for any a worker could not do.
-            failed = true;
-        }
-        if (!guard.owns_lock()) guard.lock();
-        if (failed) {
-            group->passWork();
-            ++r.lost;
-        }
-        group->stage = Group::Stage::Done;
-        --r.working;
+        const bool failed = !runGroup(r, group, guard);
+        if (failed) ++r.lost;
         if (r.programWaits > 0 || r.stopped || failed) {
             guard.unlock();
             r.done.notifyAll();

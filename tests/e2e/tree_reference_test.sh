@@ -75,15 +75,22 @@ PY
 passed=0
 failed=0
 # The thread counts the new build runs with besides the reference: one worker (no read-ahead,
-# windows searched in halves), two, more than a default would give, and the default.
+# windows searched in halves), two, more than a default would give, and the default; and the
+# default on two processors (one worker, and the program's thread does queued work itself while it
+# waits for it), where this machine lets the run have two.
 thread_counts=(1 2 8 default)
-# run WHICH BIN THREADS ENV TAIL: one run from a fresh copy file, its screen, copy file and status
-# kept as $work/WHICH.*.
+two_processors="$(python3 -c 'import os; a = sorted(os.sched_getaffinity(0)); print(",".join(map(str, a[:2])) if len(a) >= 2 else "")')"
+if [ -n "$two_processors" ] && command -v taskset >/dev/null; then
+    thread_counts+=(two-processors)
+fi
+# run WHICH BIN THREADS ENV TAIL [LAUNCHER...]: one run from a fresh copy file, its screen, copy
+# file and status kept as $work/WHICH.*.
 run() {
     local which="$1" bin="$2" threads="$3" env="$4" tail="$5"
+    shift 5
     rm -f "$c/OUT.TXT" "$c/T/OUT.TXT"
     local status=0
-    (cd "$c" && env -u SIFTER_THREADS SIFTER_DRIVE_C="$c" $threads $env "$bin/sifter" $tail \
+    (cd "$c" && env -u SIFTER_THREADS SIFTER_DRIVE_C="$c" $threads $env "$@" "$bin/sifter" $tail \
         >"$work/$which.screen" 2>"$work/$which.err") || status=$?
     echo "$status" >"$work/$which.status"
     : >"$work/$which.copy"
@@ -95,12 +102,17 @@ run() {
 }
 # compare NAME ENV TAIL: the tail run by the reference and by this build at every thread count.
 compare() {
-    local name="$1" env="$2" tail="$3" n threads part bad=""
+    local name="$1" env="$2" tail="$3" n threads part bad="" launcher
     run reference "$reference" "$reference_env" "$env" "$tail"
     for n in "${thread_counts[@]}"; do
         threads="SIFTER_THREADS=$n"
+        launcher=()
         [ "$n" = default ] && threads=""
-        run new "$SIFTER_BIN_DIR" "$threads" "$env" "$tail"
+        if [ "$n" = two-processors ]; then
+            threads=""
+            launcher=(taskset -c "$two_processors")
+        fi
+        run new "$SIFTER_BIN_DIR" "$threads" "$env" "$tail" "${launcher[@]}"
         # Standard error is left out: its diagnostics are newer than many a reference build.
         for part in screen copy status; do
             cmp -s "$work/reference.$part" "$work/new.$part" || bad="$bad $part ($n threads)"
