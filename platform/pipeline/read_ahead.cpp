@@ -525,8 +525,6 @@ void nudgeWorkers(ReadAhead& r) {
     r.work.notifyAll();
 }
 
-// Waits until ready() holds, which a worker makes so; the lock is held. A worker on a group is
-// usually done within microseconds.
 bool runGroup(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& guard);
 
 // Whether the program's thread does queued work itself while it waits, as a worker would: only
@@ -537,6 +535,8 @@ bool programHelps(const ReadAhead& r) {
     return !spinningPays() && !r.takesWait && r.workersLeft();
 }
 
+// Waits until ready() holds, which a worker makes so; the lock is held. A worker on a group is
+// usually done within microseconds.
 template <typename Ready>
 void await(ReadAhead& r, std::unique_lock<Lock>& guard, Ready ready) {
     while (!ready() && programHelps(r)) {
