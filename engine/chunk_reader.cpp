@@ -61,18 +61,17 @@ ActiveScan::~ActiveScan() {
 void refillChunk() {
     ChunkReader& r = scanReader;
     dropWindow();
-    const auto wanted = static_cast<std::size_t>(
-        std::min<std::int64_t>(kChunkSize, std::max<std::int64_t>(0, r.limit - r.position)));
+    const auto left = static_cast<std::size_t>(std::max<std::int64_t>(0, r.limit - r.position));
     if (r.unmarkedLook != 0) {
         // One window, without bytes, holds the whole file, whatever its length.
-        const auto size = static_cast<std::size_t>(std::max<std::int64_t>(0, r.limit - r.position));
-        r.view.size = size;
+        r.view.size = left;
         r.view.looked.look = r.unmarkedLook;
-        r.view.looked.size = size;
+        r.view.looked.size = left;
         r.data = nullptr;
-        r.bufferSize = size;
+        r.bufferSize = left;
         return;
     }
+    const std::size_t wanted = std::min(kChunkSize, left);
     dos::viewNext(state.scanStream, wanted, r.buffer, r.view);
     // A view of no bytes at all is of a file read ahead that holds nothing the look wants: only
     // its marks are looked at (markedMatch).

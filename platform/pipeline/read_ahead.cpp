@@ -331,10 +331,6 @@ ReadAhead& ahead() {
     return *r;
 }
 
-// Whether this thread is one of the workers (the only threads besides the program's own that
-// touch the read-ahead).
-thread_local bool onWorker = false;
-
 // The entries of a listing the pattern matches and `keep` admits, in find-first's order (the
 // listing's own).
 template <typename Keep>
@@ -441,19 +437,11 @@ std::vector<GroupPointer> treeGroups(const Group& group) {
 // when there is one, goes through the bytes of each file read, and only a file it marked something
 // in keeps them, while the group's and the window's bytes allow: most files hold nothing wanted,
 // and a scan of those needs only the look's word. A file too large, or whose bytes find no room,
-// is left to the program's own open.
-// The files of one directory are opened by their names in it: one walk of its path for the group
-// rather than one for each file. -1 for a group of named files.
-int openDirectoryPath(const std::string& directory) {
-    return directory.empty() ? -1 : ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-// `known` is the group's directory (openDirectoryPath) when the worker opened it already.
-void openFiles(ReadAhead& r, Group& group, const InstalledLook& look, const Descriptor& known) {
+// is left to the program's own open. `at` is the group's directory (not open for a run of named
+// files).
+void openFiles(ReadAhead& r, Group& group, const InstalledLook& look, const Descriptor& at) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const std::string& directory = group.directory;
-    const Descriptor opened(known.open() ? -1 : openDirectoryPath(directory));
-    const Descriptor& at = known.open() ? known : opened;
     // Each file is read here first; the room is the worker's own, kept from file to file.
     thread_local std::unique_ptr<char[]> room;
     if (!room) room = std::make_unique_for_overwrite<char[]>(kReadAheadAtMost);
@@ -563,14 +551,6 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& gua
         // The program may look for its files among them from now on.
         group->joined.store(true, std::memory_order_release);
     }
-    // A kept directory's stat is taken from the descriptor its files are opened from.
-    const bool known = group->kind == Group::Kind::Known;
-    const Descriptor directory(known ? openDirectoryPath(group->directory) : -1);
-    if (known && group->spare) {
-        struct stat info;
-        if (directory.open() && fstat(directory.get(), &info) == 0) group->directoryInfo = info;
-        group->looked.store(true, std::memory_order_release);
-    }
     std::vector<GroupPointer> more;
     if (group->lists()) {
         std::vector<File> files = listPattern(*group);
@@ -602,7 +582,18 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& gua
         if (waiting) r.done.notifyAll();
         wake(r, wakes);
     }
-    if (!group->files.empty()) openFiles(r, *group, look, directory);
+    if (group->files.empty()) return;
+    // The files of one directory are opened by their names in it: one walk of its path for the
+    // group rather than one for each file. A kept directory's stat is taken from it too.
+    const Descriptor at(group->directory.empty()
+                            ? -1
+                            : ::open(group->directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (group->kind == Group::Kind::Known && group->spare) {
+        struct stat info;
+        if (at.open() && fstat(at.get(), &info) == 0) group->directoryInfo = info;
+        group->looked.store(true, std::memory_order_release);
+    }
+    openFiles(r, *group, look, at);
 }
 
 // Works on a group taken up, as a worker does (the program's thread too, while it waits); the
@@ -631,7 +622,6 @@ bool runGroup(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& g
 }
 
 void workerBody() {
-    onWorker = true;
     ReadAhead& r = ahead();
     std::unique_lock<Lock> guard(r.lock);
     std::vector<GroupPointer> releasing;
