@@ -36,6 +36,7 @@ class MatcherLook final : public dos::FileLook {
             from = match.block + kBlockSize;
         }
     }
+    std::size_t blockSize() const override { return kBlockSize; }
 
   private:
     const BlockMatcher own;

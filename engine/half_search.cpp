@@ -120,7 +120,7 @@ void waitForWorker() {
 
 HalfSearch::HalfSearch(const BlockMatcher& matcher, const char* data, std::size_t size)
     : halfStart(size), windowSize(size) {
-    if (size < kSplitAtLeast || noWorker || matcher.impossible) return;
+    if (data == nullptr || size < kSplitAtLeast || noWorker || matcher.impossible) return;
     Shared& s = shared;
     const std::size_t half = size / 2 / kBlockSize * kBlockSize;
     // The worker is idle (Idle or Done): what it reads next is written here.

@@ -22,7 +22,8 @@ constexpr std::size_t kSplitAtLeast = 1024 * 1024;
 class HalfSearch {
   public:
     // Hands over the second half of the window (size bytes at data), unless the window is small
-    // or no worker is to be had; then the caller searches all of it.
+    // or no worker is to be had; then the caller searches all of it. A window without bytes
+    // (data null: a file read ahead whose look's marks say all) has nothing to hand over.
     HalfSearch(const BlockMatcher& matcher, const char* data, std::size_t size);
     ~HalfSearch();
     HalfSearch(const HalfSearch&) = delete;

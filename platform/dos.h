@@ -265,6 +265,10 @@ class FileLook {
     // Appends the places marked in size bytes to marks (empty on entry), in order of offset. Runs
     // on worker threads, several at once: it changes nothing but marks.
     virtual void look(const char* bytes, std::size_t size, std::vector<LookMark>& marks) const = 0;
+    // The look marks blocks of this many bytes (from the first byte on), each by what it holds
+    // itself; 0 when a mark may depend on more. Only such a look is shown a file too large to
+    // keep, piece by piece, each piece a whole number of blocks.
+    virtual std::size_t blockSize() const { return 0; }
 };
 // What a look marked in the bytes a view holds: which look it was (the number installFileLook
 // gave it; 0 when none looked), the size of the bytes looked through, and the marks.

@@ -18,8 +18,10 @@
 namespace dos::detail {
 
 // Files larger than this are not read ahead: the program opens them itself, and their scan maps
-// them.
+// them. Those up to kLookedAheadAtMost are read through for the look alone, without keeping a
+// byte: one it marks nothing in is passed by as a small one is.
 constexpr std::size_t kReadAheadAtMost = 256 * 1024;
+constexpr std::size_t kLookedAheadAtMost = 4 * 1000 * 1000;
 
 // An ordinary file read ahead whole, and closed again by the worker that read it: the stat of it
 // taken after its open, and what the look installed at the time marked in it (installFileLook),

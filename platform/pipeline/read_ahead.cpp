@@ -433,6 +433,29 @@ std::vector<GroupPointer> treeGroups(const Group& group) {
     return below;
 }
 
+// A file too large to keep, read through for a look that marks blocks, piece by piece in the
+// worker's room, each piece a whole number of blocks: no block spans two, so the pieces are
+// marked as the whole file would be. Only a file it marks nothing in is taken (without bytes);
+// at the first mark the rest is left to the program's open, which searches the file as ever.
+void lookThrough(int fd, File& file, char* room, const InstalledLook& look) {
+    const std::size_t block = look.look->blockSize();
+    if (block == 0 || block > kReadAheadAtMost) return;
+    const std::size_t piece = kReadAheadAtMost / block * block;
+    const auto size = static_cast<std::size_t>(file.info.st_size);
+    for (std::size_t done = 0; done < size; done += piece) {
+        const std::size_t n = std::min(piece, size - done);
+        if (readAll(fd, room, n) != n) return;
+        look.look->look(room, n, file.looked.marks);
+        if (!file.looked.marks.empty()) {
+            file.looked = {};
+            return;
+        }
+    }
+    file.usable = true;
+    file.looked.look = look.number;
+    file.looked.size = size;
+}
+
 // Opens the group's files and reads those that are small, each closed again at once. The look,
 // when there is one, goes through the bytes of each file read, and only a file it marked something
 // in keeps them, while the group's and the window's bytes allow: most files hold nothing wanted,
@@ -454,9 +477,14 @@ void openFiles(ReadAhead& r, Group& group, const InstalledLook& look, const Desc
         const Descriptor fd(inDirectory
                                 ? ::openat(at.get(), file.host.c_str() + directory.size(), kFlags)
                                 : ::open(file.host.c_str(), kFlags));
+        const bool regular =
+            fd.open() && fstat(fd.get(), &file.info) == 0 && S_ISREG(file.info.st_mode);
+        if (regular && look.look && std::cmp_greater(file.info.st_size, kReadAheadAtMost) &&
+            std::cmp_less_equal(file.info.st_size, kLookedAheadAtMost)) {
+            lookThrough(fd.get(), file, room.get(), look);
+        }
         // Short of the length just seen, the file changes under us: the open reads it itself.
-        if (fd.open() && fstat(fd.get(), &file.info) == 0 && S_ISREG(file.info.st_mode) &&
-            std::cmp_less_equal(file.info.st_size, kReadAheadAtMost) &&
+        if (regular && std::cmp_less_equal(file.info.st_size, kReadAheadAtMost) &&
             readAll(fd.get(), room.get(), static_cast<std::size_t>(file.info.st_size)) ==
                 static_cast<std::size_t>(file.info.st_size)) {
             const auto read = static_cast<std::size_t>(file.info.st_size);

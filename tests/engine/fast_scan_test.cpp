@@ -255,6 +255,15 @@ TEST_F(FastScanTest, LargeWindowsSearchedInTwoHalves) {
     comparison.compare(file, "J ", 13);
 }
 
+// A window without bytes (a large file read ahead, in which the look marked nothing) is passed by
+// on its marks alone: no half of it goes to a worker to search.
+TEST_F(FastScanTest, AWindowWithoutBytesIsNotSearchedInHalves) {
+    BlockMatcher matcher;
+    prepareMatcher(matcher, "NEEDLE", textform::kDefault);
+    HalfSearch halves(matcher, nullptr, 2 * kSplitAtLeast);
+    EXPECT_EQ(halves.match(0).block, 2 * kSplitAtLeast);
+}
+
 // A file cut under the scan (truncated as its first or second window is seen) is scanned as far
 // as the cut, as if it had always ended there: the blocks before it reported, the block the cut
 // falls in as far as the cut.

@@ -139,7 +139,8 @@ TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedComeWithoutTheirBytes) {
 }
 
 // A file the worker's look found nothing in is passed by unopened, and shows as one scanned
-// through: its header, " --NOT FOUND", the activity indicator of a large one.
+// through: its header, " --NOT FOUND", the activity indicator of a large one. A file too large to
+// keep is looked through piece by piece: the text past its first piece is still found.
 TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedArePassedByAsIfScanned) {
     auto screen = [] {
         Bytes rows;
@@ -152,12 +153,17 @@ TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedArePassedByAsIfScanned) {
         return rows;
     };
     auto run = [&](bool ahead) {
-        const Files all = writeFiles({"none", "a KEY", Bytes(30000, 'x'), "KEY", ""});
+        // Large enough for a window searched in halves.
+        Bytes large(1500000, 'x');
+        Bytes largeWithKey = large;
+        largeWithKey.replace(1200000, 3, "KEY");
+        const Files all =
+            writeFiles({"none", "a KEY", Bytes(30000, 'x'), "KEY", "", large, largeWithKey});
         state.searchText = "KEY";
         prepareScan();
         if (ahead) dos::expectReads({all.begin(), all.end()});
         for (const std::string& file : all) scanNamedFile(file);
-        EXPECT_EQ(filesReported(), (Files{all[1], all[3]}));
+        EXPECT_EQ(filesReported(), (Files{all[1], all[3], all[6]}));
         return screen();
     };
     const Bytes opened = run(false);
@@ -165,8 +171,9 @@ TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedArePassedByAsIfScanned) {
     TearDown();
     SetUp();
     EXPECT_EQ(run(true), opened);
-    EXPECT_EQ(dos::testing::takenAhead().passedBy, 3u);
-    EXPECT_EQ(dos::testing::takenAhead().files, 5u);
+    EXPECT_EQ(dos::testing::takenAhead().passedBy, 4u);
+    // The large file with the text is the program's to open and search.
+    EXPECT_EQ(dos::testing::takenAhead().files, 6u);
 }
 
 // A wait for a key between the open and the scan (a page pause in the header) drops the bytes
