@@ -175,6 +175,38 @@ struct File {
     FileLooked looked;  // what the look marked in its bytes
 };
 
+// Names in one text, each from the end of the one before: a group's names cost the thread that
+// makes them two allocations, not one each, and the thread that lets go of the group as few
+// frees (a free of another thread's memory takes its allocator's lock, which the other thread
+// then waits for).
+class NameList {
+  public:
+    void reserve(std::size_t names, std::size_t bytes) {
+        ends_.reserve(names);
+        text_.reserve(bytes);
+    }
+    void add(std::string_view name) {
+        text_.append(name);
+        ends_.push_back(text_.size());
+    }
+    std::size_t size() const { return ends_.size(); }
+    bool empty() const { return ends_.empty(); }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t from = i == 0 ? 0 : ends_[i - 1];
+        return std::string_view(text_).substr(from, ends_[i] - from);
+    }
+    bool contains(std::string_view name) const {
+        for (std::size_t i = 0; i < size(); ++i) {
+            if ((*this)[i] == name) return true;
+        }
+        return false;
+    }
+
+  private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+};
+
 // What a worker made for a group, and everything it holds goes with it: the group goes when its
 // last owner lets it go (the window, the program's current group, a worker still on it, a
 // ReadAheadAside), on whichever thread that is.
@@ -208,7 +240,7 @@ struct Group {
     std::vector<Bytes> paths;
     // Known (and its Later groups): the host names of its files in directory, in find-first's
     // order; its worker makes them into files, so that the program's thread joins no paths.
-    std::vector<std::string> names;
+    NameList names;
     std::atomic<bool> joined = false;  // its worker has made them into files
     // Known: a stat its worker took of the directory, for the program's check that the entries
     // it keeps still stand; the program may look at it once `looked` holds, while the worker
@@ -243,7 +275,7 @@ struct Group {
                 return false;
             }
             const std::string_view name = std::string_view(host).substr(directory.size());
-            return std::find(names.begin(), names.end(), name) != names.end();
+            return names.contains(name);
         }
         // A listing group's files are being found while the program may ask.
         if (!lists() || listed) {
@@ -367,8 +399,10 @@ void addKnownGroups(std::vector<GroupPointer>& groups, Bytes path, const std::st
         group->kind = from == 0 ? Group::Kind::Known : Group::Kind::Later;
         group->directory = directory;
         const auto end = std::min(names.size(), from + kGroupFiles);
-        group->names.reserve(end - from);
-        for (std::size_t i = from; i < end; ++i) group->names.emplace_back(names[i]);
+        std::size_t bytes = 0;
+        for (std::size_t i = from; i < end; ++i) bytes += names[i].size();
+        group->names.reserve(end - from, bytes);
+        for (std::size_t i = from; i < end; ++i) group->names.add(names[i]);
         group->paths.push_back(end == names.size() ? std::move(path) : path);
         groups.push_back(std::move(group));
     }
@@ -529,6 +563,26 @@ GroupPointer nextGroup(ReadAhead& r) {
 std::size_t offer(ReadAhead& r, std::size_t groups) {
     r.offered.fetch_add(1, std::memory_order_release);
     return std::min<std::size_t>({groups, static_cast<std::size_t>(r.idle), 1});
+}
+
+// The window moved on past groups taken, and as many beyond the workers' reach came into it;
+// the lock is held. Where the program's thread is the slower side the workers have done all
+// within reach and sleep, and a wake for each group taken cost it more than its takes: a worker
+// is woken once kQueuedForAWake groups wait within reach for one (a worker takes up the next one
+// queued behind it and wakes another for the rest, takeUp), well before the program gets to them.
+std::size_t offerMovedOn(ReadAhead& r, std::size_t groups) {
+    constexpr std::size_t kQueuedForAWake = 4;
+    const std::size_t reach = std::min(r.window.size(), kTreeGroupsAhead);
+    std::size_t queued = 0;
+    for (std::size_t i = 0; i < reach && queued < kQueuedForAWake; ++i) {
+        const Group& group = *r.window[i];
+        if (group.stage == Group::Stage::Queued && i < group.reach()) ++queued;
+    }
+    if (queued < kQueuedForAWake) {
+        r.offered.fetch_add(1, std::memory_order_release);
+        return 0;
+    }
+    return offer(r, groups);
 }
 
 void wake(ReadAhead& r, std::size_t workers) {
@@ -940,7 +994,7 @@ std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& host
     std::vector<File>& files = r.current->files;
     // A group of names is searched by them: they are this thread's own, where the paths its
     // worker joined are not yet in this processor's cache.
-    const std::vector<std::string>& names = r.current->names;
+    const NameList& names = r.current->names;
     const std::string& directory = r.current->directory;
     const bool byName = names.size() == files.size() && hostPath.size() > directory.size() &&
                         hostPath.compare(0, directory.size(), directory) == 0;
@@ -1022,7 +1076,7 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
         }
         r.window.erase(std::find(r.window.begin(), r.window.end(), group));
         // Groups beyond the workers' reach come into it.
-        if (hadMore) wakes = offer(r, gone);
+        if (hadMore) wakes = offerMovedOn(r, gone);
         // A group no worker got to yet is let go of: its opens are as quickly made here. One a
         // worker is on is taken from file by file, as its files are done; a pattern's files are
         // known once its directory is listed, a kept directory's once its names are joined.
@@ -1084,7 +1138,7 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
             auto at = std::find_if(r.window.begin(), r.window.end(),
                                    [&](const GroupPointer& held) { return held.get() == &group; });
             letGoOf(r, at, at + 1);
-            if (hadMore) wakes = offer(r, 1);
+            if (hadMore) wakes = offerMovedOn(r, 1);
         }
         handOverRetiring(r);
         guard.unlock();
