@@ -1,5 +1,5 @@
-// The program's own mutex and condition: glibc's adaptive mutex, which spins a bounded moment
-// before it sleeps, and a condition whose timed waits count on the monotonic clock.
+// The program's own mutex and condition: glibc's adaptive mutex, looked at a while before a
+// thread sleeps on it, and a condition whose timed waits count on the monotonic clock.
 #include <pthread.h>
 
 #include <cerrno>
