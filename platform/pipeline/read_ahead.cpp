@@ -195,6 +195,10 @@ class NameList {
         const std::size_t from = i == 0 ? 0 : ends_[i - 1];
         return std::string_view(text_).substr(from, ends_[i] - from);
     }
+    void clear() {
+        text_.clear();
+        ends_.clear();
+    }
     bool contains(std::string_view name) const {
         for (std::size_t i = 0; i < size(); ++i) {
             if ((*this)[i] == name) return true;
@@ -260,6 +264,24 @@ struct Group {
     enum class Stage { Queued, Working, Done };
     std::atomic<Stage> stage = Stage::Queued;
 
+    // Made as new for another use, with the room of what the program's thread fills in kept: a
+    // group it makes then costs it no allocation, and the worker that lets go of the group frees
+    // none of the program's thread's memory (a free of another thread's memory takes the lock of
+    // that thread's allocator, which that thread then waits for). Only while nobody else holds it.
+    void reuse() {
+        std::string room = std::move(directory);
+        NameList keptNames = std::move(names);
+        std::vector<Bytes> keptPaths = std::move(paths);
+        room.clear();
+        keptNames.clear();
+        keptPaths.clear();
+        std::destroy_at(this);
+        std::construct_at(this);
+        directory = std::move(room);
+        names = std::move(keptNames);
+        paths = std::move(keptPaths);
+    }
+
     // Whether a worker lists a directory for it.
     bool lists() const { return kind == Kind::Listing || kind == Kind::Search; }
     // How far into the window the workers may take it up: a tree's directories further with
@@ -313,6 +335,7 @@ struct ReadAhead {
     Change done;
     std::deque<GroupPointer> window;         // handed out, in the order expected
     std::vector<GroupPointer> toRelease;     // groups it let go of, for a worker to destroy
+    std::vector<GroupPointer> reusable;      // groups made as new by a worker, for the program
     std::atomic<std::size_t> bytesHeld = 0;  // reserved by the groups not yet done with
     int programWaits = 0;                    // the program's thread asleep on done (0 or 1)
     int idle = 0;                            // workers waiting for a group
@@ -356,6 +379,10 @@ struct ReadAhead {
 
     // Groups waiting for a worker to destroy them, at most (past it, they go at once).
     static constexpr std::size_t kReleasingAtMost = 4 * kGroupsAhead;
+    // Groups kept for the program's thread to use again, at most.
+    static constexpr std::size_t kReusableAtMost = 2 * kGroupsAhead;
+    // The program's thread's own, taken from reusable.
+    std::vector<GroupPointer> reusing;
 };
 
 ReadAhead& ahead() {
@@ -392,10 +419,18 @@ std::vector<File> patternFiles(const HostEntries& entries, const std::string& di
 
 // The groups of a pattern whose directory the program has read already: its files by name, a
 // Known group of the first ones and Later groups for the rest, added to groups.
-void addKnownGroups(std::vector<GroupPointer>& groups, Bytes path, const std::string& directory,
-                    const std::vector<std::string_view>& names) {
+// A group for the program's thread to hand out: one a worker made as new, when there is one.
+GroupPointer newGroup(ReadAhead& r) {
+    if (r.reusing.empty()) return std::make_shared<Group>();
+    GroupPointer group = std::move(r.reusing.back());
+    r.reusing.pop_back();
+    return group;
+}
+
+void addKnownGroups(ReadAhead& r, std::vector<GroupPointer>& groups, Bytes path,
+                    const std::string& directory, const std::vector<std::string_view>& names) {
     for (std::size_t from = 0; from < names.size(); from += kGroupFiles) {
-        auto group = std::make_shared<Group>();
+        auto group = newGroup(r);
         group->kind = from == 0 ? Group::Kind::Known : Group::Kind::Later;
         group->directory = directory;
         const auto end = std::min(names.size(), from + kGroupFiles);
@@ -710,9 +745,22 @@ void workerBody() {
     for (;;) {
         if (!r.toRelease.empty()) {
             releasing.swap(r.toRelease);
+            const std::size_t room = ReadAhead::kReusableAtMost -
+                                     std::min(r.reusable.size(), ReadAhead::kReusableAtMost);
             guard.unlock();
-            releasing.clear();
+            // As many as the program's thread may use again are made as new; the rest go.
+            std::size_t kept = 0;
+            for (GroupPointer& group : releasing) {
+                if (kept < room && group.use_count() == 1) {
+                    group->reuse();
+                    std::swap(releasing[kept++], group);
+                }
+            }
+            releasing.resize(kept);
             guard.lock();
+            r.reusable.insert(r.reusable.end(), std::make_move_iterator(releasing.begin()),
+                              std::make_move_iterator(releasing.end()));
+            releasing.clear();
         }
         if (r.sideJob != nullptr && !r.stopped) {
             // The program's thread may be about to wait for it: before any group.
@@ -834,6 +882,13 @@ void topUp(ReadAhead& r) {
     // Every worker failed: the program does all itself, as without workers.
     if (r.workers > 0 && !r.workersLeft()) return;
     const std::size_t room = kGroupsAhead - r.window.size();
+    if (r.reusing.size() < room && !r.reusable.empty()) {
+        const std::size_t n = std::min(r.reusable.size(), room - r.reusing.size());
+        r.reusing.insert(r.reusing.end(),
+                         std::make_move_iterator(r.reusable.end() - static_cast<std::ptrdiff_t>(n)),
+                         std::make_move_iterator(r.reusable.end()));
+        r.reusable.resize(r.reusable.size() - n);
+    }
     guard.unlock();
     if (!haveWorkers(r)) return;
     std::vector<GroupPointer> fresh;
@@ -862,13 +917,13 @@ void topUp(ReadAhead& r) {
                         names.push_back(entry->host());
                     }
                 }
-                addKnownGroups(fresh, std::move(path), host, names);
+                addKnownGroups(r, fresh, std::move(path), host, names);
                 continue;
             }
         }
         if (!pattern.empty()) {
             run = nullptr;
-            auto group = std::make_shared<Group>();
+            auto group = newGroup(r);
             group->kind = r.listOnly ? Group::Kind::Search : Group::Kind::Listing;
             if (r.tree) {
                 group->tree = true;
@@ -881,7 +936,7 @@ void topUp(ReadAhead& r) {
             continue;
         }
         if (!run || run->files.size() >= kGroupFiles) {
-            run = std::make_shared<Group>();
+            run = newGroup(r);
             fresh.push_back(run);
         }
         run->files.emplace_back().host = std::move(host);
