@@ -340,6 +340,7 @@ struct ReadAhead {
     int programWaits = 0;                    // the program's thread asleep on done (0 or 1)
     int idle = 0;                            // workers waiting for a group
     std::atomic<unsigned> offered = 0;       // counts the times new groups came within reach
+    std::size_t movedOn = 0;                 // groups come within reach since a worker was woken
     int working = 0;                         // workers on a group or a side job
     void (*sideJob)() = nullptr;             // posted, not yet begun (dos::postWork)
     bool stopped = false;                    // the program ends: no group is begun any more
@@ -603,20 +604,18 @@ std::size_t offer(ReadAhead& r, std::size_t groups) {
 // The window moved on past groups taken, and as many beyond the workers' reach came into it;
 // the lock is held. Where the program's thread is the slower side the workers have done all
 // within reach and sleep, and a wake for each group taken cost it more than its takes: a worker
-// is woken once kQueuedForAWake groups wait within reach for one (a worker takes up the next one
-// queued behind it and wakes another for the rest, takeUp), well before the program gets to them.
+// is woken once kQueuedForAWake groups came within reach since the last (a worker takes up the
+// next one queued behind it and wakes another for the rest, runGroup), well before the program
+// gets to them. Counted, not looked for: a look at every group within reach cost more than it
+// saved.
 std::size_t offerMovedOn(ReadAhead& r, std::size_t groups) {
     constexpr std::size_t kQueuedForAWake = 4;
-    const std::size_t reach = std::min(r.window.size(), kTreeGroupsAhead);
-    std::size_t queued = 0;
-    for (std::size_t i = 0; i < reach && queued < kQueuedForAWake; ++i) {
-        const Group& group = *r.window[i];
-        if (group.stage == Group::Stage::Queued && i < group.reach()) ++queued;
-    }
-    if (queued < kQueuedForAWake) {
+    r.movedOn += groups;
+    if (r.movedOn < kQueuedForAWake) {
         r.offered.fetch_add(1, std::memory_order_release);
         return 0;
     }
+    r.movedOn = 0;
     return offer(r, groups);
 }
 
