@@ -1107,6 +1107,7 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
     }
     dropCurrent(r);
     std::size_t wakes = 0;
+    bool roomAhead = false;
     {
         std::unique_lock<Lock> guard(r.lock);
         dropStale(r);
@@ -1145,9 +1146,12 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
             r.cursor = 0;
         }
         handOverRetiring(r);
+        // Only the program's thread takes groups out of the window: while it holds more than
+        // half the reach, topUp hands out nothing, and need not take the lock to see so.
+        roomAhead = r.window.size() <= kGroupsAhead / 2;
     }
     wake(r, wakes);
-    topUp(r);
+    if (roomAhead) topUp(r);
     if (!r.current) return std::nullopt;
     auto opened = takeFromCurrent(r, hostPath);
     if (r.cursor >= r.current->files.size()) dropCurrent(r);
