@@ -364,6 +364,7 @@ struct ReadAhead {
     GroupPointer current;                // the group being taken from
     std::size_t cursor = 0;              // its next file
     std::vector<GroupPointer> retiring;  // for toRelease at the next meeting
+    std::vector<GroupPointer> reusing;   // taken from reusable, for the groups it hands out
     dos::testing::TakenAhead taken;
     // An expected open or directory read that no worker has begun waits for one rather than
     // being done here (tests only: what they count then does not hang on the machine's load).
@@ -382,8 +383,6 @@ struct ReadAhead {
     static constexpr std::size_t kReleasingAtMost = 4 * kGroupsAhead;
     // Groups kept for the program's thread to use again, at most.
     static constexpr std::size_t kReusableAtMost = 2 * kGroupsAhead;
-    // The program's thread's own, taken from reusable.
-    std::vector<GroupPointer> reusing;
 };
 
 ReadAhead& ahead() {
@@ -418,8 +417,6 @@ std::vector<File> patternFiles(const HostEntries& entries, const std::string& di
     return files;
 }
 
-// The groups of a pattern whose directory the program has read already: its files by name, a
-// Known group of the first ones and Later groups for the rest, added to groups.
 // A group for the program's thread to hand out: one a worker made as new, when there is one.
 GroupPointer newGroup(ReadAhead& r) {
     if (r.reusing.empty()) return std::make_shared<Group>();
@@ -428,6 +425,8 @@ GroupPointer newGroup(ReadAhead& r) {
     return group;
 }
 
+// The groups of a pattern whose directory the program has read already: its files by name, a
+// Known group of the first ones and Later groups for the rest, added to groups.
 void addKnownGroups(ReadAhead& r, std::vector<GroupPointer>& groups, Bytes path,
                     const std::string& directory, const std::vector<std::string_view>& names) {
     for (std::size_t from = 0; from < names.size(); from += kGroupFiles) {
