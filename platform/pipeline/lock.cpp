@@ -20,9 +20,6 @@ pthread_cond_t* conditionIn(unsigned char* waiting) {
     return std::launder(reinterpret_cast<pthread_cond_t*>(waiting));
 }
 
-// Looks at a held lock this many times before sleeping on it.
-constexpr int kLockSpins = 2000;
-
 }  // namespace
 
 Lock::Lock() {
@@ -42,15 +39,12 @@ void Lock::lock() {
     pthread_mutex_t* mutex = mutexIn(held_);
     if (pthread_mutex_trylock(mutex) == 0) return;
     // The holder lets go within a microsecond or so; a thread that slept meanwhile costs it a
-    // system call to wake (glibc's own spin is far shorter). Only where a processor is to spare.
-    if (spinningPays()) {
-        for (int i = 0; i < kLockSpins; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-            if (pthread_mutex_trylock(mutex) == 0) return;
-        }
-    }
+    // system call to wake (glibc's own spin is far shorter). Only where a processor is to spare,
+    // and for the moment a wait looks before it sleeps; each look that finds it free takes it.
+    auto take = [](const void* held) {
+        return pthread_mutex_trylock(static_cast<pthread_mutex_t*>(const_cast<void*>(held))) == 0;
+    };
+    if (spinningPays() && lookBeforeSleeping(take, mutex)) return;
     pthread_mutex_lock(mutex);
 }
 

@@ -528,9 +528,9 @@ void lookThrough(int fd, File& file, char* room, const InstalledLook& look) {
 // Opens the group's files and reads those that are small, each closed again at once. The look,
 // when there is one, goes through the bytes of each file read, and only a file it marked something
 // in keeps them, while the group's and the window's bytes allow: most files hold nothing wanted,
-// and a scan of those needs only the look's word. A file too large, or whose bytes find no room,
-// is left to the program's own open. `at` is the group's directory (not open for a run of named
-// files).
+// and a scan of those needs only the look's word. A larger one is read through for the look
+// alone (lookThrough). A file larger still, and one whose bytes find no room, is left to the
+// program's own open. `at` is the group's directory (not open for a run of named files).
 void openFiles(ReadAhead& r, Group& group, const InstalledLook& look, const Descriptor& at) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const std::string& directory = group.directory;
@@ -548,14 +548,14 @@ void openFiles(ReadAhead& r, Group& group, const InstalledLook& look, const Desc
                                 : ::open(file.host.c_str(), kFlags));
         const bool regular =
             fd.open() && fstat(fd.get(), &file.info) == 0 && S_ISREG(file.info.st_mode);
+        // A larger file is only looked through, a small one read whole. Short of the length just
+        // seen, the file changes under us: the open reads it itself.
         if (regular && look.look && std::cmp_greater(file.info.st_size, kReadAheadAtMost) &&
             std::cmp_less_equal(file.info.st_size, kLookedAheadAtMost)) {
             lookThrough(fd.get(), file, room.get(), look);
-        }
-        // Short of the length just seen, the file changes under us: the open reads it itself.
-        if (regular && std::cmp_less_equal(file.info.st_size, kReadAheadAtMost) &&
-            readAll(fd.get(), room.get(), static_cast<std::size_t>(file.info.st_size)) ==
-                static_cast<std::size_t>(file.info.st_size)) {
+        } else if (regular && std::cmp_less_equal(file.info.st_size, kReadAheadAtMost) &&
+                   readAll(fd.get(), room.get(), static_cast<std::size_t>(file.info.st_size)) ==
+                       static_cast<std::size_t>(file.info.st_size)) {
             const auto read = static_cast<std::size_t>(file.info.st_size);
             file.usable = true;
             if (look.look) {
@@ -609,13 +609,11 @@ std::size_t offer(ReadAhead& r, std::size_t groups) {
 // saved.
 std::size_t offerMovedOn(ReadAhead& r, std::size_t groups) {
     constexpr std::size_t kQueuedForAWake = 4;
+    const std::size_t wakes = offer(r, groups);
     r.movedOn += groups;
-    if (r.movedOn < kQueuedForAWake) {
-        r.offered.fetch_add(1, std::memory_order_release);
-        return 0;
-    }
+    if (r.movedOn < kQueuedForAWake) return 0;
     r.movedOn = 0;
-    return offer(r, groups);
+    return wakes;
 }
 
 void wake(ReadAhead& r, std::size_t workers) {
@@ -740,6 +738,7 @@ void workerBody() {
     ReadAhead& r = ahead();
     std::unique_lock<Lock> guard(r.lock);
     std::vector<GroupPointer> releasing;
+    std::vector<GroupPointer> madeNew;
     for (;;) {
         if (!r.toRelease.empty()) {
             releasing.swap(r.toRelease);
@@ -747,18 +746,16 @@ void workerBody() {
                                      std::min(r.reusable.size(), ReadAhead::kReusableAtMost);
             guard.unlock();
             // As many as the program's thread may use again are made as new; the rest go.
-            std::size_t kept = 0;
             for (GroupPointer& group : releasing) {
-                if (kept < room && group.use_count() == 1) {
-                    group->reuse();
-                    std::swap(releasing[kept++], group);
-                }
+                if (madeNew.size() == room || group.use_count() != 1) continue;
+                group->reuse();
+                madeNew.push_back(std::move(group));
             }
-            releasing.resize(kept);
-            guard.lock();
-            r.reusable.insert(r.reusable.end(), std::make_move_iterator(releasing.begin()),
-                              std::make_move_iterator(releasing.end()));
             releasing.clear();
+            guard.lock();
+            r.reusable.insert(r.reusable.end(), std::make_move_iterator(madeNew.begin()),
+                              std::make_move_iterator(madeNew.end()));
+            madeNew.clear();
         }
         if (r.sideJob != nullptr && !r.stopped) {
             // The program's thread may be about to wait for it: before any group.
