@@ -83,49 +83,43 @@ class Descriptor {
 };
 
 // A share of the window's bytes (ReadAhead::bytesHeld), given back when its owner lets it go.
-// The workers on one group add to its share at once; it moves only while nobody else sees it.
 class Reservation {
   public:
     Reservation() = default;
     explicit Reservation(std::atomic<std::size_t>& held) : held_(&held) {}
     Reservation(Reservation&& other) noexcept
-        : held_(other.held_), bytes_(other.bytes_.exchange(0, std::memory_order_relaxed)) {}
+        : held_(other.held_), bytes_(std::exchange(other.bytes_, 0)) {}
     Reservation& operator=(Reservation&& other) noexcept {
         if (this != &other) {
-            giveBack();
+            giveBack(bytes_);
             held_ = other.held_;
-            bytes_.store(other.bytes_.exchange(0, std::memory_order_relaxed),
-                         std::memory_order_relaxed);
+            bytes_ = std::exchange(other.bytes_, 0);
         }
         return *this;
     }
     Reservation(const Reservation&) = delete;
     Reservation& operator=(const Reservation&) = delete;
-    ~Reservation() { giveBack(); }
+    ~Reservation() { giveBack(bytes_); }
 
     // Reserves n bytes more when this share stays within `most` and all shares within `window`.
     bool add(std::size_t n, std::size_t most, std::size_t window) {
-        std::size_t mine = bytes_.load(std::memory_order_relaxed);
-        do {
-            if (mine + n > most) return false;
-        } while (!bytes_.compare_exchange_weak(mine, mine + n, std::memory_order_relaxed));
+        if (bytes_ + n > most) return false;
         std::size_t before = held_->load();
         do {
-            if (before + n > window) {
-                bytes_.fetch_sub(n, std::memory_order_relaxed);
-                return false;
-            }
+            if (before + n > window) return false;
         } while (!held_->compare_exchange_weak(before, before + n));
+        bytes_ += n;
         return true;
     }
 
   private:
-    void giveBack() noexcept {
-        const std::size_t bytes = bytes_.exchange(0, std::memory_order_relaxed);
-        if (bytes != 0) *held_ -= bytes;
+    void giveBack(std::size_t bytes) noexcept {
+        if (bytes == 0) return;
+        *held_ -= bytes;
+        bytes_ -= bytes;
     }
     std::atomic<std::size_t>* held_ = nullptr;
-    std::atomic<std::size_t> bytes_ = 0;
+    std::size_t bytes_ = 0;
 };
 
 // How far a file of a group a worker is on has come. A worker claims each file before it opens
@@ -258,8 +252,6 @@ struct Group {
     std::optional<struct stat> directoryInfo;
     std::atomic<bool> looked = false;
     std::vector<File> files;
-    // The next file for a worker to claim: the workers on the group take its files by turns.
-    std::atomic<std::size_t> nextFile = 0;
     Reservation reserved;  // of the window's bytes, for the files' bytes
     // A pattern's directory as read for it, for the program's own read of it: whether it was
     // read, its stat (taken before the read) and every entry. Once listed (or failed to be), the
@@ -271,7 +263,6 @@ struct Group {
     // Changed under the lock; looked at without it too, by a program about to wait.
     enum class Stage { Queued, Working, Done };
     std::atomic<Stage> stage = Stage::Queued;
-    int onIt = 0;  // workers on it (the lock is held): the last one to leave makes it Done
 
     // Made as new for another use, with the room of what the program's thread fills in kept: a
     // group it makes then costs it no allocation, and the worker that lets go of the group frees
@@ -293,14 +284,6 @@ struct Group {
 
     // Whether a worker lists a directory for it.
     bool lists() const { return kind == Kind::Listing || kind == Kind::Search; }
-    // Whether another worker may join the one on it: its files are known and some are not begun
-    // yet; the lock is held.
-    bool helpable() const {
-        if (stage != Stage::Working || !spare) return false;
-        const bool known =
-            lists() ? listed.load() : names.empty() || joined.load(std::memory_order_acquire);
-        return known && nextFile.load(std::memory_order_relaxed) < files.size();
-    }
     // How far into the window the workers may take it up: a tree's directories further with
     // more than one worker (with one, it is as busy as the program's thread already).
     std::size_t reach() const { return tree && spare ? kTreeGroupsAhead : kGroupsAhead; }
@@ -353,7 +336,6 @@ struct ReadAhead {
     std::deque<GroupPointer> window;         // handed out, in the order expected
     std::vector<GroupPointer> toRelease;     // groups it let go of, for a worker to destroy
     std::vector<GroupPointer> reusable;      // groups made as new by a worker, for the program
-    GroupPointer taking;                     // the program's current group, for workers to help
     std::atomic<std::size_t> bytesHeld = 0;  // reserved by the groups not yet done with
     int programWaits = 0;                    // the program's thread asleep on done (0 or 1)
     int idle = 0;                            // workers waiting for a group
@@ -543,23 +525,20 @@ void lookThrough(int fd, File& file, char* room, const InstalledLook& look) {
     file.looked.size = size;
 }
 
-// Opens the group's files and reads those that are small, each closed again at once; other
-// workers may be on the group too, each taking the next file nobody took. The look, when there
-// is one, goes through the bytes of each file read, and only a file it marked something in keeps
-// them, while the group's and the window's bytes allow: most files hold nothing wanted,
+// Opens the group's files and reads those that are small, each closed again at once. The look,
+// when there is one, goes through the bytes of each file read, and only a file it marked something
+// in keeps them, while the group's and the window's bytes allow: most files hold nothing wanted,
 // and a scan of those needs only the look's word. A larger one is read through for the look
 // alone (lookThrough). A file larger still, and one whose bytes find no room, is left to the
 // program's own open. `at` is the group's directory (not open for a run of named files).
-void openFiles(Group& group, const InstalledLook& look, const Descriptor& at) {
+void openFiles(ReadAhead& r, Group& group, const InstalledLook& look, const Descriptor& at) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const std::string& directory = group.directory;
     // Each file is read here first; the room is the worker's own, kept from file to file.
     thread_local std::unique_ptr<char[]> room;
     if (!room) room = std::make_unique_for_overwrite<char[]>(kReadAheadAtMost);
-    for (;;) {
-        const std::size_t turn = group.nextFile.fetch_add(1, std::memory_order_relaxed);
-        if (turn >= group.files.size()) break;
-        File& file = group.files[turn];
+    group.reserved = Reservation(r.bytesHeld);
+    for (File& file : group.files) {
         // The program may have opened it itself already.
         if (!file.step.claim()) continue;
         const bool inDirectory = at.open() && file.host.size() > directory.size() &&
@@ -668,14 +647,6 @@ void await(ReadAhead& r, std::unique_lock<Lock>& guard, Ready ready) {
     awaitReady(guard, r.done, &r.programWaits, ready);
 }
 
-// The files of one directory are opened by their names in it: one walk of its path for each
-// worker on the group rather than one for each file. A kept directory's stat is taken from it too.
-Descriptor directoryOf(const Group& group) {
-    return Descriptor(group.directory.empty()
-                          ? -1
-                          : ::open(group.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-}
-
 // A worker's work on a group it has taken up: its directory listed, its files opened and read.
 // Called and left with the lock not held (an exception may leave it held).
 void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& guard,
@@ -725,13 +696,17 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& gua
         wake(r, wakes);
     }
     if (group->files.empty()) return;
-    const Descriptor at = directoryOf(*group);
+    // The files of one directory are opened by their names in it: one walk of its path for the
+    // group rather than one for each file. A kept directory's stat is taken from it too.
+    const Descriptor at(group->directory.empty()
+                            ? -1
+                            : ::open(group->directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (group->kind == Group::Kind::Known && group->spare) {
         struct stat info;
         if (at.open() && fstat(at.get(), &info) == 0) group->directoryInfo = info;
         group->looked.store(true, std::memory_order_release);
     }
-    openFiles(*group, look, at);
+    openFiles(r, *group, look, at);
 }
 
 // Works on a group taken up, as a worker does (the program's thread too, while it waits); the
@@ -739,9 +714,7 @@ void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& gua
 // What the group holds then goes back, and the program does its files and its directory itself,
 // as for any a worker could not do.
 bool runGroup(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& guard) {
-    group->reserved = Reservation(r.bytesHeld);
     group->stage = Group::Stage::Working;
-    group->onIt = 1;
     ++r.working;
     const InstalledLook look = r.look;
     // More queued behind it and nobody awake to take it up: the next worker is woken here.
@@ -756,39 +729,9 @@ bool runGroup(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& g
     }
     if (!guard.owns_lock()) guard.lock();
     if (failed) group->passWork();
-    if (--group->onIt == 0) group->stage = Group::Stage::Done;
+    group->stage = Group::Stage::Done;
     --r.working;
     return !failed;
-}
-
-// The first group another worker is on whose files are not all begun, the program's current one
-// before the window's; the lock is held. The program takes a group's files in order, and the one
-// worker on it, a file after the other, is what it waits for once it has caught up with it.
-GroupPointer groupToHelp(ReadAhead& r) {
-    if (r.stopped) return nullptr;
-    if (r.taking && r.taking->helpable()) return r.taking;
-    const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
-    for (std::size_t i = 0; i < reach; ++i) {
-        if (r.window[i]->helpable()) return r.window[i];
-    }
-    return nullptr;
-}
-
-// Joins the workers on a group, taking its files not yet begun; the lock is held on entry and on
-// return. A failure leaves the files to the others or to the program.
-void helpGroup(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& guard) {
-    ++group->onIt;
-    ++r.working;
-    const InstalledLook look = r.look;
-    guard.unlock();
-    try {
-        openFiles(*group, look, directoryOf(*group));
-    } catch (...) {
-        // Short of memory: the file it was on is the program's to open once the group is done.
-    }
-    guard.lock();
-    if (--group->onIt == 0) group->stage = Group::Stage::Done;
-    --r.working;
 }
 
 void workerBody() {
@@ -831,15 +774,6 @@ void workerBody() {
         }
         GroupPointer group = nextGroup(r);
         if (!group) {
-            if (GroupPointer helped = groupToHelp(r)) {
-                helpGroup(r, helped, guard);
-                if (r.programWaits > 0 || r.stopped) {
-                    guard.unlock();
-                    r.done.notifyAll();
-                    guard.lock();
-                }
-                continue;
-            }
             // Until more is offered, which is often within microseconds.
             const unsigned seen = r.offered.load(std::memory_order_acquire);
             awaitReady(guard, r.work, &r.idle,
@@ -1075,11 +1009,9 @@ void forgetAhead(ReadAhead& r) {
     r.cursor = 0;
     r.retiring.clear();
     std::vector<GroupPointer> released;
-    GroupPointer taking;
     {
         std::lock_guard<Lock> guard(r.lock);
         r.window.clear();
-        taking.swap(r.taking);
         released.swap(r.toRelease);
     }
 }
@@ -1174,7 +1106,6 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
     bool roomAhead = false;
     {
         std::unique_lock<Lock> guard(r.lock);
-        r.taking = nullptr;
         dropStale(r);
         auto match = std::find_if(r.window.begin(), r.window.end(), [&](const GroupPointer& group) {
             return group->mayHold(hostPath);
@@ -1209,7 +1140,6 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
             }
             r.current = std::move(group);
             r.cursor = 0;
-            r.taking = r.current;
         }
         handOverRetiring(r);
         // Only the program's thread takes groups out of the window: while it holds more than
@@ -1405,7 +1335,6 @@ ReadAheadAside::ReadAheadAside() : kept(std::make_unique<Kept>()) {
     kept->taken = r.taken;
     std::lock_guard<Lock> guard(r.lock);
     kept->window = std::exchange(r.window, {});
-    r.taking = nullptr;
 }
 
 ReadAheadAside::~ReadAheadAside() {
