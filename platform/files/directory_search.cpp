@@ -147,24 +147,24 @@ Bytes findNext() {
 
 namespace detail {
 
-std::string lastFoundHostPath(const Bytes& path) {
+bool lastFoundHostPath(const Bytes& path, std::string& host) {
+    host.clear();
     const Search& found = search();
-    if (found.prefix.empty() || found.next == 0 || found.next > found.names.size()) return {};
+    if (found.prefix.empty() || found.next == 0 || found.next > found.names.size()) return false;
     const FoundName& entry = found.names[found.next - 1];
     const Bytes& name = entry.name;
     if (path.size() != found.prefix.size() + name.size() ||
         path.compare(0, found.prefix.size(), found.prefix) != 0 ||
         path.compare(found.prefix.size(), name.size(), name) != 0 || name != entry.host ||
         driveTable().drives[found.drive].root != found.root) {
-        return {};
+        return false;
     }
     for (char c : name) {
-        if (static_cast<unsigned char>(c) >= 0x80) return {};
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
-    std::string host;
     host.reserve(found.directory.size() + entry.host.size());
     host.append(found.directory).append(entry.host);
-    return host;
+    return true;
 }
 
 }  // namespace detail

@@ -33,11 +33,11 @@ struct Search {
     std::string root;
 };
 
-// The host path of the entry the directory search gave last, when `path` is the search's prefix
-// followed by that name and an open of it would take that very entry by its one exact spelling
-// (an ASCII name that is its own host name); "" otherwise. Saves the open a look-up of a path
-// whose directory was just searched.
-std::string lastFoundHostPath(const Bytes& path);
+// The host path of the entry the directory search gave last, into `host` (whose room it keeps),
+// when `path` is the search's prefix followed by that name and an open of it would take that very
+// entry by its one exact spelling (an ASCII name that is its own host name); false and ""
+// otherwise. Saves the open a look-up of a path whose directory was just searched.
+bool lastFoundHostPath(const Bytes& path, std::string& host);
 
 // Forgets the directory search in progress.
 void resetSearch();

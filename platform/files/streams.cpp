@@ -275,7 +275,7 @@ void openFile(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
                 return;
             }
         }
-        host = detail::lastFoundHostPath(path);
+        detail::lastFoundHostPath(path, host);
     }
     detail::Location location;
     if (host.empty()) {
@@ -385,14 +385,15 @@ void openRead(Stream& stream, const Bytes& path) {
 std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t look) {
     lastAsked().reset();
     if (look == 0) return std::nullopt;
-    std::string host = detail::expectedHost(path);
-    if (host.empty()) host = detail::lastFoundHostPath(path);
-    if (host.empty()) return std::nullopt;
+    // The host path, in room kept from file to file (a tree's files are tens of thousands).
+    static std::string host;
+    host = detail::expectedHost(path);
+    if (host.empty() && !detail::lastFoundHostPath(path, host)) return std::nullopt;
     std::optional<detail::OpenedAhead> opened = detail::takeOpenedAhead(host);
     if (!opened || !opened->read || opened->bytes || opened->looked.look != look ||
         !opened->looked.marks.empty() ||
         std::cmp_not_equal(opened->looked.size, opened->info.st_size)) {
-        lastAsked() = AskedAhead{path, std::move(host), std::move(opened)};
+        lastAsked() = AskedAhead{path, host, std::move(opened)};
         return std::nullopt;
     }
     detail::notePassedBy();
