@@ -1,5 +1,6 @@
 #include "targets/read_hints.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,8 @@ void ListHints::beforeLine(const dos::Stream& list) {
     }
     // The workers look at what they read as the scan will.
     prepareScan();
-    for (Bytes& line : lines) line = entryName(line);
+    // Each line cut to its name where it lies: the lines are this hint's own.
+    for (Bytes& line : lines) line.resize(std::min(line.find('\0'), line.size()));
     std::erase_if(lines, [](const Bytes& entry) { return entry.empty(); });
     dos::expectReads(std::move(lines));
 }
