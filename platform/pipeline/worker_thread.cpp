@@ -41,6 +41,15 @@ void takeOwnDescriptorTable() {
     if (kOwnDescriptorTable && unshare(CLONE_FILES) == 0) close_range(3, ~0U, 0);
 }
 
+// A worker never takes the processor from another thread when it wakes (SCHED_BATCH): the
+// program's thread, which orders and shows everything, is the one the user waits for, and a
+// worker woken onto its processor kept it for the whole group it took up. Where the host refuses,
+// the worker is scheduled as any thread.
+void leaveTheProcessorToTheProgram() {
+    const sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+}
+
 }  // namespace
 
 bool startWorkerThread(void (*body)()) {
@@ -60,6 +69,7 @@ bool startWorkerThread(void (*body)()) {
         // A body hands its own work back when it fails; nothing it throws ends the program.
         std::thread([body] {
             takeOwnDescriptorTable();
+            leaveTheProcessorToTheProgram();
             try {
                 body();
             } catch (...) {
