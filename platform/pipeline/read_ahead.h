@@ -45,7 +45,7 @@ int processorsAllowed();
 // How many worker threads the program may start in all: SIFTER_THREADS when set (a whole number,
 // at most 64); by default one per processor allowed besides the program's own, at most
 // kDefaultThreads.
-constexpr int kDefaultThreads = 5;
+constexpr int kDefaultThreads = 6;
 int workerThreadsFor(const char* setting, int processors);
 int workerThreadsAllowed();
 
