@@ -8,6 +8,16 @@
 
 namespace sifter {
 
+namespace {
+
+// The length of the name a search-file line gives: up to its first NUL byte, where DOS's calls
+// end a name.
+std::size_t nameLength(const Bytes& line) {
+    return std::min(line.find('\0'), line.size());
+}
+
+}  // namespace
+
 void ListHints::beforeLine(const dos::Stream& list) {
     if (since >= 0 && ++since < every) return;
     since = 0;
@@ -19,13 +29,13 @@ void ListHints::beforeLine(const dos::Stream& list) {
     // The workers look at what they read as the scan will.
     prepareScan();
     // Each line cut to its name where it lies: the lines are this hint's own.
-    for (Bytes& line : lines) line.resize(std::min(line.find('\0'), line.size()));
+    for (Bytes& line : lines) line.resize(nameLength(line));
     std::erase_if(lines, [](const Bytes& entry) { return entry.empty(); });
     dos::expectReads(std::move(lines));
 }
 
 Bytes entryName(const Bytes& line) {
-    return line.substr(0, line.find('\0'));
+    return line.substr(0, nameLength(line));
 }
 
 void hintPattern(const Bytes& pattern) {

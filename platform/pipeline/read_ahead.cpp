@@ -868,12 +868,17 @@ bool resolve(const Bytes& path, std::string* host, Bytes* pattern) {
     return true;
 }
 
+// Whether topUp hands out groups: only once half of the workers' reach is taken, so that workers
+// are woken for several groups at once; the lock is held.
+bool roomAhead(const ReadAhead& r) {
+    return r.window.size() <= kGroupsAhead / 2;
+}
+
 // Hands out expected entries while the workers' reach has room; the lock is not held.
 void topUp(ReadAhead& r) {
     if (r.next >= r.expected.size()) return;
     std::unique_lock<Lock> guard(r.lock);
-    // Workers are woken for several groups at once, once half of their reach is taken.
-    if (r.window.size() > kGroupsAhead / 2) return;
+    if (!roomAhead(r)) return;
     // Every worker failed: the program does all itself, as without workers.
     if (r.workers > 0 && !r.workersLeft()) return;
     const std::size_t room = kGroupsAhead - r.window.size();
@@ -1103,7 +1108,7 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
     }
     dropCurrent(r);
     std::size_t wakes = 0;
-    bool roomAhead = false;
+    bool room = false;
     {
         std::unique_lock<Lock> guard(r.lock);
         dropStale(r);
@@ -1144,10 +1149,10 @@ std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath)
         handOverRetiring(r);
         // Only the program's thread takes groups out of the window: while it holds more than
         // half the reach, topUp hands out nothing, and need not take the lock to see so.
-        roomAhead = r.window.size() <= kGroupsAhead / 2;
+        room = roomAhead(r);
     }
     wake(r, wakes);
-    if (roomAhead) topUp(r);
+    if (room) topUp(r);
     if (!r.current) return std::nullopt;
     auto opened = takeFromCurrent(r, hostPath);
     if (r.cursor >= r.current->files.size()) dropCurrent(r);
