@@ -34,9 +34,11 @@ std::size_t mostDescriptors() {
     return most;
 }
 
-// Makes room: the directories read longest ago go first, then their descriptors.
-void trim(DirectoryCache& c) {
-    while (c.entryCount > kMostEntries && !c.readOrder.empty()) {
+// Makes room: the directories read longest ago go first, then their descriptors. The one read last
+// (`spared`) stays, even when it alone is over the bound: a directory is never kept in part.
+void trim(DirectoryCache& c, std::uint64_t spared) {
+    while (c.entryCount > kMostEntries && !c.readOrder.empty() &&
+           c.readOrder.front().second != spared) {
         auto [key, serial] = std::move(c.readOrder.front());
         c.readOrder.pop_front();
         auto at = c.kept.find(key);
@@ -151,13 +153,6 @@ const HostEntries& readKept(const std::string& directory, int* error, const stru
         ::close(fd);
         return kNoEntries;
     }
-    if (kept.entries.size() > kMostEntries) {
-        // Bigger than the whole bound: used once, not kept.
-        if (fd >= 0) ::close(fd);
-        static HostEntries once;
-        once = std::move(kept.entries);
-        return once;
-    }
     kept.fd = fd;
     kept.serial = c.nextSerial++;
     kept.checkedIn = c.stretch;
@@ -168,10 +163,12 @@ const HostEntries& readKept(const std::string& directory, int* error, const stru
         ++c.descriptors;
         c.openOrder.emplace_back(path, kept.serial);
     }
+    const std::uint64_t serial = kept.serial;
     KeptDirectory& now = c.kept.insert_or_assign(path, std::move(kept)).first->second;
-    // Room is made from the directories read longest ago: never this one, read last and within
-    // the bound by itself (and a map's elements stay where they are as it grows).
-    trim(c);
+    // Room is made from the directories read longest ago, never from this one, however large: the
+    // read-ahead hands its listing over once, and the next look must find it here (a map's
+    // elements stay where they are as it grows).
+    trim(c, serial);
     *placed = &now;
     return now.entries;
 }

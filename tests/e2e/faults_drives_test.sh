@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# What SIFTER does at the edges of its drives: directories of any size, places relative to a
+# drive's current directory, files that report no size, links that lead out of a drive, files
+# named like the work files, host paths too long for the host. Each row is one run to its end,
+# checked for its exit status, its standard error and its copy file; every thread count finds the
+# same files.
+source "$(dirname "$0")/faults_lib.sh"
+
+# The thread counts a search is run at: none, one, and the machine's default (unset).
+unset SIFTER_THREADS
+thread_counts=(0 1 default)
+
+# threads_env N: in the array threads_env, the setting for thread count N.
+threads_env() {
+    threads_env=()
+    [ "$1" = default ] || threads_env=("SIFTER_THREADS=$1")
+}
+
+d="$E2E_WORK/d"
+mkdir -p "$d"
+
+# ---------------------------------------------------------------------------------------------
+# A directory larger than what the directory cache keeps (65,536 entries) is listed whole, on
+# every route.
+
+fresh
+mkdir "$c/W"
+(cd "$c/W" && seq 1 65537 | sed 's/^/F/' | xargs touch)
+for n in 1 40000 65537; do printf 'a needle in %d\r\n' "$n" >"$c/W/F$n"; done
+printf 'a needle beside\r\n' >"$c/B.TXT"
+printf 'C:\\W\\*.*\r\nC:\\B.TXT\r\n' >"$d/LIST.LST"
+for threads in "${thread_counts[@]}"; do
+    threads_env "$threads"
+    for route in lister walk list pattern; do
+        env=("${threads_env[@]}" "SIFTER_DRIVE_D=$d")
+        want=4
+        case "$route" in
+            lister) tail=('C:\*.*' -r) ;;
+            walk) tail=('C:\*.*' -r); env+=("SIFTER_PATH=C:\\") ;;
+            list) tail=('-D:\LIST.LST') ;;
+            pattern) tail=('C:\W\*.*'); want=3 ;;
+        esac
+        rm -f "$d/OUT.TXT"
+        run "$c" "${env[@]}" -- "$sifter" "${tail[@]}" '"needle"' '//D:\OUT.TXT'
+        check "65,537 entries beside another ($route, threads $threads): every file searched" 0 \
+            "stderr:" "file:$d/OUT.TXT:count=$want:FILE: C:\\" "file:$d/OUT.TXT:+a needle in 65537"
+    done
+done
+rm -rf "$c/W"
+
+faults_done
