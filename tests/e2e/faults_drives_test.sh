@@ -48,4 +48,39 @@ for threads in "${thread_counts[@]}"; do
 done
 rm -rf "$c/W"
 
+# ---------------------------------------------------------------------------------------------
+# A place that names its drive but not from its root (C:*.TXT) is taken from the drive's current
+# directory, for the listing and the open alike: started in C:\SUB, its files are searched, not
+# those of the same name in the root.
+
+fresh
+mkdir -p "$c/SUB/DEEP"
+printf 'a needle in sub\r\n' >"$c/SUB/A.TXT"
+printf 'a needle deep\r\n' >"$c/SUB/DEEP/D.TXT"
+printf 'nothing here\r\n' >"$c/A.TXT"
+mkdir -p "$c/DEEP"
+printf 'nothing here\r\n' >"$c/DEEP/D.TXT"
+printf 'C:*.TXT\r\nC:DEEP\\D.TXT\r\n' >"$d/RELATIVE.LST"
+for threads in "${thread_counts[@]}"; do
+    threads_env "$threads"
+    while IFS='|' read -r place header line; do
+        rm -f "$d/OUT.TXT"
+        run "$c/SUB" "SIFTER_DRIVE_C=$c" "SIFTER_DRIVE_D=$d" "${threads_env[@]}" -- \
+            "$sifter" "$place" '"needle"' '//D:\OUT.TXT'
+        check "$place started in C:\SUB (threads $threads): its current directory searched" 0 \
+            "stderr:" "file:$d/OUT.TXT:count=1:FILE: " "file:$d/OUT.TXT:+FILE: $header" \
+            "file:$d/OUT.TXT:+$line"
+    done <<'ROWS'
+C:*.TXT|C:A.TXT|a needle in sub
+C:A.TXT|C:A.TXT|a needle in sub
+C:DEEP\*.TXT|C:DEEP\D.TXT|a needle deep
+ROWS
+    rm -f "$d/OUT.TXT"
+    run "$c/SUB" "SIFTER_DRIVE_C=$c" "SIFTER_DRIVE_D=$d" "${threads_env[@]}" -- \
+        "$sifter" '-D:\RELATIVE.LST' '"needle"' '//D:\OUT.TXT'
+    check "search-file entries C:*.TXT, C:DEEP\D.TXT started in C:\SUB (threads $threads)" 0 \
+        "stderr:" "file:$d/OUT.TXT:count=2:FILE: " "file:$d/OUT.TXT:+a needle in sub" \
+        "file:$d/OUT.TXT:+a needle deep"
+done
+
 faults_done

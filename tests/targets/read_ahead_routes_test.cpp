@@ -56,6 +56,14 @@ class ReadAheadRoutesTest : public TargetsTest {
         return files;
     }
 
+    // The same, named relative to the drive's current directory (C:F00.TXT).
+    static Files relativeFilesOf(int d) {
+        Files files = filesOf(d);
+        const std::size_t directory = files.front().rfind('\\') + 1;
+        for (std::string& file : files) file = "C:" + file.substr(directory);
+        return files;
+    }
+
     static constexpr int kDirectories = 8;
 };
 
@@ -80,6 +88,12 @@ TEST_F(ReadAheadRoutesTest, FilesAndListingsAreTakenFromTheWorkers) {
     const Case cases[] = {
         {"pattern", [] { runToEnd([] { searchPattern("C:\\T\\D3\\*.*"); }); }, "", filesOf(3),
          false},
+        {"pattern relative to the drive's current directory",
+         [] {
+             dos::changeDirectory("C:\\T\\D3");
+             runToEnd([] { searchPattern("C:*.TXT"); });
+         },
+         "", relativeFilesOf(3), false},
         {"search file of files", [] { runToEnd(runSearchFile); }, namedList, named, false},
         {"search file of patterns", [] { runToEnd(runSearchFile); }, patternList, named, true},
     };
