@@ -47,6 +47,8 @@ int descriptor(OpenFile& file) {
 
 bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name,
                    std::string& host) {
+    // A file that reports no size was read no further than that: the open reads it through.
+    if (opened.info.st_size == 0) return false;
     int fd = -1;
     if (opened.bytes) {
         fd = openSameFile(host, opened.info, 0);
@@ -77,7 +79,7 @@ std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t lo
     if (host.empty() && !detail::lastFoundHostPath(path, host)) return std::nullopt;
     std::optional<detail::OpenedAhead> opened = detail::takeOpenedAhead(host);
     if (!opened || !opened->read || opened->bytes || opened->looked.look != look ||
-        !opened->looked.marks.empty() ||
+        !opened->looked.marks.empty() || opened->info.st_size == 0 ||
         std::cmp_not_equal(opened->looked.size, opened->info.st_size)) {
         lastAsked() = AskedAhead{path, host, std::move(opened)};
         return std::nullopt;

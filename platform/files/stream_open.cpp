@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -105,8 +106,26 @@ int openExact(const std::string& host) {
     return at >= 0 ? ::openat(at, host.c_str() + slash + 1, kFlags) : ::open(host.c_str(), kFlags);
 }
 
+// The length of a file that reports none, as a read of it to its end finds it (at most the
+// largest length a DOS file has), the descriptor back at its start; -1 with errno set when it
+// cannot be read again from there.
+std::int64_t lengthByReading(int fd) {
+    constexpr std::int64_t kMost = 0xFFFF'FFFF;
+    static char room[64 * 1024];
+    std::int64_t length = 0;
+    while (length < kMost) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(kMost - length, static_cast<std::int64_t>(sizeof room)));
+        const std::size_t got = detail::readAll(fd, room, wanted);
+        length += static_cast<std::int64_t>(got);
+        if (got < wanted) break;  // its end, or a failed read that the scan then meets itself
+    }
+    return lseek(fd, 0, SEEK_SET) == 0 ? length : -1;
+}
+
 // A read stream on fd, unless it is no ordinary file: FIFOs, sockets and devices are never read
-// (they could block or never end).
+// (they could block or never end). A raw one on a file that reports no size is scanned to the
+// end a read finds: /proc's files report 0 and hold their text all the same.
 void registerOrdinaryFile(Stream& stream, int fd, Kind kind, const Bytes& path) {
     struct stat info;
     const bool looked = fstat(fd, &info) == 0;
@@ -116,8 +135,18 @@ void registerOrdinaryFile(Stream& stream, int fd, Kind kind, const Bytes& path) 
                                                            : "not an ordinary file");
         return raise(Condition::Other);
     }
-    registerFile(stream, fd, kind, 0, path);
-    find(stream)->openedLength = info.st_size;
+    std::int64_t readLength = -1;
+    if (info.st_size == 0 && kind == Kind::Raw) {
+        readLength = lengthByReading(fd);
+        if (readLength < 0) {
+            detail::noteHostError(errno);
+            ::close(fd);
+            return raise(Condition::Other);
+        }
+    }
+    OpenFile& file = registerFile(stream, fd, kind, 0, path);
+    file.openedLength = info.st_size;
+    file.readLength = readLength;
 }
 
 // The exact spelling is opened at once, relative to its directory where that is held open; any

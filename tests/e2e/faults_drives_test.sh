@@ -83,4 +83,29 @@ ROWS
         "file:$d/OUT.TXT:+a needle deep"
 done
 
+# ---------------------------------------------------------------------------------------------
+# Files that report a size of 0 hold their bytes all the same (/proc's): they are read to their
+# end, as a place, by a pattern and as a search-file entry; an empty file still holds nothing.
+
+fresh
+k=/proc/sys/kernel
+printf '' >"$c/EMPTY.TXT"
+printf 'D:\\OSTYPE\r\nC:\\EMPTY.TXT\r\n' >"$c/PROC.LST"
+if [ -r "$k/ostype" ] && [ "$(stat -c %s "$k/ostype")" = 0 ] && grep -qi linux "$k/ostype"; then
+    for threads in "${thread_counts[@]}"; do
+        threads_env "$threads"
+        for place in 'D:\OSTYPE' 'D:\OS*.*' '-C:\PROC.LST'; do
+            rm -f "$c/OUT.TXT"
+            run "$c" "SIFTER_DRIVE_D=$k" "${threads_env[@]}" -- \
+                "$sifter" "$place" '"linux"' '//C:\OUT.TXT'
+            check "$place, /proc's size of 0 (threads $threads): read to its end" 0 "stderr:" \
+                "file:$c/OUT.TXT:count=1:FILE: D:\\OSTYPE" "file:$c/OUT.TXT:+--  Linux"
+        done
+        run "$c" "${threads_env[@]}" -- "$sifter" 'C:\EMPTY.TXT' '"linux"'
+        check "an empty file (threads $threads): nothing in it" 1 "stderr:" "+LINUX --NOT FOUND"
+    done
+else
+    echo "SKIP  files of a size of 0: no $k/ostype of size 0 here"
+fi
+
 faults_done

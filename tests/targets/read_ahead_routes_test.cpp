@@ -185,7 +185,9 @@ TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedArePassedByAsIfScanned) {
     TearDown();
     SetUp();
     EXPECT_EQ(run(true), opened);
-    EXPECT_EQ(dos::testing::takenAhead().passedBy, 4u);
+    // Not the empty file: one that reports no size may hold bytes all the same (/proc's do), and
+    // the program reads it through itself.
+    EXPECT_EQ(dos::testing::takenAhead().passedBy, 3u);
     // The large file with the text is the program's to open and search.
     EXPECT_EQ(dos::testing::takenAhead().files, 6u);
 }
