@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/files/inside_drive.h"
 #include "platform/files/kept_directory.h"
 #include "platform/files/listing_ahead.h"
 
@@ -87,8 +88,8 @@ void drop(DirectoryCache& c, KeptDirectories::iterator at) {
     c.kept.erase(at);
 }
 
-const HostEntries& readKept(const std::string& directory, int* error, const struct stat* fresh,
-                            KeptDirectory** placed) {
+const HostEntries& readKept(const std::string& root, const std::string& directory, int* error,
+                            const struct stat* fresh, KeptDirectory** placed) {
     *error = 0;
     *placed = nullptr;
     DirectoryCache& c = cache();
@@ -128,9 +129,10 @@ const HostEntries& readKept(const std::string& directory, int* error, const stru
     const bool adopted = adoptListedAhead(path, fresh, &looked, kept.entries);
     if (adopted) fresh = &looked;
     // A listing read ahead comes without a descriptor (its worker closed its own): kept without.
-    if (fd < 0 && !adopted) fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (fd < 0 && !adopted) fd = openInsideDrive(root, path, kDirectoryFlags);
     if (fd < 0 && !adopted && shortOfDescriptors(errno) && giveBackDescriptors()) {
-        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = openInsideDrive(root, path, kDirectoryFlags);
     }
     if (fd < 0 && !adopted) {
         *error = errno;
@@ -177,10 +179,10 @@ const HostEntries& readKept(const std::string& directory, int* error, const stru
 
 using namespace directories;
 
-const HostEntries& readHostDirectory(const std::string& directory, int* error,
-                                     const struct stat* fresh) {
+const HostEntries& readHostDirectory(const std::string& root, const std::string& directory,
+                                     int* error, const struct stat* fresh) {
     KeptDirectory* kept = nullptr;
-    return readKept(directory, error, fresh, &kept);
+    return readKept(root, directory, error, fresh, &kept);
 }
 
 const HostEntries* keptEntries(const std::string& directory) {
@@ -204,7 +206,8 @@ void forgetDirectory(const std::string& directory) {
 
 bool giveBackDescriptors() {
     DirectoryCache& c = cache();
-    if (c.descriptors == 0) return false;
+    const bool drives = closeDriveDirectories();
+    if (c.descriptors == 0) return drives;
     for (auto& [key, kept] : c.kept) closeKept(c, kept);
     c.openOrder.clear();
     return true;

@@ -15,11 +15,11 @@ namespace dos::detail {
 
 using namespace directories;
 
-DirectoryMatch matchHostDirectory(const std::string& directory, const Bytes& folded, int* error,
-                                  const struct stat* fresh) {
+DirectoryMatch matchHostDirectory(const std::string& root, const std::string& directory,
+                                  const Bytes& folded, int* error, const struct stat* fresh) {
     static const std::vector<MatchedEntry> kNoMatches;
     KeptDirectory* kept = nullptr;
-    const HostEntries& entries = readKept(directory, error, fresh, &kept);
+    const HostEntries& entries = readKept(root, directory, error, fresh, &kept);
     if (*error != 0 || kept == nullptr) return {&kNoEntries, &kNoMatches};
     DirectoryCache& c = cache();
     if (kept->matched && kept->matchedPattern == folded) {

@@ -94,7 +94,7 @@ inline const HostEntries kNoEntries;
 
 // readHostDirectory's read, and in *placed the directory kept for it (nullptr when it could not be
 // read).
-const HostEntries& readKept(const std::string& directory, int* error, const struct stat* fresh,
-                            KeptDirectory** placed);
+const HostEntries& readKept(const std::string& root, const std::string& directory, int* error,
+                            const struct stat* fresh, KeptDirectory** placed);
 
 }  // namespace dos::detail::directories

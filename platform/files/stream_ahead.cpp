@@ -10,6 +10,8 @@
 
 #include "platform/base/busy.h"
 #include "platform/files/directory_search.h"
+#include "platform/files/drives.h"
+#include "platform/files/inside_drive.h"
 #include "platform/files/scan_tally.h"
 #include "platform/files/streams.h"
 
@@ -25,9 +27,10 @@ void dropBytesAhead(OpenFile& file) {
     if (file.fd >= 0) lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET);
 }
 
-int openSameFile(const std::string& host, const struct stat& read, std::int64_t position) {
+int openSameFile(const Bytes& name, const std::string& host, const struct stat& read,
+                 std::int64_t position) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    const int fd = ::open(host.c_str(), kFlags);
+    const int fd = openInsideDrive(driveRootOf(name), host, kFlags);
     if (fd < 0) return -1;
     struct stat info;
     if (fstat(fd, &info) != 0 || info.st_dev != read.st_dev || info.st_ino != read.st_ino ||
@@ -41,7 +44,7 @@ int openSameFile(const std::string& host, const struct stat& read, std::int64_t 
 
 int descriptor(OpenFile& file) {
     if (file.fd >= 0 || !file.ahead) return file.fd;
-    file.fd = openSameFile(file.host, file.ahead->info, file.position);
+    file.fd = openSameFile(file.name, file.host, file.ahead->info, file.position);
     return file.fd;
 }
 
@@ -51,7 +54,7 @@ bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const 
     if (opened.info.st_size == 0) return false;
     int fd = -1;
     if (opened.bytes) {
-        fd = openSameFile(host, opened.info, 0);
+        fd = openSameFile(name, host, opened.info, 0);
         if (fd < 0) return false;
     }
     OpenFile& file = registerFile(stream, fd, kind, 0, name);

@@ -17,9 +17,11 @@ namespace dos::detail::streams {
 // Drops what was read ahead for the stream, and what was marked in it.
 void dropBytesAhead(OpenFile& file);
 
-// Opens the file at host when it is still the file a worker read (the same device and inode):
-// the descriptor at `position`, or -1 with errno set (ESTALE for another file under its name).
-int openSameFile(const std::string& host, const struct stat& read, std::int64_t position);
+// Opens the file at host, named `name`, when it is still the file a worker read (the same device
+// and inode) and lies inside its drive: the descriptor at `position`, or -1 with errno set (ESTALE
+// for another file under its name).
+int openSameFile(const Bytes& name, const std::string& host, const struct stat& read,
+                 std::int64_t position);
 
 // The stream's descriptor. A file read ahead that held nothing the look wanted has none until the
 // stream needs more of it than its record (another look, a seek): it is opened here, at the

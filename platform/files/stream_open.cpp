@@ -18,6 +18,7 @@
 #include "platform/files/drives.h"
 #include "platform/files/handed_ahead.h"
 #include "platform/files/host_io.h"
+#include "platform/files/inside_drive.h"
 #include "platform/files/scan_tally.h"
 #include "platform/files/stream_ahead.h"
 #include "platform/files/stream_table.h"
@@ -42,7 +43,7 @@ bool locateFile(const Bytes& path, Mode mode, detail::Location& location) {
     location = detail::locate(path, reading ? detail::Lookup::Remembered : detail::Lookup::Fresh,
                               !reading);
     if (location.failure) {
-        raise(*location.failure);
+        detail::raiseFailure(location);
         return false;
     }
     if (location.last.empty()) {
@@ -67,10 +68,10 @@ void openToWrite(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
         return raise(Condition::Other);
     }
     int error = 0;
-    const int fd =
-        detail::openForWriting(host, mode == Mode::Append, mode != Mode::WorkFile, &error);
+    const int fd = detail::openForWriting(location.root, host, mode == Mode::Append,
+                                          mode != Mode::WorkFile, &error);
     if (fd < 0) {
-        detail::noteHostError(error);
+        detail::noteOpenFailure(location.root, host, error);
         return raise(error == ENOENT ? Condition::PathNotFound : detail::conditionFor(error, true));
     }
     if (struct stat info; fstat(fd, &info) == 0) detail::noteWrittenFile(info);
@@ -96,14 +97,15 @@ bool openAsExpected(Stream& stream, const Bytes& path, Kind kind, std::optional<
     return false;
 }
 
-// The file at host, opened relative to its directory where that is held open; -1 with errno set
-// (ENOENT when there is no host path to try).
-int openExact(const std::string& host) {
+// The file at host inside the drive directory root, opened relative to its directory where that
+// is held open; -1 with errno set (ENOENT when there is no host path to try).
+int openExact(const std::string& root, const std::string& host) {
     errno = ENOENT;
     if (host.empty()) return -1;
     const std::size_t slash = host.rfind('/');
     const int at = detail::directoryDescriptor(slash == 0 ? "/" : host.substr(0, slash));
-    return at >= 0 ? ::openat(at, host.c_str() + slash + 1, kFlags) : ::open(host.c_str(), kFlags);
+    return at >= 0 ? detail::openInsideDriveAt(at, root, host, host.c_str() + slash + 1, kFlags)
+                   : detail::openInsideDrive(root, host, kFlags);
 }
 
 // The length of a file that reports none, as a read of it to its end finds it (at most the
@@ -168,20 +170,25 @@ void openToRead(Stream& stream, const Bytes& path, Kind kind, std::optional<Aske
             return;
         }
     }
-    int fd = openExact(host);
+    // Every host path tried so far lies in the drive the path names.
+    const std::string* root = &detail::driveRootOf(path);
+    int fd = openExact(*root, host);
+    detail::Location location;
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        const detail::Location location = detail::locate(path);
-        if (location.failure) return raise(*location.failure);
+        location = detail::locate(path);
+        if (location.failure) return detail::raiseFailure(location);
         if (!location.lastExists) return raise(Condition::FileNotFound);
         host = location.hostPath();
-        fd = ::open(host.c_str(), kFlags);
+        root = &location.root;
+        fd = detail::openInsideDrive(*root, host, kFlags);
     }
     if (fd < 0 && detail::shortOfDescriptors(errno) && detail::giveBackDescriptors()) {
-        fd = ::open(host.c_str(), kFlags);
+        fd = detail::openInsideDrive(*root, host, kFlags);
     }
     if (fd < 0) {
-        detail::noteHostError(errno);
-        return raise(detail::conditionFor(errno, true));
+        const int error = errno;
+        detail::noteOpenFailure(*root, host, error);
+        return raise(detail::conditionFor(error, true));
     }
     registerOrdinaryFile(stream, fd, kind, path);
 }

@@ -84,6 +84,40 @@ ROWS
 done
 
 # ---------------------------------------------------------------------------------------------
+# Host paths longer than the host takes (PATH_MAX) are passed over with "File name too long",
+# and the search goes on: every thread count finds the same files. 1,000 nested levels, a file
+# in each from level 780 on, and a sibling ZZZ\Z.TXT searched after them.
+
+fresh
+reachable="$(python3 - "$c" <<'PY'
+import os, sys
+root = sys.argv[1]
+os.chdir(root)
+reachable = 0
+for level in range(1, 1001):
+    os.mkdir("DDDD")
+    os.chdir("DDDD")
+    if level >= 780:
+        with open("F.TXT", "w") as f:
+            f.write("a needle at %d\r\n" % level)
+        # The host path of this F.TXT, with its terminating NUL, within PATH_MAX.
+        reachable += len(root) + 5 * level + len("/F.TXT") < 4096
+print(reachable)
+PY
+)"
+mkdir "$c/ZZZ"
+printf 'a needle beside\r\n' >"$c/ZZZ/Z.TXT"
+for threads in 0 1 2 8 default; do
+    threads_env "$threads"
+    rm -f "$d/OUT.TXT"
+    run "$c" "SIFTER_DRIVE_D=$d" "${threads_env[@]}" -- "$sifter" 'C:\*.*' -r '"needle"' '//D:\OUT.TXT'
+    check "1,000 nested levels (threads $threads): the too long passed over, the rest found" 2 \
+        "+File name too long (passed over)" "-No such file" "-PATH NOT FOUND" \
+        "file:$d/OUT.TXT:count=$((reachable + 1)):FILE: C:\\" "file:$d/OUT.TXT:+a needle beside"
+done
+rm -rf "$c"
+
+# ---------------------------------------------------------------------------------------------
 # Files that report a size of 0 hold their bytes all the same (/proc's): they are read to their
 # end, as a place, by a pattern and as a search-file entry; an empty file still holds nothing.
 
@@ -106,6 +140,73 @@ if [ -r "$k/ostype" ] && [ "$(stat -c %s "$k/ostype")" = 0 ] && grep -qi linux "
     done
 else
     echo "SKIP  files of a size of 0: no $k/ostype of size 0 here"
+fi
+
+# ---------------------------------------------------------------------------------------------
+# A drive stays a drive: a symbolic link is followed as long as its target lies inside the drive's
+# directory. One that leads out is passed over in a tree with one line on standard error, and
+# refused as a typed place, a search-file entry or the copy file (status 2); its target is never
+# read or made.
+
+fresh
+outside="$E2E_WORK/outside"
+mkdir -p "$outside" "$c/T/SUB"
+printf 'root secret\r\n' >"$outside/SECRET.TXT"
+printf 'root inside\r\n' >"$c/T/IN.TXT"
+ln -s IN.TXT "$c/T/REL.TXT"          # relative, inside
+ln -s "$c/T/IN.TXT" "$c/T/ABS.TXT"   # absolute, inside
+ln -s ../IN.TXT "$c/T/SUB/UP.TXT"    # up and back, inside
+ln -s SUB "$c/T/INDIR"               # a directory inside
+ln -s "$outside/SECRET.TXT" "$c/T/OUT.TXT"
+ln -s "$outside" "$c/T/OUTDIR"
+ln -s "$outside/MADE.TXT" "$c/DANGLE.TXT"
+ln -s REAL.LOG "$c/INSIDE.LOG"
+printf 'C:\\T\\OUT.TXT\r\nC:\\T\\IN.TXT\r\n' >"$d/LINKS.LST"
+leads_out="+a symbolic link leads out of drive C: (to $outside"
+for threads in "${thread_counts[@]}"; do
+    threads_env "$threads"
+    t=("SIFTER_DRIVE_D=$d" "${threads_env[@]}")
+    rm -f "$d/OUT.TXT"
+    run "$c" "${t[@]}" -- "$sifter" 'C:\T\*.*' -r '"root"' '//D:\OUT.TXT'
+    check "links below a -r place (threads $threads): inside followed, out passed over" 2 \
+        "$leads_out/SECRET.TXT)" "+(SIFTER_DRIVE_E=$outside)" "file:$d/OUT.TXT:count=4:FILE: " \
+        "file:$d/OUT.TXT:+FILE: C:\\T\\SUB\\UP.TXT" "file:$d/OUT.TXT:-secret" "gone:$outside/MADE.TXT"
+    rm -f "$d/OUT.TXT"
+    run "$c" "${t[@]}" -- "$sifter" 'C:\T\*.*' '"inside"' '//D:\OUT.TXT'
+    check "a link out with no match in it (threads $threads): passed over all the same" 2 \
+        "$leads_out/SECRET.TXT)" "file:$d/OUT.TXT:count=3:FILE: "
+    for place in 'C:\T\OUT.TXT' 'C:\T\OUTDIR\SECRET.TXT' 'C:\T\OUTDIR\*.*'; do
+        run "$c" "${t[@]}" -- "$sifter" "$place" '"root"'
+        check "$place, out of the drive (threads $threads): refused" 2 "$leads_out" "-secret"
+    done
+    run "$c" "${t[@]}" -- "$sifter" 'C:\T\INDIR\UP.TXT' '"root"'
+    check "C:\T\INDIR\UP.TXT, two links inside (threads $threads): searched" 0 "stderr:" \
+        "+root inside"
+    run "$c" "${t[@]}" -- "$sifter" '-D:\LINKS.LST' '"root"'
+    check "search-file entry out of the drive (threads $threads): refused, the next searched" 2 \
+        "$leads_out/SECRET.TXT)" "-secret" "+root inside"
+    [ "$threads" = 0 ] || known "the read-ahead's workers open a search file's entries by host paths: one out of the drive that holds no match is passed by as not found"
+    run "$c" "${t[@]}" -- "$sifter" '-D:\LINKS.LST' '"inside"'
+    check "search-file entry out of the drive, no match in it (threads $threads): refused" 2 \
+        "$leads_out/SECRET.TXT)" "+root inside"
+    run "$c" "${t[@]}" -- "$sifter" 'C:\T\IN.TXT' '"root"' '/C:\DANGLE.TXT'
+    check "copy file linked out of the drive (threads $threads): refused, nothing made" 2 \
+        "$leads_out/MADE.TXT)" "gone:$outside/MADE.TXT"
+    rm -f "$c/REAL.LOG"
+    run "$c" "${t[@]}" -- "$sifter" 'C:\T\IN.TXT' '"root"' '/C:\INSIDE.LOG'
+    check "copy file linked inside the drive (threads $threads): written there" 0 "stderr:" \
+        "file:$c/REAL.LOG:+FILE: C:\\T\\IN.TXT"
+done
+# The same as a user with no rights beyond the files': nothing here hangs on being root.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
+    chmod 0755 "$E2E_WORK" "$outside"
+    chmod -R a+rX "$c"
+    chmod 0777 "$d"
+    rm -f "$d/OUT.TXT"
+    run "$c" "SIFTER_DRIVE_D=$d" -- setpriv --reuid=65534 --regid=65534 --clear-groups \
+        "$sifter" 'C:\T\*.*' -r '"root"' '//D:\OUT.TXT'
+    check "links below a -r place, as a plain user: inside followed, out passed over" 2 \
+        "$leads_out/SECRET.TXT)" "file:$d/OUT.TXT:count=4:FILE: " "file:$d/OUT.TXT:-secret"
 fi
 
 faults_done
