@@ -275,6 +275,10 @@ void noteOpenFailure(const std::string& root, const std::string& path, int error
     noteReason(why.c_str());
 }
 
+void walkOnly(bool walk) {
+    withoutOpenat2.store(walk, std::memory_order_relaxed);
+}
+
 bool closeDriveDirectories() {
     if (driveDirectories.empty()) return false;
     for (const DriveDirectory& drive : driveDirectories) ::close(drive.fd);

@@ -24,6 +24,9 @@ int openInsideDriveAt(int directory, const std::string& root, const std::string&
 // leads and the setting that would map it as a drive of its own; the host's error otherwise.
 void noteOpenFailure(const std::string& root, const std::string& path, int error);
 
+// For tests: every open walks, as where the kernel has no openat2 (false: openat2 where it is).
+void walkOnly(bool walk);
+
 // Closes the drive directories this thread keeps open (the drives were mapped anew, or an open
 // failed for want of descriptors); false when none was open.
 bool closeDriveDirectories();
