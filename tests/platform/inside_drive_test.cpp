@@ -111,8 +111,7 @@ TEST_P(InsideDriveTest, AFileMadeThroughALinkIsMadeOnlyInside) {
 TEST_P(InsideDriveTest, PathsNotBelowTheDriveOrTooLongAreRefused) {
     const std::string root = drive.root().string();
     errno = 0;
-    EXPECT_LT(dos::detail::openInsideDrive(root, outside.host("SECRET.TXT").string(), O_RDONLY),
-              0);
+    EXPECT_LT(dos::detail::openInsideDrive(root, outside.host("SECRET.TXT").string(), O_RDONLY), 0);
     EXPECT_EQ(errno, ENOENT);
     const std::string tooLong = root + "/" + std::string(PATH_MAX, 'x');
     EXPECT_LT(dos::detail::openInsideDrive(root, tooLong, O_RDONLY), 0);
