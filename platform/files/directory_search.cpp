@@ -72,7 +72,9 @@ Bytes findFirst(const Bytes& spec, int attributes) {
     detail::FailureScope scope("cannot search", spec);
     detail::resetSearch();
     Search& found = search();
-    detail::Location location = detail::locate(spec, detail::Lookup::Remembered, false);
+    // A work file's name: the program's own file where it has made one.
+    constexpr auto kWork = detail::WorkNames::OwnWhereMade;
+    detail::Location location = detail::locate(spec, detail::Lookup::Remembered, false, kWork);
 
     if (!location.failure && !location.last.empty() && !detail::hasWildcards(location.last)) {
         // One name: the entry an open of the same path would take.
@@ -83,7 +85,7 @@ Bytes findFirst(const Bytes& spec, int attributes) {
                 {detail::dosName(location.lastHost), location.lastHost, entry, true});
             return findNext();
         }
-        location = detail::locate(spec);
+        location = detail::locate(spec, detail::Lookup::Fresh, true, kWork);
         if (location.failure) {
             detail::raiseFailure(location);
             return {};
@@ -193,12 +195,13 @@ int foundAttributes(int bits) {
 
 int attributesOf(const Bytes& path) {
     detail::FailureScope scope("cannot look up", path);
-    detail::Location location = detail::locate(path, detail::Lookup::Remembered, false);
+    constexpr auto kWork = detail::WorkNames::OwnWhereMade;
+    detail::Location location = detail::locate(path, detail::Lookup::Remembered, false, kWork);
     if (!location.failure && !location.last.empty() && !detail::hasWildcards(location.last)) {
         const int attributes = exactAttributes(location);
         if (attributes >= 0) return attributes;
     }
-    location = detail::locate(path);
+    location = detail::locate(path, detail::Lookup::Fresh, true, kWork);
     if (location.failure) {
         detail::raiseFailure(location);
         return 0;

@@ -101,8 +101,16 @@ struct Location {
 // when there is one (no host call), and with lastName false leaves the last name unlooked
 // (lastHost is then its host spelling, lastExists false): for the operations that find out
 // themselves whether it is there, and look again (Lookup::Fresh) when it is not.
+//
+// With the work files kept in the run's private directory, their names in the root of C: stand
+// for the program's own files there (WorkNames::Own: its lists, the shell's redirection and COPY,
+// their deletion), for the user's files of those names in C: (Users: a scan, a copy file, which
+// are never the program's), or for the program's own where it has made one and the user's
+// otherwise (OwnWhereMade: a look at the name, a list read).
 enum class Lookup { Fresh, Remembered };
-Location locate(const Bytes& path, Lookup lookup = Lookup::Fresh, bool lastName = true);
+enum class WorkNames { Own, Users, OwnWhereMade };
+Location locate(const Bytes& path, Lookup lookup = Lookup::Fresh, bool lastName = true,
+                WorkNames work = WorkNames::Own);
 // Forgets the directories locate remembers.
 void forgetLocations();
 // Raises the failure of a look-up, the host's error behind it noted for standard error.

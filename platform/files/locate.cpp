@@ -128,7 +128,7 @@ Location privateWorkFile(Location location, const Bytes& name, const std::string
 
 }  // namespace
 
-Location locate(const Bytes& path, Lookup lookup, bool lastName) {
+Location locate(const Bytes& path, Lookup lookup, bool lastName, WorkNames work) {
     Location location;
     auto& table = driveTable();
     std::size_t at = 0;
@@ -173,11 +173,12 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     }
 
     // A work file in the root of C: may be kept in the run's private directory instead.
-    if (location.drive == 2 && names.size() == 1 && directoryNames == 0 &&
-        (absolute || drive.current.empty())) {
+    if (work != WorkNames::Users && location.drive == 2 && names.size() == 1 &&
+        directoryNames == 0 && (absolute || drive.current.empty())) {
         const Bytes name(names[0]);
-        if (std::string work = privateWorkFileName(name); !work.empty()) {
-            return privateWorkFile(std::move(location), name, work, lastName);
+        if (std::string host = privateWorkFileName(name);
+            !host.empty() && (work == WorkNames::Own || privateWorkFileMade(host))) {
+            return privateWorkFile(std::move(location), name, host, lastName);
         }
     }
 

@@ -36,12 +36,21 @@ enum class Mode { Read, Write, Append, WorkFile };
 // (The descriptor is not left non-blocking for nothing: that changes no ordinary file's reads.)
 constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
+// What a work file's name stands for in an open: a scan and a copy file take the user's file of
+// that name, never the program's own (which would hide the one and swallow the other); a work
+// file written is the program's, and a list read the program's where it has made it.
+detail::WorkNames workNames(Mode mode, Kind kind) {
+    if (mode == Mode::WorkFile) return detail::WorkNames::Own;
+    if (mode == Mode::Read && kind == Kind::Lines) return detail::WorkNames::OwnWhereMade;
+    return detail::WorkNames::Users;
+}
+
 // Looks the path up for an open: for reading with the directories remembered and the last name
 // left to the open, for writing afresh. False, the failure raised, when it names no single file.
-bool locateFile(const Bytes& path, Mode mode, detail::Location& location) {
+bool locateFile(const Bytes& path, Mode mode, Kind kind, detail::Location& location) {
     const bool reading = mode == Mode::Read;
     location = detail::locate(path, reading ? detail::Lookup::Remembered : detail::Lookup::Fresh,
-                              !reading);
+                              !reading, workNames(mode, kind));
     if (location.failure) {
         detail::raiseFailure(location);
         return false;
@@ -60,7 +69,7 @@ bool locateFile(const Bytes& path, Mode mode, detail::Location& location) {
 
 void openToWrite(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     detail::Location location;
-    if (!locateFile(path, mode, location)) return;
+    if (!locateFile(path, mode, kind, location)) return;
     const std::string host = location.hostPath();
     if (location.last.find('/') != Bytes::npos) {
         // "/" divides host paths: such a name would be made somewhere else.
@@ -161,7 +170,7 @@ void openToRead(Stream& stream, const Bytes& path, Kind kind, std::optional<Aske
     detail::lastFoundHostPath(path, host);
     if (host.empty()) {
         detail::Location location;
-        if (!locateFile(path, Mode::Read, location)) return;
+        if (!locateFile(path, Mode::Read, kind, location)) return;
         if (location.exact) host = location.hostPath();
     }
     if (!host.empty() && !expected) {
@@ -175,7 +184,7 @@ void openToRead(Stream& stream, const Bytes& path, Kind kind, std::optional<Aske
     int fd = openExact(*root, host);
     detail::Location location;
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        location = detail::locate(path);
+        location = detail::locate(path, detail::Lookup::Fresh, true, workNames(Mode::Read, kind));
         if (location.failure) return detail::raiseFailure(location);
         if (!location.lastExists) return raise(Condition::FileNotFound);
         host = location.hostPath();

@@ -209,4 +209,35 @@ if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
         "$leads_out/SECRET.TXT)" "file:$d/OUT.TXT:count=4:FILE: " "file:$d/OUT.TXT:-secret"
 fi
 
+# ---------------------------------------------------------------------------------------------
+# The work files' names never hide or swallow a user's file: with the work files kept private,
+# a real C:\DRCT$$$2.DAT or C:\DRCT$$$3.DAT (old DOS disks hold them) is listed, searched and
+# named as itself, and a copy file of such a name is a real file in C:, the report kept whole.
+
+fresh
+mkdir "$c/S"
+printf 'a needle in s\r\n' >"$c/S/A.TXT"
+for threads in 0 default; do
+    threads_env "$threads"
+    printf 'user needle 2\r\n' >"$c/DRCT\$\$\$2.DAT"
+    printf 'user needle 3\r\n' >"$c/DRCT\$\$\$3.DAT"
+    for tail in 'C:\*.*' 'C:\*.* -r'; do
+        run "$c" "${threads_env[@]}" -- "$sifter" "$tail" '"needle"'
+        check "real work-file names found by $tail (threads $threads): searched as themselves" 0 \
+            "stderr:" "+FILE: C:\\DRCT\$\$\$2.DAT" "+user needle 2" "+FILE: C:\\DRCT\$\$\$3.DAT" \
+            "+user needle 3" "file:$c/DRCT\$\$\$2.DAT:+user needle 2" "file:$c/DRCT\$\$\$3.DAT:+user needle 3"
+    done
+    run "$c" "${threads_env[@]}" -- "$sifter" 'C:\DRCT$$$3.DAT' '"needle"'
+    check "a real C:\DRCT\$\$\$3.DAT as the place (threads $threads): searched" 0 "stderr:" \
+        "+user needle 3"
+    rm -f "$c/DRCT\$\$\$2.DAT" "$c/DRCT\$\$\$3.DAT"
+    for tail in 'C:\S\*.*' 'C:\S\*.* -r'; do
+        rm -f "$c/DRCT\$\$\$2.DAT"
+        run "$c" "${threads_env[@]}" -- "$sifter" "$tail" '"needle"' '/C:\DRCT$$$2.DAT'
+        check "copy file C:\DRCT\$\$\$2.DAT for $tail (threads $threads): a real file, whole" 0 \
+            "stderr:" "-PATH NOT FOUND" "file:$c/DRCT\$\$\$2.DAT:count=1:FILE: C:\\S\\A.TXT" \
+            "file:$c/DRCT\$\$\$2.DAT:+a needle in s"
+    done
+done
+
 faults_done
