@@ -231,8 +231,10 @@ TEST_F(CliTest, EndsThroughTheTrapSayWhatFailed) {
         drive->write(std::string(120, 'D') + "/LSX$.COM", "");
         EXPECT_EQ(run(c.tail), kExitTrap);
         std::string screen;
-        for (int r = 1; r <= 3 && !row(r).empty(); ++r)
-            screen += (screen.empty() ? "" : "|") + row(r);
+        for (int r = 1; r <= 3 && !row(r).empty(); ++r) {
+            if (!screen.empty()) screen += '|';
+            screen += row(r);
+        }
         EXPECT_EQ(screen, c.screen);
         std::string diagnostic = c.diagnostic;
         for (std::size_t at; (at = diagnostic.find("{C}")) != std::string::npos;) {
