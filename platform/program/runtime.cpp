@@ -228,14 +228,16 @@ void start(int argc, char** argv, Presentation presentation) {
 
 bool answerHostOptions(int argc, char** argv, const char* name, const char* version,
                        const char* usage, const char* more) {
-    // The settings this layer reads, the same for both programs.
-    static constexpr const char* kSettings = R"help(Drives and settings:
+    // The settings this layer reads, the same for both programs; the thread default is the one
+    // the read-ahead keeps to.
+    const std::string settings = R"help(Drives and settings:
   SIFTER_DRIVE_x    host directory of drive x: (C: defaults to the current
                     directory, Z: to the tools directory beside the program)
   SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
   SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
   SIFTER_THREADS    worker threads that may help a search (default: one per
-                    processor it may use besides the first, at most 4; 0: none)
+                    processor it may use besides the first, at most )help" +
+                                 std::to_string(detail::kDefaultThreads) + R"help(; 0: none)
   SIFTER_WORK_FILES where a tree search keeps its work files: private (default,
                     a directory of the run, removed at its end) or drive (C:\)
   SIFTER_TEXT_FORMS the byte forms the text is looked for in, comma-separated:
@@ -245,7 +247,7 @@ bool answerHostOptions(int argc, char** argv, const char* name, const char* vers
     if (argc != 2) return false;
     const std::string_view option = argv[1];
     if (option == "--help" || option == "-h") {
-        writeStandardOutput(std::string(usage) + kSettings + more);
+        writeStandardOutput(std::string(usage) + settings + more);
     } else if (option == "--version") {
         writeStandardOutput(std::string(name) + " " + version + "\n");
     } else {
