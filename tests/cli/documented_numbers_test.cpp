@@ -1,9 +1,8 @@
 // The numbers a user reads in the help texts, the manual pages and README are the ones the
 // programs keep to: each text is read as it stands and the number it names is compared with the
 // code's (the open-files limit with what the read-ahead really asks of the host).
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <fstream>
