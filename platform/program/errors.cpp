@@ -105,6 +105,16 @@ std::string hostPathOf(const Bytes& path) {
     return host;
 }
 
+// The host path a failure concerns: for a pattern, the directory it was searched in, under its own
+// host spelling (no host entry bears the pattern's name).
+std::string failedHostPath(const Bytes& name) {
+    const std::size_t cut = name.find_last_of("\\:");
+    if (cut != Bytes::npos && detail::hasWildcards(name.substr(cut + 1))) {
+        return hostPathOf(name.substr(0, cut + 1));
+    }
+    return hostPathOf(name);
+}
+
 // Why a failure happened when neither the host nor the operation said so.
 std::string defaultReason(Condition condition, const Bytes& name) {
     switch (condition) {
@@ -135,7 +145,7 @@ void record(Condition condition) {
     if (scope == nullptr) return;
     recorded.action = scope->action;
     recorded.name = diagnosticText(*scope->name);
-    if (scope->hasHostPath) recorded.hostPath = hostText(hostPathOf(*scope->name));
+    if (scope->hasHostPath) recorded.hostPath = hostText(failedHostPath(*scope->name));
     if (scope->reason != nullptr) {
         recorded.reason = scope->reason;
     } else if (scope->error != 0) {
@@ -184,7 +194,7 @@ void raise(Condition condition) {
 void raise(Condition condition, const Bytes& action, const Bytes& name, const Bytes& reason) {
     if (!inHandler) {
         recorded = FailureDetails{condition, diagnosticText(action), diagnosticText(name),
-                                  name.empty() ? std::string() : hostText(hostPathOf(name)),
+                                  name.empty() ? std::string() : hostText(failedHostPath(name)),
                                   diagnosticText(reason)};
     }
     handOver(condition);

@@ -152,7 +152,7 @@ const ArgumentError kArgumentErrors[] = {
     {"C:\\DOCS\\A.TXT \"x\" / /C:\\OUT.TXT", {}, "no copy file: a blank follows the first \"/\""},
     {"C:*.TXT -r \"x\" //C:\\OUT.TXT",
      {},
-     "cannot search the tree of C:*.TXT ({C}/*.TXT): the place holds no \"\\\" before its "
+     "cannot search the tree of C:*.TXT ({C}): the place holds no \"\\\" before its "
      "pattern"},
 };
 

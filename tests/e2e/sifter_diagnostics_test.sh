@@ -130,7 +130,7 @@ for lister in 'Z:\' 'C:\'; do
     [[ $rc -eq 2 ]] || fail "tree, PATH $lister: status $rc"
     [[ "$out" == *"--  a later quarter"* && "$out" == *"--  the quarter report"* ]] ||
         fail "tree, PATH $lister: the rest of the tree"
-    [[ "$err" == "sifter: cannot search C:\\DOCS\\LOCKED\\*.TXT ($c/DOCS/LOCKED/*.TXT): Permission denied (passed over)" ]] ||
+    [[ "$err" == "sifter: cannot search C:\\DOCS\\LOCKED\\*.TXT ($c/DOCS/LOCKED): Permission denied (passed over)" ]] ||
         fail "tree, PATH $lister: standard error"
 done
 chmod 755 "$c/DOCS/LOCKED"
