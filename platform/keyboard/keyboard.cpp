@@ -110,11 +110,22 @@ int escapeTimeoutLeft() {
            1;
 }
 
+// No key can come any more: the program ends as by Ctrl+Break, and says why on standard error
+// when its input came to its end (the tests' queue of keys says nothing).
+[[noreturn]] void endForWantOfKeys() {
+    if (k.source != KeySource::Queue) {
+        addExitNote(
+            "standard input came to its end while a key was awaited: ended with status "
+            "130, as by Ctrl+C (give the keys on a terminal, or use // for no pauses)");
+    }
+    endAsBreak();
+}
+
 void lookIfDue() {
     showProgressIfDue();
     if (k.source == KeySource::Queue || k.inputEnded) {
-        // No key can come any more: a loop that only polls would never end.
-        if (pollingIdly()) endAsBreak();
+        // A loop that only polls would never end.
+        if (pollingIdly()) endForWantOfKeys();
         return;
     }
     if (++k.pollsSinceClock < kPollsPerClockReading) return;
@@ -224,7 +235,7 @@ std::uint8_t waitKey() {
             return static_cast<std::uint8_t>(key[0]);
         }
         if (detail::k.source == detail::KeySource::Queue || detail::k.inputEnded) {
-            detail::endAsBreak();  // no key can come any more
+            detail::endForWantOfKeys();
         }
         detail::readInput(detail::escapeTimeoutLeft());
         detail::checkBreak();

@@ -2,10 +2,13 @@
 // leaves on standard error at its end.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/base/failures.h"
 #include "platform/dos.h"
@@ -36,6 +39,7 @@ struct Diagnostics {
     std::string program = "sifter";
     bool writes = false;  // started as a program, not for tests
     std::string lines;
+    std::vector<std::string> notes;
 };
 Diagnostics& diagnostics() {
     static Diagnostics current;
@@ -252,6 +256,30 @@ std::string exitDiagnostic() {
     return diagnostics().lines;
 }
 
+Bytes dosPathOf(const Bytes& hostPath) {
+    std::string host = detail::hostSpelling(hostPath);
+    // A "~" the shell left as it was, in quotes, is still meant as the home directory.
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0' && (host == "~" || host.starts_with("~/"))) {
+        host.replace(0, 1, home);
+    }
+    std::vector<std::string> names;
+    const int drive = detail::driveHolding(host, &names);
+    Bytes path;
+    if (drive >= 0) path = Bytes(1, static_cast<char>('A' + drive)) + ":";
+    path += '\\';
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) path += '\\';
+        path += upperCase(detail::dosName(names[k]));
+    }
+    return path;
+}
+
+void addExitNote(const std::string& line) {
+    std::vector<std::string>& notes = diagnostics().notes;
+    if (std::find(notes.begin(), notes.end(), line) == notes.end()) notes.push_back(line);
+}
+
 namespace detail {
 
 FailureScope::FailureScope(const char* what, const Bytes& named, bool withHostPath)
@@ -279,16 +307,19 @@ void startDiagnostics(const std::string& programName) {
 
 void writeExitDiagnostic() {
     Diagnostics& current = diagnostics();
-    if (!current.writes || current.lines.empty()) return;
+    if (!current.writes) return;
     std::string text;
     std::size_t start = 0;
-    while (start <= current.lines.size()) {
+    while (!current.lines.empty() && start <= current.lines.size()) {
         std::size_t end = current.lines.find('\n', start);
         if (end == std::string::npos) end = current.lines.size();
         text += current.program + ": " + current.lines.substr(start, end - start) + "\n";
         start = end + 1;
     }
+    for (const std::string& note : current.notes) text += current.program + ": " + note + "\n";
     current.lines.clear();
+    current.notes.clear();
+    if (text.empty()) return;
     writeAll(STDERR_FILENO, text.data(), text.size());
 }
 
