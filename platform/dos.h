@@ -438,6 +438,13 @@ std::vector<Bytes> bufferedLines(const Stream& stream, std::size_t most);
 // Writes text followed by CR LF.
 void writeLine(Stream& stream, const Bytes& text);
 
+// The lines written to a stream open for appending from beginRecord to endRecord are one record:
+// other programs appending records to the same file (copies of this one) never come between
+// them, however long it is. The record's first bytes to reach the file take a lock on it that
+// endRecord, which writes out the rest, lets go (a key wait on the way keeps it).
+void beginRecord(Stream& stream);
+void endRecord(Stream& stream);
+
 // Deletes every file matching a name or pattern; none matching is file not found.
 void deleteFiles(const Bytes& spec);
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "platform/base/busy.h"
 #include "platform/base/failures.h"
+#include "platform/base/signals.h"
 #include "platform/files/directory_cache.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/drives.h"
@@ -40,7 +42,10 @@ struct OpenFile {
     std::int64_t position = 0;  // read: offset of the next byte taken; write: bytes written so far
     bool endMark = false;       // line input met 1Ah: nothing after it is read
     int lostWrite = 0;  // the host's error of a flush outside a write: the next use names it
-    Bytes name;         // the DOS name it was opened with, for a failure's details
+    // Write streams: a record is being written (beginRecord), and its lock on the file is taken.
+    bool inRecord = false;
+    bool recordLocked = false;
+    Bytes name;  // the DOS name it was opened with, for a failure's details
     // Read streams: the length the open's own look at the file gave, for a length asked before
     // the stream is used (a scan asks right after the open); -1 once the stream has been used.
     std::int64_t openedLength = -1;
@@ -127,8 +132,18 @@ OpenFile* readable(const Stream& stream) {
     return file;
 }
 
+// The first bytes of a record to go out take the lock on the file that other programs appending
+// records take too (this one's copies among them): theirs wait until the record has ended. A
+// program that is to end (Ctrl+C meanwhile) waits no longer; its bytes go out unlocked.
+void lockRecord(OpenFile& file) {
+    file.recordLocked = true;
+    while (flock(file.fd, LOCK_EX) != 0 && errno == EINTR && !detail::pendingSignal) {
+    }
+}
+
 // Writes the pending bytes; 0 or the host's error, the pending bytes gone either way.
 int flush(OpenFile& file) {
+    if (file.inRecord && !file.recordLocked && !file.buffer.empty()) lockRecord(file);
     int error = 0;
     const std::size_t done =
         detail::writeAll(file.fd, file.buffer.data(), file.buffer.size(), &error);
@@ -647,6 +662,26 @@ void writeLine(Stream& stream, const Bytes& text) {
             detail::noteHostError(error);
             raise(Condition::Other);
         }
+    }
+}
+
+void beginRecord(Stream& stream) {
+    if (OpenFile* file = find(stream); file != nullptr && file->kind == Kind::Write) {
+        file->inRecord = true;
+    }
+}
+
+void endRecord(Stream& stream) {
+    OpenFile* file = find(stream);
+    if (file == nullptr || file->kind != Kind::Write || !file->inRecord) return;
+    detail::FailureScope scope("cannot write", file->name);
+    const int error = flush(*file);
+    if (file->recordLocked) flock(file->fd, LOCK_UN);
+    file->inRecord = false;
+    file->recordLocked = false;
+    if (error != 0) {
+        detail::noteHostError(error);
+        raise(Condition::Other);
     }
 }
 
