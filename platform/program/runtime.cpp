@@ -232,7 +232,8 @@ bool answerHostOptions(int argc, char** argv, const char* name, const char* vers
     // the read-ahead keeps to.
     const std::string settings = R"help(Drives and settings:
   SIFTER_DRIVE_x    host directory of drive x: (C: defaults to the current
-                    directory, Z: to the tools directory beside the program)
+                    directory, Z: to the tools directory beside the program);
+                    an exported SIFTER_DRIVE_C holds in every later directory
   SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
   SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
   SIFTER_THREADS    worker threads that may help a search (default: one per
