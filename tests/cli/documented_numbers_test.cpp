@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -38,17 +38,25 @@ std::string helpOf(const std::string& program) {
     return text;
 }
 
-// The number the first match of pattern gives (its first group, thousands separators left out),
-// looked for from the first place `after` stands; -1 when there is none.
-long numberNamed(const std::string& text, const std::string& after, const std::string& pattern) {
-    const std::size_t from = text.find(after);
-    if (from == std::string::npos) return -1;
-    std::smatch match;
-    const std::string rest = text.substr(from);
-    if (!std::regex_search(rest, match, std::regex(pattern))) return -1;
-    std::string digits = match[1].str();
-    std::erase(digits, ',');
-    return std::stol(digits);
+// The number that stands between `before` and `behind` (its thousands set apart by commas), the
+// first such from where `after` first stands; -1 when there is none.
+long numberNamed(const std::string& text, const std::string& after, const std::string& before,
+                 const std::string& behind) {
+    std::size_t at = text.find(after);
+    while (at != std::string::npos && (at = text.find(before, at)) != std::string::npos) {
+        at += before.size();
+        std::string digits;
+        std::size_t end = at;
+        for (; end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) ||
+                                     (text[end] == ',' && !digits.empty()));
+             ++end) {
+            if (text[end] != ',') digits += text[end];
+        }
+        if (!digits.empty() && text.compare(end, behind.size(), behind) == 0) {
+            return std::stol(digits);
+        }
+    }
+    return -1;
 }
 
 // The soft limit on open files the read-ahead raises a low one to, as it reads ahead; -1 when a
@@ -91,26 +99,28 @@ TEST(DocumentedNumbersTest, AreTheOnesTheProgramsKeepTo) {
     const struct {
         int text;  // in texts
         const char* after;
-        const char* pattern;
+        const char* before;
+        const char* behind;
         long code;
     } cases[] = {
-        {0, "SIFTER_THREADS", R"(at most (\d+))", threads},
-        {1, "SIFTER_THREADS", R"(at most (\d+))", threads},
-        {2, "SIFTER_THREADS", R"(at most (\d+))", threads},
-        {3, "SIFTER_THREADS", R"(at most (\d+))", threads},
-        {4, "SIFTER_THREADS", R"(at most (\d+))", threads},
-        {2, "", R"(at most ([\d,]+) directories)", directories},
-        {3, "", R"(at most ([\d,]+) directories)", directories},
-        {4, "", R"(at most ([\d,]+) directories)", directories},
-        {3, "", R"(a limit of ([\d,]+) open files)", openFiles},
-        {4, "", R"(a limit of ([\d,]+) open files)", openFiles},
-        {5, "", R"(stay under ([\d,]+) in all)", openFiles},
+        {0, "SIFTER_THREADS", "at most ", ";", threads},
+        {1, "SIFTER_THREADS", "at most ", ";", threads},
+        {2, "SIFTER_THREADS", "at most ", " |", threads},
+        {3, "SIFTER_THREADS", "at most ", ".", threads},
+        {4, "SIFTER_THREADS", "at most ", ".", threads},
+        {2, "", "at most ", " directories", directories},
+        {3, "", "at most ", " directories", directories},
+        {4, "", "at most ", " directories", directories},
+        {3, "", "a limit of ", " open files", openFiles},
+        {4, "", "a limit of ", " open files", openFiles},
+        {5, "", "stay under ", " in all", openFiles},
     };
     for (const auto& c : cases) {
         if (c.code < 0) continue;  // not known on this host
         const auto& [name, text] = texts[c.text];
         ASSERT_FALSE(text.empty()) << name;
-        EXPECT_EQ(numberNamed(text, c.after, c.pattern), c.code) << name << ": " << c.pattern;
+        EXPECT_EQ(numberNamed(text, c.after, c.before, c.behind), c.code)
+            << name << ": " << c.before << "N" << c.behind;
     }
 }
 
