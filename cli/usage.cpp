@@ -59,18 +59,6 @@ Bytes boxLine(const UsageLine& line) {
     return row;
 }
 
-}  // namespace
-
-void showUsage() {
-    dos::printLine(ruleLine('\xDA', '\xBF'));
-    for (const auto& line : kUsageLines) dos::printLine(boxLine(line));
-    dos::printLine(ruleLine('\xC0', '\xD9'));
-    dos::setExitDiagnostic("nothing to search for; try 'sifter --help'");
-    dos::endProgram(kExitArgumentError);
-}
-
-namespace {
-
 // A directory named as the place: a pattern searches its files.
 std::string directoryHint(const Bytes& place) {
     Bytes pattern;
@@ -79,9 +67,7 @@ std::string directoryHint(const Bytes& place) {
         return dos::diagnosticText(place) + " is a drive: " + shown +
                " searches the files in its root, " + shown + " -r the whole drive";
     }
-    if (!place.empty() && place.back() == ':') {
-        pattern = place + "*.*";
-    } else if (!place.empty() && place.back() == '\\') {
+    if (!place.empty() && (place.back() == ':' || place.back() == '\\')) {
         pattern = place + "*.*";
     } else if (!namesPattern(place) && !dos::findFirst(place, dos::attr::kDirectory).empty() &&
                dos::foundAttributes(dos::attr::kDirectory) != 0) {
@@ -95,6 +81,14 @@ std::string directoryHint(const Bytes& place) {
 }
 
 }  // namespace
+
+void showUsage() {
+    dos::printLine(ruleLine('\xDA', '\xBF'));
+    for (const auto& line : kUsageLines) dos::printLine(boxLine(line));
+    dos::printLine(ruleLine('\xC0', '\xD9'));
+    dos::setExitDiagnostic("nothing to search for; try 'sifter --help'");
+    dos::endProgram(kExitArgumentError);
+}
 
 void reportNotAFile() {
     dos::printLine(upperCase(state.place) + " DOES NOT EXIST OR IS NOT A FILE");

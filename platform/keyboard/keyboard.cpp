@@ -115,8 +115,8 @@ int escapeTimeoutLeft() {
 [[noreturn]] void endForWantOfKeys() {
     if (k.source != KeySource::Queue) {
         addExitNote(
-            "standard input came to its end while a key was awaited: ended with status "
-            "130, as by Ctrl+C (give the keys on a terminal, or use // for no pauses)");
+            "standard input came to its end while a key was awaited: ended with status 130, as "
+            "by Ctrl+C");
     }
     endAsBreak();
 }
