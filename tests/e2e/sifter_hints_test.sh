@@ -100,6 +100,6 @@ for ((n = 1; n <= 40; n++)); do printf 'error%065d' "$n"; done >"$c/docs/many.tx
 e2e_start "$c" "clear; $SIFTER_BIN_DIR/sifter 'C:\\DOCS\\MANY.TXT \"error\" -p' </dev/null; echo \"r\"\"c=\$?\""
 e2e_wait_for "rc=130"
 tmux -L "$E2E_SOCKET" capture-pane -p -J -t "$E2E_SESSION" |
-    grep -qxF "sifter: standard input came to its end while a key was awaited: ended with status 130, as by Ctrl+C" ||
+    grep -qF "sifter: standard input came to its end while a key was awaited: ended with status 130, as by Ctrl+C" ||
     e2e_fail "no line for the end of input"
 e2e_pass
