@@ -106,4 +106,27 @@ e2e_leave_shell() {
     done
 }
 
+# e2e_fail_run MESSAGE: reports a failed run with what it wrote ($out and $err), and ends the test.
+e2e_fail_run() {
+    echo "FAIL: $1" >&2
+    printf 'standard output:\n%s\nstandard error:\n%s\n' "${out:-}" "${err:-}" >&2
+    exit 1
+}
+
+# e2e_kept_out: sets `as` to what runs a program as a user that mode bits keep out: nothing for
+# the test's own user when it is not root, else nobody (and the work directory opened to them).
+# Returns 1 when no such user can run the programs.
+e2e_kept_out() {
+    as=""
+    [[ $(id -u) -eq 0 ]] || return 0
+    chmod 755 "$E2E_WORK"
+    if setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$SIFTER_BIN_DIR/sifter" 2>/dev/null; then
+        as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    elif runuser -u nobody -- test -x "$SIFTER_BIN_DIR/sifter" 2>/dev/null; then
+        as="runuser -u nobody --"
+    else
+        return 1
+    fi
+}
+
 e2e_pass() { echo "1 passed, 0 failed"; }

@@ -12,11 +12,7 @@ mkdir -p "$c/docs"
 printf 'an error in the sums\r\n' >"$c/docs/a.txt"
 printf '\xef\xbb\xbfC:\\DOCS\\A.TXT\r\n' >"$c/LIST.DAT"
 
-fail() {
-    echo "FAIL: $1" >&2
-    printf 'standard output:\n%s\nstandard error:\n%s\n' "${out:-}" "${err:-}" >&2
-    exit 1
-}
+fail() { e2e_fail_run "$@"; }
 
 # run WORDS: "sifter WORDS" as a shell runs it in C:, with plain output; out, err, rc.
 run() {
@@ -73,16 +69,7 @@ run "'-C:\\LIST.DAT \"error\"'"
 mkdir -p "$c/rules.d"
 printf 'an error, locked in\r\n' >"$c/rules.d/IN.TXT"
 chmod 300 "$c/rules.d"
-as=""
-if [[ $(id -u) -eq 0 ]]; then
-    chmod 755 "$E2E_WORK"
-    if setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$SIFTER_BIN_DIR/sifter" 2>/dev/null; then
-        as="setpriv --reuid=65534 --regid=65534 --clear-groups"
-    else
-        as="skip"
-    fi
-fi
-if [[ "$as" != skip ]]; then
+if e2e_kept_out; then
     rc=0
     out=$(cd "$c" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 $as "$SIFTER_BIN_DIR/sifter" \
         'C:\*.TXT "error" -r' 2>"$E2E_WORK/err" </dev/null) || rc=$?
