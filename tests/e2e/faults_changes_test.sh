@@ -118,15 +118,7 @@ done
 sifterp_row() {
     local name="$1" env="$2" text="$3" place="$4" copy="$5"; shift 5
     terminal "$c" "SIFTER_DRIVE_C='$c' $env $sifterp; echo \"r\"\"c=\$?\"" || true
-    local answer
-    for answer in "$text" n "$place"; do
-        sleep 0.5
-        e2e_keys -l -- "$answer"
-        e2e_keys Enter
-    done
-    sleep 1
-    e2e_keys -l -- "$copy"
-    e2e_keys Enter
+    e2e_row_shows 9 "ENTER TEXT TO SEARCH FOR:" && e2e_form "$text" n "$place" "$copy" || true
     local i
     for ((i = 0; i < 300 * ${E2E_TIME_SCALE:-1}; i++)); do
         if e2e_screen | grep -qF "Search another? (Y/N)"; then break; fi

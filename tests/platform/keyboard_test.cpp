@@ -145,9 +145,11 @@ TEST_F(KeyQueueTest, AKeyWaitWithNoKeysLeftEndsTheProgramAsCtrlBreak) {
     }
 }
 
+// Within a bounded number of polls, so that a loop that never ends fails here rather than hangs.
 TEST_F(KeyQueueTest, ALoopThatOnlyPollsWithNoKeysLeftEnds) {
     try {
-        for (;;) dos::pollKey();
+        for (int poll = 0; poll < 10'000'000; ++poll) dos::pollKey();
+        FAIL() << "ten million polls and no end";
     } catch (const dos::ProgramEnd& end) {
         EXPECT_EQ(end.status, 130);
     }
