@@ -107,47 +107,45 @@ copy_holds_screen() {
 
 status_for() { case "$1" in INT) echo 130 ;; TERM) echo 143 ;; HUP) echo 129 ;; esac; }
 
+# signal_row NAME SIGNAL STARTER [COPY]: the shell function STARTER starts a program and is true
+# once it stands where the signal is to come; then the signal, the terminal given back, and the
+# copy file holding what the screen showed: COPY "pause" where the block on the screen may not be
+# copied yet, "end" where the report stays on the screen after the end and all of it is checked.
+signal_row() {
+    local name="$1" signal="$2" starter="$3" copy="${4:-}"
+    if "$starter"; then
+        note_screen
+        send_signal "$signal"
+        if [ "$copy" = end ] && wait_for "rc=" 20; then note_screen; fi
+        restored "$(status_for "$signal")"
+        copy_holds_screen "$copy"
+    else
+        problem="never came to where the signal was to come"
+    fi
+    row_result "$name" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+}
+
 # ---------------------------------------------------------------------------------------------
 # SIFTER.
 
-for signal in INT TERM HUP; do
-    want="$(status_for "$signal")"
-
+sifter_scan() {
     start "$sifter 'C:\\SPARSE.DAT' '\"needle\"' '/C:\\OUT.TXT'"
-    if scan_past 10; then
-        send_signal "$signal"
-        # The report stays on the screen after the end: every line of it must be in the copy.
-        wait_for "rc=" 20 && note_screen
-        restored "$want"
-        copy_holds_screen
-    else
-        problem="the scan never showed its report lines"
-    fi
-    row_result "SIFTER: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
-
+    scan_past 10
+}
+sifter_page_pause() {
     start "$sifter 'C:\\MANY.TXT' '\"needle\"' -p '/C:\\OUT.TXT'"
-    if wait_for "Press any key to continue" 20; then
-        note_screen
-        send_signal "$signal"
-        restored "$want"
-        copy_holds_screen pause
-    else
-        problem="never paused"
-    fi
-    row_result "SIFTER: SIG$signal at the page pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
-
+    wait_for "Press any key to continue" 20
+}
+sifter_text_pause() {  # the second pause
     start "$sifter 'C:\\MANY.TXT' '\"needle\"' -tp '/C:\\OUT.TXT'"
-    if wait_for "<ENTER> Next Match" 20; then
-        e2e_keys Enter
-        wait_for "needle 0000001" 5 || true
-        note_screen
-        send_signal "$signal"
-        restored "$want"
-        copy_holds_screen pause
-    else
-        problem="never paused"
-    fi
-    row_result "SIFTER: SIG$signal at the text-match pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+    wait_for "<ENTER> Next Match" 20 || return 1
+    e2e_keys Enter
+    wait_for "needle 0000001" 5 || true
+}
+for signal in INT TERM HUP; do
+    signal_row "SIFTER: SIG$signal during a scan" "$signal" sifter_scan end
+    signal_row "SIFTER: SIG$signal at the page pause" "$signal" sifter_page_pause pause
+    signal_row "SIFTER: SIG$signal at the text-match pause" "$signal" sifter_text_pause pause
 done
 
 start "$sifter 'C:\\SPARSE.DAT' '\"needle\"' '//C:\\OUT.TXT'"
@@ -195,38 +193,14 @@ sifterp_search() {
     e2e_form needle "$1" "${3:-C:\MANY.TXT}" "$2"
 }
 
+sifterp_page_pause() { sifterp_search p 'C:\OUT.TXT' && wait_for "Press any key to continue" 20; }
+sifterp_text_pause() { sifterp_search t 'C:\OUT.TXT' && wait_for "<ENTER> Next Match" 20; }
+# The report leaves with the screen at the end: what it showed before the signal is checked.
+sifterp_scan() { sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' && scan_past 10; }
 for signal in INT HUP; do
-    want="$(status_for "$signal")"
-    if sifterp_search p 'C:\OUT.TXT' && wait_for "Press any key to continue" 20; then
-        note_screen
-        send_signal "$signal"
-        restored "$want"
-        copy_holds_screen pause
-    else
-        problem="never paused"
-    fi
-    row_result "SIFTERP: SIG$signal at the page pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
-
-    if sifterp_search t 'C:\OUT.TXT' && wait_for "<ENTER> Next Match" 20; then
-        note_screen
-        send_signal "$signal"
-        restored "$want"
-        copy_holds_screen pause
-    else
-        problem="never paused"
-    fi
-    row_result "SIFTERP: SIG$signal at the text-match pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
-
-    if sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' && scan_past 10; then
-        # The report leaves with the screen at the end: what it showed before the signal.
-        note_screen
-        send_signal "$signal"
-        restored "$want"
-        copy_holds_screen
-    else
-        problem="the scan never showed its report lines"
-    fi
-    row_result "SIFTERP: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+    signal_row "SIFTERP: SIG$signal at the page pause" "$signal" sifterp_page_pause pause
+    signal_row "SIFTERP: SIG$signal at the text-match pause" "$signal" sifterp_text_pause pause
+    signal_row "SIFTERP: SIG$signal during a scan" "$signal" sifterp_scan
 done
 
 start "$sifterp"
