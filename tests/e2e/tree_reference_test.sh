@@ -156,61 +156,58 @@ run() {
     done
     rm -f "$c/T/OUT.TXT"
 }
+# run_at N ENV TAIL: the tail run by this build with N worker threads ("default": the number it
+# takes itself; "two-processors": that on two processors), kept as $work/new.*.
+run_at() {
+    local threads="SIFTER_THREADS=$1" launcher=()
+    [ "$1" = default ] && threads=""
+    if [ "$1" = two-processors ]; then
+        threads=""
+        launcher=(taskset -c "$two_processors")
+    fi
+    run new "$SIFTER_BIN_DIR" "$threads" "$2" "$3" "${launcher[@]}"
+}
+# verdict NAME PROBLEM: PASS, or FAIL with the problem; false on a failure.
+verdict() {
+    if [ -z "$2" ]; then
+        echo "PASS  $1"
+        passed=$((passed + 1))
+        return 0
+    fi
+    echo "FAIL  $1: $2"
+    failed=$((failed + 1))
+    return 1
+}
+
 # compare NAME ENV TAIL: the tail run by the reference and by this build at every thread count.
 compare() {
-    local name="$1" env="$2" tail="$3" n threads part bad="" launcher
+    local name="$1" env="$2" tail="$3" n part bad=""
     run reference "$reference" "$reference_env" "$env" "$tail"
     for n in "${thread_counts[@]}"; do
-        threads="SIFTER_THREADS=$n"
-        launcher=()
-        [ "$n" = default ] && threads=""
-        if [ "$n" = two-processors ]; then
-            threads=""
-            launcher=(taskset -c "$two_processors")
-        fi
-        run new "$SIFTER_BIN_DIR" "$threads" "$env" "$tail" "${launcher[@]}"
+        run_at "$n" "$env" "$tail"
         # Standard error is left out: its diagnostics are newer than many a reference build.
         for part in screen copy status; do
             cmp -s "$work/reference.$part" "$work/new.$part" || bad="$bad $part ($n threads)"
         done
         if [ -n "$bad" ]; then break; fi
     done
-    if [ -z "$bad" ]; then
-        echo "PASS  $name"
-        passed=$((passed + 1))
-    else
-        echo "FAIL  $name: differs in$bad"
+    verdict "$name" "${bad:+differs in$bad}" ||
         diff <(tr '\r' '\n' <"$work/reference.screen") <(tr '\r' '\n' <"$work/new.screen") | head -n 10 || true
-        failed=$((failed + 1))
-    fi
 }
 
 # expect NAME ENV TAIL: the tail, with the copy file C:\OUT.TXT and nothing on the screen, run by
 # this build at every thread count, gives the copy file of the rules and status 0.
 expect() {
-    local name="$1" env="$2" tail="$3" n threads bad="" launcher
+    local name="$1" env="$2" tail="$3" n bad=""
     for n in 0 "${thread_counts[@]}"; do
-        threads="SIFTER_THREADS=$n"
-        launcher=()
-        [ "$n" = default ] && threads=""
-        if [ "$n" = two-processors ]; then
-            threads=""
-            launcher=(taskset -c "$two_processors")
-        fi
-        run new "$SIFTER_BIN_DIR" "$threads" "$env" "$tail" "${launcher[@]}"
+        run_at "$n" "$env" "$tail"
         cmp -s "$work/EDGE.want" "$work/new.copy" || bad="$bad copy ($n threads)"
         [ "$(cat "$work/new.status")" = 0 ] || bad="$bad status $(cat "$work/new.status") ($n threads)"
         [ ! -s "$work/new.screen" ] || bad="$bad screen ($n threads)"
         if [ -n "$bad" ]; then break; fi
     done
-    if [ -z "$bad" ]; then
-        echo "PASS  $name"
-        passed=$((passed + 1))
-    else
-        echo "FAIL  $name: differs from the rules in$bad"
+    verdict "$name" "${bad:+differs from the rules in$bad}" ||
         cmp "$work/EDGE.want" "$work/new.copy" || true
-        failed=$((failed + 1))
-    fi
 }
 
 set -f
