@@ -408,9 +408,9 @@ TEST_F(MainFormTest, MissingDirectoryGetsThePathNotFoundReaction) {
 // ends it (130), the prompt still on row 25.
 TEST_F(MainFormTest, OnlyYAndNAnswerSearchAnother) {
     const std::string search = kTextAndPause + "C:\\A.TXT\rn\r";
-    for (const std::string refused : {"x", "\x1B", "\r", " ", "\b", "q", "1"}) {
-        SCOPED_TRACE(testing::PrintToString(refused));
-        EXPECT_EQ(run(search + answer(refused[0])), 130);
+    for (const char refused : {'x', '\x1B', '\r', ' ', '\b', 'q', '1'}) {
+        SCOPED_TRACE(static_cast<int>(refused));
+        EXPECT_EQ(run(search + answer(refused)), 130);
         EXPECT_EQ(textAt(25, 29, 21), "Search another? (Y/N)");
     }
     for (const char no : {'N', 'n'}) EXPECT_EQ(run(search + "\x1B\r " + answer(no)), 0);
