@@ -79,11 +79,7 @@ e2e_leave_shell
 E2E_SOCKET="$E2E_SOCKET-form"
 e2e_start "$c" "$SIFTER_BIN_DIR/sifterp; echo \"r\"\"c=\$?\""
 e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
-for entry in "müller" n 'C:\THANKS.TXT' n; do
-    e2e_keys -l -- "$entry"
-    e2e_keys Enter
-    sleep 0.2
-done
+e2e_form "müller" n 'C:\THANKS.TXT' n
 e2e_wait_for "Search another? (Y/N)" 20
 e2e_screen | grep -qF "SEARCHING FOR  ** MÜLLER **" || e2e_fail "the header"
 e2e_screen | grep -qF -- "--  Thanks to Anna M├╝ller for the fixes." || e2e_fail "no report line"
