@@ -69,12 +69,4 @@ bool fill(OpenFile& file) {
     }
 }
 
-bool lineEnded(OpenFile& file, bool* failed) {
-    if (file.endMark) return true;
-    int next = peek(file);
-    if (next == 0x1A) file.endMark = true;
-    *failed = next == -2;
-    return next < 0 || next == 0x1A;
-}
-
 }  // namespace dos::detail::streams

@@ -41,11 +41,17 @@ struct OpenFile {
     std::string host;
 };
 
-std::map<int, OpenFile>& openFiles();
+inline std::map<int, OpenFile>& openFiles() {
+    static std::map<int, OpenFile> files;
+    return files;
+}
 
 // The place of the stream closed last, for the next one opened: a search opens and closes one
 // file after another.
-std::map<int, OpenFile>::node_type& spareNode();
+inline std::map<int, OpenFile>::node_type& spareNode() {
+    static std::map<int, OpenFile>::node_type spare;
+    return spare;
+}
 
 inline OpenFile* find(const Stream& stream) {
     auto& files = openFiles();

@@ -1,5 +1,7 @@
 // The program-wide failure handler, the details of the last failure, and the lines a program
 // leaves on standard error at its end.
+#include "platform/program/errors.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <new>
 #include <vector>
 
-#include "platform/base/failures.h"
 #include "platform/dos.h"
 #include "platform/files/drives.h"
 #include "platform/files/host_io.h"
@@ -32,7 +33,6 @@ struct HandlerActive {
     HandlerActive& operator=(const HandlerActive&) = delete;
 };
 
-detail::FailureScope* innermost = nullptr;
 FailureDetails recorded;
 
 struct Diagnostics {
@@ -142,10 +142,9 @@ std::string defaultReason(Condition condition, const Bytes& name) {
     return "not a valid name or operation here";
 }
 
-void record(Condition condition) {
+void record(Condition condition, const detail::FailureScope* scope) {
     recorded = FailureDetails{};
     recorded.condition = condition;
-    const detail::FailureScope* scope = innermost;
     if (scope == nullptr) return;
     recorded.action = scope->action;
     recorded.name = diagnosticText(*scope->name);
@@ -189,12 +188,6 @@ void setErrorHandler(ErrorHandler handler) {
     }
 }
 
-void raise(Condition condition) {
-    // The trap's own failures must not replace the one it is reporting.
-    if (!inHandler) record(condition);
-    handOver(condition);
-}
-
 void raise(Condition condition, const Bytes& action, const Bytes& name, const Bytes& reason) {
     if (!inHandler) {
         recorded = FailureDetails{condition, diagnosticText(action), diagnosticText(name),
@@ -205,6 +198,12 @@ void raise(Condition condition, const Bytes& action, const Bytes& name, const By
 }
 
 namespace detail {
+
+void failureRaised(Condition condition, const FailureScope* innermost) {
+    // The trap's own failures must not replace the one it is reporting.
+    if (!inHandler) record(condition, innermost);
+    handOver(condition);
+}
 
 HandlerAside::HandlerAside() : handler(installedHandler), failure(recorded) {
     installedHandler = nullptr;
@@ -281,23 +280,6 @@ void addExitNote(const std::string& line) {
 }
 
 namespace detail {
-
-FailureScope::FailureScope(const char* what, const Bytes& named, bool withHostPath)
-    : action(what), name(&named), hasHostPath(withHostPath), outer(innermost) {
-    innermost = this;
-}
-
-FailureScope::~FailureScope() {
-    innermost = outer;
-}
-
-void noteHostError(int error) {
-    if (innermost != nullptr) innermost->error = error;
-}
-
-void noteReason(const char* reason) {
-    if (innermost != nullptr) innermost->reason = reason;
-}
 
 void startDiagnostics(const std::string& programName) {
     resetDiagnostics();

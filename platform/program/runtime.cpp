@@ -19,6 +19,7 @@
 #include "platform/keyboard/keyboard.h"
 #include "platform/pipeline/read_ahead.h"
 #include "platform/program/clock.h"
+#include "platform/program/errors.h"
 #include "platform/program/process.h"
 #include "platform/screen/glyphs.h"
 #include "platform/screen/presenter.h"
@@ -29,12 +30,6 @@
 #include "platform/screen/viewport.h"
 
 namespace dos {
-
-namespace detail {
-volatile std::sig_atomic_t pendingSignal = 0;
-bool breakDeferred = false;
-volatile std::sig_atomic_t resizePending = 0;
-}  // namespace detail
 
 namespace {
 
@@ -158,12 +153,56 @@ Bytes programName(char** argv) {
     return slash ? slash + 1 : argv[0];
 }
 
+// What endAsBreak, endBySignal and handleResize (base/signals.h) do in this program.
+[[noreturn]] void endForBreak() {
+    detail::pendingSignal = 0;
+    detail::flushWriteStreams();
+    detail::present();
+    restoreTerminal();
+    throw ProgramEnd{{}, 130};
+}
+
+[[noreturn]] void endForSignal() {
+    const int signal = detail::pendingSignal;
+    if (signal == SIGINT) endForBreak();
+    detail::pendingSignal = 0;
+    detail::flushWriteStreams();
+    detail::removeWorkFiles();
+    detail::present();
+    restoreTerminal();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);  // the signal was blocked
+}
+
+void redrawForResize() {
+    detail::resizePending = 0;
+    const TerminalSize size = terminalSize();
+    if (resumePending) {
+        resumePending = 0;
+        if (terminalInUse) {
+            detail::resumeKeyboard();
+            detail::resumeAfterStop(size.rows, size.columns);
+            return;
+        }
+    }
+    detail::resizeTerminal(size.rows, size.columns);
+}
+
+// What the folders below hand up to the program: a failure to its record and handler, a signal to
+// its end, a resize to the redraw. Before anything else at start.
+void installProgramEnds() {
+    detail::installFailureRaised(detail::failureRaised);
+    detail::installSignalEnds({endForBreak, endForSignal, redrawForResize});
+}
+
 }  // namespace
 
 // A setting the program cannot follow ends it before it starts.
 constexpr int kExitBadSetting = 2;
 
 void start(int argc, char** argv, Presentation presentation) {
+    installProgramEnds();
     detail::startDiagnostics(programName(argv));
     detail::startFiles(argc, argv);
     if (const auto complaint = detail::startWorkFiles()) {
@@ -286,41 +325,6 @@ void endProgram(int status) {
 
 namespace detail {
 
-void endAsBreak() {
-    pendingSignal = 0;
-    flushWriteStreams();
-    present();
-    restoreTerminal();
-    throw ProgramEnd{{}, 130};
-}
-
-void endBySignal() {
-    const int signal = pendingSignal;
-    if (signal == SIGINT) endAsBreak();
-    pendingSignal = 0;
-    flushWriteStreams();
-    removeWorkFiles();
-    present();
-    restoreTerminal();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);  // the signal was blocked
-}
-
-void handleResize() {
-    resizePending = 0;
-    const TerminalSize size = terminalSize();
-    if (resumePending) {
-        resumePending = 0;
-        if (terminalInUse) {
-            resumeKeyboard();
-            resumeAfterStop(size.rows, size.columns);
-            return;
-        }
-    }
-    resizeTerminal(size.rows, size.columns);
-}
-
 void suspendTerminal() {
     if (!terminalTaken) return;
     terminalInUse = 0;
@@ -340,6 +344,7 @@ void resumeTerminal() {
 namespace testing {
 
 void startForTests() {
+    installProgramEnds();
     detail::startFilesForTests();
     // The tests of the DOS algorithms look for the work files where DOS kept them.
     detail::setWorkFilePlace(detail::WorkFilePlace::Drive);

@@ -12,13 +12,13 @@
 #include <new>
 #include <optional>
 
-#include "platform/base/failures.h"
 #include "platform/files/attributes.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/drives.h"
 #include "platform/files/host_io.h"
 #include "platform/files/streams.h"
 #include "platform/pipeline/read_ahead.h"
+#include "platform/program/errors.h"
 #include "platform/program/process.h"
 #include "platform/program/runtime.h"
 #include "platform/screen/presenter.h"
