@@ -197,16 +197,18 @@ for threads in "${thread_counts[@]}"; do
     check "copy file linked inside the drive (threads $threads): written there" 0 "stderr:" \
         "file:$c/REAL.LOG:+FILE: C:\\T\\IN.TXT"
 done
-# The same as a user with no rights beyond the files': nothing here hangs on being root.
-if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null; then
-    chmod 0755 "$E2E_WORK" "$outside"
+# The same as a user with no rights beyond the files' (when the test runs as root): nothing here
+# hangs on being root.
+if e2e_kept_out; then
+    chmod 0755 "$outside"
     chmod -R a+rX "$c"
     chmod 0777 "$d"
     rm -f "$d/OUT.TXT"
-    run "$c" "SIFTER_DRIVE_D=$d" -- setpriv --reuid=65534 --regid=65534 --clear-groups \
-        "$sifter" 'C:\T\*.*' -r '"root"' '//D:\OUT.TXT'
-    check "links below a -r place, as a plain user: inside followed, out passed over" 2 \
+    run "$c" "SIFTER_DRIVE_D=$d" -- $as "$sifter" 'C:\T\*.*' -r '"root"' '//D:\OUT.TXT'
+    check "links below a -r place, as a user with no rights of root: inside followed, out passed over" 2 \
         "$leads_out/SECRET.TXT)" "file:$d/OUT.TXT:count=4:FILE: " "file:$d/OUT.TXT:-secret"
+else
+    echo "SKIP  links as a plain user: no other user can run $sifter"
 fi
 
 # ---------------------------------------------------------------------------------------------
