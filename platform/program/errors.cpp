@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "platform/base/exit_notes.h"
 #include "platform/dos.h"
 #include "platform/files/drives.h"
 #include "platform/files/host_io.h"
@@ -39,7 +40,6 @@ struct Diagnostics {
     std::string program = "sifter";
     bool writes = false;  // started as a program, not for tests
     std::string lines;
-    std::vector<std::string> notes;
 };
 Diagnostics& diagnostics() {
     static Diagnostics current;
@@ -274,11 +274,6 @@ Bytes dosPathOf(const Bytes& hostPath) {
     return path;
 }
 
-void addExitNote(const std::string& line) {
-    std::vector<std::string>& notes = diagnostics().notes;
-    if (std::find(notes.begin(), notes.end(), line) == notes.end()) notes.push_back(line);
-}
-
 namespace detail {
 
 void startDiagnostics(const std::string& programName) {
@@ -298,15 +293,16 @@ void writeExitDiagnostic() {
         text += current.program + ": " + current.lines.substr(start, end - start) + "\n";
         start = end + 1;
     }
-    for (const std::string& note : current.notes) text += current.program + ": " + note + "\n";
+    for (const std::string& note : exitNotes()) text += current.program + ": " + note + "\n";
     current.lines.clear();
-    current.notes.clear();
+    exitNotes().clear();
     if (text.empty()) return;
     writeAll(STDERR_FILENO, text.data(), text.size());
 }
 
 void resetDiagnostics() {
     diagnostics() = Diagnostics{};
+    exitNotes().clear();
     recorded = FailureDetails{};
 }
 
