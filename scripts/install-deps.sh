@@ -5,6 +5,7 @@ packages=(
     cmake ninja-build g++ pkg-config         # the toolchain
     clang libclang-rt-dev                    # libFuzzer and its sanitizers, for the fuzz targets
     libncurses-dev                           # terminfo: terminal capabilities and key strings
+    libarchive-dev                           # archives and compressed files (SIFTER_ARCHIVES)
     libgtest-dev libbenchmark-dev            # GoogleTest, Google Benchmark
     tmux                                     # end-to-end tests in a real terminal
     clang-format

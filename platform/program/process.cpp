@@ -28,6 +28,8 @@ struct Process {
     bool driveMapped = false;            // tests: whether mapDrive has made a drive current
     unsigned textForms = textform::kDefault;
     std::string textFormsProblem;  // "" when SIFTER_TEXT_FORMS is sound or unset
+    bool archives = false;
+    std::string archivesProblem;  // "" when SIFTER_ARCHIVES is sound or unset
 };
 
 Process& process() {
@@ -87,7 +89,25 @@ void readTextForms(const char* value, Process& state) {
     state.textForms = forms;
 }
 
+constexpr const char* kArchivesSetting = "SIFTER_ARCHIVES";
+
+// Whether SIFTER_ARCHIVES says on, or what is wrong with it.
+void readArchives(const char* value, Process& state) {
+    const std::string_view setting = value != nullptr ? value : "off";
+    state.archives = setting == "on";
+    if (state.archives || setting == "off") return;
+    std::string shown;
+    for (const char c : setting) shown += c >= ' ' && c <= '~' ? c : '?';
+    state.archivesProblem = std::string(kArchivesSetting) +
+                            (setting.empty() ? " is empty" : "=\"" + shown + "\": unknown value") +
+                            "; accepted values: on, off (default off)";
+}
+
 }  // namespace
+
+bool archivesOn() {
+    return process().archives;
+}
 
 unsigned textForms() {
     return process().textForms;
@@ -123,6 +143,7 @@ void startFiles(int argc, char** argv) {
     const char* comspec = std::getenv("SIFTER_COMSPEC");
     state.environment["COMSPEC"] = comspec != nullptr ? utf8ToCp437(comspec) : kBuiltInShell;
     readTextForms(std::getenv(kTextFormsSetting), state);
+    readArchives(std::getenv(kArchivesSetting), state);
 
     state.tail = commandTailOf(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
 }
@@ -139,6 +160,10 @@ Bytes commandTailOf(const std::vector<std::string>& arguments) {
 
 std::string textFormsProblem() {
     return process().textFormsProblem;
+}
+
+std::string archivesProblem() {
+    return process().archivesProblem;
 }
 
 void startFilesForTests() {
