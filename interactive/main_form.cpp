@@ -230,6 +230,7 @@ void readCopyField() {
 void setUpInteractive() {
     state.frontEnd = interactiveFrontEnd();
     state.textForms = dos::textForms();
+    state.archives = dos::archivesOn();
 
     state.startDirectory = dos::currentDirectory();
     state.textColour = 3;

@@ -5,8 +5,8 @@
 // libarchive calls back into this file for the bytes it reads; nothing raised or thrown may pass
 // through it, so the callbacks only note what failed, and the operations of dos.h raise it once
 // libarchive has returned.
-#include <archive.h>
-#include <archive_entry.h>
+#include "platform/files/archives.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/busy.h"
+#include "platform/files/archive_library.h"
 #include "platform/files/host_io.h"
 #include "platform/files/streams.h"
 #include "platform/files/work_files.h"
@@ -38,6 +40,11 @@ constexpr int kFailedHeadersMost = 16;
 
 std::size_t bytesInMemoryMost = kMemberBytesInMemory;
 
+// The library, loaded by openArchive: nothing else here runs before an archive is open.
+const detail::ArchiveLibrary& la() {
+    return *detail::archiveLibrary();
+}
+
 const char kZeros[kBlock] = {};
 
 using Support = int (*)(struct archive*);
@@ -47,41 +54,43 @@ using Support = int (*)(struct archive*);
 const std::vector<Support>& usableFilters() {
     static const std::vector<Support> usable = [] {
         const Support filters[] = {
-            archive_read_support_filter_bzip2, archive_read_support_filter_compress,
-            archive_read_support_filter_gzip,  archive_read_support_filter_lz4,
-            archive_read_support_filter_lzip,  archive_read_support_filter_lzma,
-            archive_read_support_filter_rpm,   archive_read_support_filter_xz,
-            archive_read_support_filter_zstd,
+            la().archive_read_support_filter_bzip2, la().archive_read_support_filter_compress,
+            la().archive_read_support_filter_gzip,  la().archive_read_support_filter_lz4,
+            la().archive_read_support_filter_lzip,  la().archive_read_support_filter_lzma,
+            la().archive_read_support_filter_rpm,   la().archive_read_support_filter_xz,
+            la().archive_read_support_filter_zstd,
         };
         std::vector<Support> list;
         for (const Support filter : filters) {
-            struct archive* trial = archive_read_new();
+            struct archive* trial = la().archive_read_new();
             if (trial != nullptr && filter(trial) == ARCHIVE_OK) list.push_back(filter);
-            archive_read_free(trial);
+            la().archive_read_free(trial);
         }
         return list;
     }();
     return usable;
 }
 
-// Every archive format libarchive reads but mtree (a text format that names host files to read)
-// and raw, which takes whatever is left: a compressed stream, or a file that is no archive.
-void supportFormats(struct archive* handle) {
-    archive_read_support_format_7zip(handle);
-    archive_read_support_format_ar(handle);
-    archive_read_support_format_cab(handle);
-    archive_read_support_format_cpio(handle);
-    archive_read_support_format_empty(handle);
-    archive_read_support_format_iso9660(handle);
-    archive_read_support_format_lha(handle);
-    archive_read_support_format_rar(handle);
-    archive_read_support_format_rar5(handle);
-    archive_read_support_format_tar(handle);
-    archive_read_support_format_warc(handle);
-    archive_read_support_format_xar(handle);
-    archive_read_support_format_zip(handle);
-    archive_read_support_format_raw(handle);
+// Every archive format libarchive reads but mtree (a text format that names host files to read),
+// and raw, which takes whatever is left: a compressed stream, or a file that is no archive. Only
+// raw (and empty) when rawOnly.
+void supportFormats(struct archive* handle, bool rawOnly) {
+    la().archive_read_support_format_empty(handle);
+    la().archive_read_support_format_raw(handle);
     for (const Support filter : usableFilters()) filter(handle);
+    if (rawOnly) return;
+    la().archive_read_support_format_7zip(handle);
+    la().archive_read_support_format_ar(handle);
+    la().archive_read_support_format_cab(handle);
+    la().archive_read_support_format_cpio(handle);
+    la().archive_read_support_format_iso9660(handle);
+    la().archive_read_support_format_lha(handle);
+    la().archive_read_support_format_rar(handle);
+    la().archive_read_support_format_rar5(handle);
+    la().archive_read_support_format_tar(handle);
+    la().archive_read_support_format_warc(handle);
+    la().archive_read_support_format_xar(handle);
+    la().archive_read_support_format_zip(handle);
 }
 
 struct Failure {
@@ -133,7 +142,7 @@ struct Level {
     Level(const Level&) = delete;
     Level& operator=(const Level&) = delete;
     ~Level() {
-        if (handle != nullptr) archive_read_free(handle);
+        if (handle != nullptr) la().archive_read_free(handle);
     }
 };
 
@@ -142,10 +151,10 @@ struct Level {
 void noteFailure(Level& level, const Bytes& member, const char* fallback) {
     if (level.outer != nullptr && level.outer->memberFailed) return;
     if (level.failure->has_value()) return;
-    const char* said = level.handle != nullptr ? archive_error_string(level.handle) : nullptr;
+    const char* said = level.handle != nullptr ? la().archive_error_string(level.handle) : nullptr;
     std::string reason = said != nullptr && *said != '\0' ? said : fallback;
     if (!member.empty()) reason = "member " + member + ": " + reason;
-    const bool memory = level.handle != nullptr && archive_errno(level.handle) == ENOMEM;
+    const bool memory = level.handle != nullptr && la().archive_errno(level.handle) == ENOMEM;
     *level.failure = Failure{memory ? Condition::OutOfMemory : Condition::Other, reason};
 }
 
@@ -172,7 +181,7 @@ bool fetch(Level& level) {
         const void* block = nullptr;
         std::size_t size = 0;
         la_int64_t offset = 0;
-        const int result = archive_read_data_block(level.handle, &block, &size, &offset);
+        const int result = la().archive_read_data_block(level.handle, &block, &size, &offset);
         if (result == ARCHIVE_EOF) {
             level.memberEnded = true;
             break;
@@ -241,7 +250,7 @@ la_ssize_t readFile(struct archive* handle, void* context, const void** buffer) 
         const ssize_t n = pread(level.fd, level.block.get(), kBlock, level.offset);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            archive_set_error(handle, errno, "%s", std::strerror(errno));
+            la().archive_set_error(handle, errno, "%s", std::strerror(errno));
             return -1;
         }
         level.offset += n;
@@ -273,42 +282,62 @@ la_ssize_t readOuterMember(struct archive* handle, void* context, const void** b
     const char* bytes = kZeros;
     const std::size_t n = pull(*level.outer, &bytes, kBlock);
     if (n == 0 && level.outer->memberFailed) {
-        archive_set_error(handle, EIO, "the archive around it failed");
+        la().archive_set_error(handle, EIO, "the archive around it failed");
         return -1;
     }
     *buffer = bytes;
     return static_cast<la_ssize_t>(n);
 }
 
+// What a level's source holds, as its first header tells.
+enum class Content {
+    Plain,    // no archive, compressed by nothing
+    Archive,  // an archive or a compressed stream
+    // An archive format whose first header is its end: as often as not bytes that only look like
+    // one (tar takes a first block of zeros for the end of an archive), read again as raw bytes
+    Empty,
+};
+
 // Opens the level over its source (the file, or the outer level's member) and reads its first
-// header: true when it is an archive or a compressed stream.
-bool openLevel(Level& level) {
-    level.handle = archive_read_new();
-    if (level.handle == nullptr) return false;
-    supportFormats(level.handle);
-    archive_read_set_callback_data(level.handle, &level);
+// header.
+Content openLevel(Level& level, bool rawOnly) {
+    level.handle = la().archive_read_new();
+    if (level.handle == nullptr) return Content::Plain;
+    supportFormats(level.handle, rawOnly);
+    la().archive_read_set_callback_data(level.handle, &level);
     if (level.outer == nullptr) {
-        archive_read_set_read_callback(level.handle, readFile);
-        archive_read_set_skip_callback(level.handle, skipFile);
-        archive_read_set_seek_callback(level.handle, seekFile);
+        la().archive_read_set_read_callback(level.handle, readFile);
+        la().archive_read_set_skip_callback(level.handle, skipFile);
+        la().archive_read_set_seek_callback(level.handle, seekFile);
     } else {
-        archive_read_set_read_callback(level.handle, readOuterMember);
+        la().archive_read_set_read_callback(level.handle, readOuterMember);
     }
-    if (archive_read_open1(level.handle) != ARCHIVE_OK) return false;
-    level.headerResult = archive_read_next_header(level.handle, &level.header);
+    if (la().archive_read_open1(level.handle) != ARCHIVE_OK) return Content::Plain;
+    level.headerResult = la().archive_read_next_header(level.handle, &level.header);
     level.headerWaiting = true;
-    const int format = archive_format(level.handle) & ARCHIVE_FORMAT_BASE_MASK;
+    const int format = la().archive_format(level.handle) & ARCHIVE_FORMAT_BASE_MASK;
     const bool plain = format == ARCHIVE_FORMAT_RAW || format == ARCHIVE_FORMAT_EMPTY;
-    // Plain bytes, compressed by nothing: no archive.
-    if (plain && archive_filter_count(level.handle) <= 1) return false;
+    if (!plain && level.headerResult == ARCHIVE_EOF) return Content::Empty;
+    if (plain && la().archive_filter_count(level.handle) <= 1) return Content::Plain;
     level.single = plain;
-    return true;
+    return Content::Archive;
+}
+
+// A fresh level over the same source as `level`, to read it again from its start.
+std::unique_ptr<Level> anew(const Level& level) {
+    auto fresh = std::make_unique<Level>();
+    fresh->outer = level.outer;
+    fresh->failure = level.failure;
+    fresh->fd = level.fd;
+    fresh->size = level.size;
+    fresh->path = level.path;
+    return fresh;
 }
 
 // A member's path in the archive as a DOS path: each name as a host name's DOS name.
 Bytes memberName(struct archive_entry* entry) {
-    const char* name = archive_entry_pathname(entry);
-    if (name == nullptr) name = archive_entry_pathname_utf8(entry);
+    const char* name = la().archive_entry_pathname(entry);
+    if (name == nullptr) name = la().archive_entry_pathname_utf8(entry);
     if (name == nullptr) return {};
     Bytes path;
     const std::string_view whole = name;
@@ -487,7 +516,7 @@ MemberStep stepToMember(Reader& reader, Bytes& path) {
             result = level.headerResult;
             entry = level.header;
         } else {
-            result = archive_read_next_header(level.handle, &entry);
+            result = la().archive_read_next_header(level.handle, &entry);
         }
         if (result == ARCHIVE_EOF) {
             level.done = true;
@@ -509,12 +538,13 @@ MemberStep stepToMember(Reader& reader, Bytes& path) {
             continue;
         }
         level.failedHeaders = 0;
-        if (archive_entry_filetype(entry) != AE_IFREG || archive_entry_hardlink(entry) != nullptr) {
+        if (la().archive_entry_filetype(entry) != AE_IFREG ||
+            la().archive_entry_hardlink(entry) != nullptr) {
             continue;
         }
         const Bytes member = level.single ? level.path : joined(level.path, memberName(entry));
         startMember(level, member);
-        if (archive_entry_is_encrypted(entry)) {
+        if (la().archive_entry_is_encrypted(entry)) {
             if (!reader.failure) {
                 reader.failure = Failure{Condition::Other,
                                          "member " + member + ": encrypted (no password is asked)"};
@@ -530,13 +560,24 @@ MemberStep stepToMember(Reader& reader, Bytes& path) {
             level.recording = true;
             level.recordLost = false;
             level.recorded.clear();
-            const bool opened = openLevel(*inner);
+            Content content = openLevel(*inner, false);
+            std::string looked;  // what a first look took, when a second one follows
+            if (content == Content::Empty) {
+                // The second look reads what the first took again, then goes on.
+                looked = std::move(level.recorded);
+                level.recorded.clear();
+                level.replay = looked;
+                level.replayAt = 0;
+                inner = anew(*inner);
+                content = openLevel(*inner, true);
+            }
             level.recording = false;
-            if (opened) {
+            if (content == Content::Archive) {
                 reader.levels.push_back(std::move(inner));
                 continue;
             }
             inner.reset();
+            level.recorded.insert(0, looked);
             if (level.recordLost && !reader.failure) {
                 reader.failure =
                     Failure{Condition::Other, "member " + member + ": too long a look inside"};
@@ -562,6 +603,7 @@ bool isOpen(const Archive& archive) {
 
 bool openArchive(Archive& archive, Stream& file) {
     closeArchive(archive);
+    if (detail::archiveLibrary() == nullptr) return false;
     detail::RawRead raw;
     if (!detail::rawRead(file, raw)) return false;
     struct stat info;
@@ -571,9 +613,14 @@ bool openArchive(Archive& archive, Stream& file) {
     auto level = std::make_unique<Level>();
     level->failure = &reader->failure;
     level->fd = raw.fd;
-    level->offset = raw.position;
+    level->offset = 0;
     level->size = info.st_size;
-    if (!openLevel(*level)) return false;
+    Content content = openLevel(*level, false);
+    if (content == Content::Empty) {
+        level = anew(*level);
+        content = openLevel(*level, true);
+    }
+    if (content != Content::Archive) return false;
     reader->levels.push_back(std::move(level));
     archive.id = nextArchiveId++;
     readers()[archive.id] = std::move(reader);
@@ -581,6 +628,7 @@ bool openArchive(Archive& archive, Stream& file) {
 }
 
 MemberStep nextMember(Archive& archive, Bytes& path) {
+    detail::noteBusy();
     Reader* reader = usable(archive);
     if (reader == nullptr) return MemberStep::End;
     forgetMember(*reader);
@@ -591,6 +639,7 @@ MemberStep nextMember(Archive& archive, Bytes& path) {
 }
 
 std::size_t readMember(Archive& archive, char* buffer, std::size_t n) {
+    detail::noteBusy();
     Reader* reader = usable(archive);
     if (reader == nullptr || reader->levels.empty()) return 0;
     std::size_t got = 0;
@@ -648,6 +697,15 @@ void closeArchive(Archive& archive) {
     readers().erase(archive.id);
     archive.id = 0;
 }
+
+namespace detail {
+
+std::string archivesUnavailable() {
+    std::string why;
+    return archiveLibrary(&why) == nullptr ? why : std::string();
+}
+
+}  // namespace detail
 
 namespace testing {
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/files/archives.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/drives.h"
 #include "platform/files/streams.h"
@@ -95,7 +96,14 @@ constexpr const char* kArchivesSetting = "SIFTER_ARCHIVES";
 void readArchives(const char* value, Process& state) {
     const std::string_view setting = value != nullptr ? value : "off";
     state.archives = setting == "on";
-    if (state.archives || setting == "off") return;
+    if (state.archives) {
+        if (const std::string why = detail::archivesUnavailable(); !why.empty()) {
+            state.archivesProblem =
+                std::string(kArchivesSetting) + "=on, but archives cannot be read: " + why;
+        }
+        return;
+    }
+    if (setting == "off") return;
     std::string shown;
     for (const char c : setting) shown += c >= ' ' && c <= '~' ? c : '?';
     state.archivesProblem = std::string(kArchivesSetting) +

@@ -110,6 +110,10 @@ TEST_F(ArchivesTest, FormatsAndCompressedStreams) {
         {"lz4", compressed("lz4", a), {{"", a}}},
         {"compress", compressed("compress", a), {{"", a}}},
         {"gz of nothing", compressed("gzip", ""), {{"", ""}}},
+        // A first block of zeros is no empty tar archive.
+        {"gz of zeros first",
+         compressed("gzip", std::string(5000, '\0') + a),
+         {{"", std::string(5000, '\0') + a}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,8 +132,8 @@ TEST_F(ArchivesTest, FormatsAndCompressedStreams) {
 }
 
 TEST_F(ArchivesTest, OtherFilesAreNotOpenedAndTheirStreamStaysAsItWas) {
-    for (const std::string& bytes :
-         {std::string(), std::string("plain text, no archive\r\n"), text("tar", 500)}) {
+    for (const std::string& bytes : {std::string(), std::string("plain text, no archive\r\n"),
+                                     text("tar", 500), std::string(20000, '\0') + "zeros first"}) {
         ASSERT_FALSE(open("PLAIN.TXT", bytes)) << bytes.substr(0, 30);
         EXPECT_FALSE(dos::isOpen(archive));
         std::string back(bytes.size() + 10, '\0');
@@ -147,10 +151,13 @@ TEST_F(ArchivesTest, ArchivesInsideArchivesAreOpenedThreeDeep) {
     const std::string third = makeArchive("zip", {}, {{"deepest.zip", deepest}, {"c.txt", "c"}});
     const std::string second = makeArchive("zip", {}, {{"third.zip", third}});
     const std::string tarball = makeArchive("pax", {"gzip"}, {{"src/main.c", "int main;"}});
+    const std::string zeros = std::string(100000, '\0') + readme;
     const std::string outer = makeArchive("zip", {},
                                           {{"inner.zip", second},
                                            {"src.tgz", tarball},
                                            {"log.gz", compressed("gzip", readme)},
+                                           {"zeros.bin", zeros},
+                                           {"zeros.gz", compressed("gzip", zeros)},
                                            {"readme.txt", readme}});
     ASSERT_TRUE(open("OUTER.ZIP", outer));
     const std::vector<Read> got = readAll();
@@ -160,6 +167,8 @@ TEST_F(ArchivesTest, ArchivesInsideArchivesAreOpenedThreeDeep) {
         {"inner.zip\\third.zip\\c.txt", "c"},
         {"src.tgz\\src\\main.c", "int main;"},
         {"log.gz", readme},
+        {"zeros.bin", zeros},
+        {"zeros.gz", zeros},
         {"readme.txt", readme},
     };
     ASSERT_EQ(got.size(), expected.size());
