@@ -144,4 +144,48 @@ extra=()
 cmp "$c/T0.TXT" "$c/T1.TXT" || fail "one thread and none"
 cmp "$c/T0.TXT" "$c/Tdefault.TXT" || fail "the default threads and none"
 grep -q 'FILE: C:\\TREE\\SUB\\NESTED.ZIP\\INNER.ZIP\\README.TXT' "$c/T0.TXT" || fail "the tree's nested zip"
+# A damaged archive ends its member alone: the members before keep their reports, standard error
+# names the archive, the member and the reason, the next file is searched, and the status is 2.
+printf 'the invoice before\r\n' >"$E2E_WORK/first.txt"
+for k in $(seq 1 4000); do printf 'line %d of the member cut short\r\n' "$k"; done >"$E2E_WORK/second.txt"
+"$make" "$E2E_WORK/whole.tgz" pax gzip "a.txt=$E2E_WORK/first.txt" "b.txt=$E2E_WORK/second.txt" ||
+    fail "making whole.tgz"
+mkdir -p "$c/CUT"
+head -c "$(($(stat -c %s "$E2E_WORK/whole.tgz") * 2 / 3))" "$E2E_WORK/whole.tgz" >"$c/CUT/A.TGZ"
+printf 'the invoice after\r\n' >"$c/CUT/B.TXT"
+run on sifter 'C:\CUT\*.* "invoice"'
+[[ $rc -eq 2 ]] || fail "damaged: exit status"
+[[ "$out" == *"FILE: C:\\CUT\\A.TGZ\\A.TXT"*"--  the invoice before"*"FILE: C:\\CUT\\B.TXT"*"--  the invoice after"* ]] ||
+    fail "damaged: the reports around it"
+[[ "$err" == "sifter: cannot read C:\\CUT\\A.TGZ ($c/CUT/A.TGZ): member b.txt: truncated gzip input (passed over)" ]] ||
+    fail "damaged: standard error"
+
+# Memory stays bounded whatever a member expands to: a gzip of 1 GiB of zeros with the text at
+# its end, and nested zips of 16 MiB members. Peak memory (resident) stays under 256 MiB.
+peak() {  # peak ARGS...: runs sifter in C: with the setting on; out, rc and kib, its peak
+    rc=0
+    kib=$(cd "$c" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 SIFTER_ARCHIVES=on python3 -c '
+import resource, subprocess, sys
+run = subprocess.run(sys.argv[2:], stdout=open(sys.argv[1], "wb"), stdin=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss, run.returncode)
+' "$E2E_WORK/peak.out" "$SIFTER_BIN_DIR/sifter" "$@")
+    rc=${kib#* } kib=${kib% *}
+    echo "peak $kib KiB: $*" >&2
+    out=$(cat "$E2E_WORK/peak.out")
+}
+mkdir -p "$c/BOMB"
+head -c 64M /dev/zero | gzip -9 >"$E2E_WORK/z64.gz"
+{ for k in $(seq 16); do cat "$E2E_WORK/z64.gz"; done; printf '..........the needle at the end\n' | gzip; } >"$c/BOMB/ZEROS.GZ"
+peak 'C:\BOMB\ZEROS.GZ "needle"'
+[[ $rc -eq 0 && "$out" == *"--  "*"the needle at the end"* ]] || fail "gzip bomb: the report"
+((kib < 256 * 1024)) || fail "gzip bomb: peak memory $kib KiB"
+head -c 16M /dev/zero >"$E2E_WORK/z16"
+inner=()
+for k in 1 2 3 4; do inner+=("z$k=$E2E_WORK/z16"); done
+"$make" "$E2E_WORK/level2.zip" zip - "${inner[@]}" "needle.txt=$E2E_WORK/first.txt" || fail "level2"
+"$make" "$E2E_WORK/level1.zip" zip - a.zip="$E2E_WORK/level2.zip" b.zip="$E2E_WORK/level2.zip" || fail "level1"
+"$make" "$c/BOMB/NESTED.ZIP" zip - x.zip="$E2E_WORK/level1.zip" y.zip="$E2E_WORK/level1.zip" || fail "nested"
+peak 'C:\BOMB\NESTED.ZIP "invoice"'
+[[ $rc -eq 0 && $(grep -c "the invoice before" <<<"$out") -eq 4 ]] || fail "nested zips: the reports"
+((kib < 256 * 1024)) || fail "nested zips: peak memory $kib KiB"
 e2e_pass
