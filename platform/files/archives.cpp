@@ -98,6 +98,13 @@ struct Failure {
     std::string reason;
 };
 
+// The read block of a file's level that went, for the next: the look at each file of a tree
+// allocates none.
+std::unique_ptr<char[]>& spareBlock() {
+    static std::unique_ptr<char[]> spare;
+    return spare;
+}
+
 // One archive: the file's own, or one that is a member of the level outside it.
 struct Level {
     struct archive* handle = nullptr;
@@ -143,6 +150,7 @@ struct Level {
     Level& operator=(const Level&) = delete;
     ~Level() {
         if (handle != nullptr) la().archive_read_free(handle);
+        if (block && !spareBlock()) spareBlock() = std::move(block);
     }
 };
 
@@ -245,7 +253,10 @@ std::size_t pull(Level& level, const char** bytes, std::size_t most) {
 
 la_ssize_t readFile(struct archive* handle, void* context, const void** buffer) {
     Level& level = *static_cast<Level*>(context);
-    if (!level.block) level.block = std::make_unique_for_overwrite<char[]>(kBlock);
+    if (!level.block) {
+        level.block =
+            spareBlock() ? std::move(spareBlock()) : std::make_unique_for_overwrite<char[]>(kBlock);
+    }
     for (;;) {
         const ssize_t n = pread(level.fd, level.block.get(), kBlock, level.offset);
         if (n < 0 && errno == EINTR) continue;
