@@ -1207,9 +1207,7 @@ std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory
     return std::nullopt;
 }
 
-}  // namespace
-
-std::string expectedHost(const Bytes& path) {
+std::string expectedHostOf(const Bytes& path) {
     ReadAhead& r = ahead();
     if (r.current && valid(r, *r.current)) {
         const Group& group = *r.current;
@@ -1230,7 +1228,7 @@ std::string expectedHost(const Bytes& path) {
     return group.files.front().host;
 }
 
-std::optional<struct stat> statOpenedAhead(const std::string& hostPath) {
+std::optional<struct stat> statOpened(const std::string& hostPath) {
     ReadAhead& r = ahead();
     auto ready = [&](const File& file) -> std::optional<struct stat> {
         if (file.step.now() != FileStep::Ready || !takeable(r, file)) return std::nullopt;
@@ -1256,7 +1254,7 @@ std::optional<struct stat> statOpenedAhead(const std::string& hostPath) {
     return std::nullopt;
 }
 
-std::optional<struct stat> statListedAhead(const std::string& directory) {
+std::optional<struct stat> statListed(const std::string& directory) {
     ReadAhead& r = ahead();
     std::lock_guard<Lock> guard(r.lock);
     dropStale(r);
@@ -1273,7 +1271,7 @@ std::optional<struct stat> statListedAhead(const std::string& directory) {
     return std::nullopt;
 }
 
-std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
+std::optional<OpenedAhead> takeOpenedCounted(const std::string& hostPath) {
     ReadAhead& r = ahead();
     std::optional<OpenedAhead> opened = takeOpened(r, hostPath);
     if (opened) ++r.taken.files;
@@ -1282,23 +1280,54 @@ std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
     return opened;
 }
 
-std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
+std::optional<ListedAhead> takeListedCounted(const std::string& directory) {
     ReadAhead& r = ahead();
     std::optional<ListedAhead> listed = takeListed(r, directory);
     if (listed) ++r.taken.listings;
     return listed;
 }
 
-void notePassedBy() {
+void passedBy() {
     ++ahead().taken.passedBy;
 }
 
-void noteWrittenFile(const struct stat& info) {
+void writtenFile(const struct stat& info) {
     ReadAhead& r = ahead();
     r.written.insert({info.st_dev, info.st_ino});
     // What was done ahead before may hold the file as it was (or a file of the same name that
     // the open replaced); it goes at the next take.
     ++r.epoch;
+}
+
+// What the files take, as they reach it (files/handed_ahead.h).
+class Handed final : public HandedAhead {
+  public:
+    std::uint64_t installedLook() override {
+        // Installed by the program's thread, and asked by it.
+        return ahead().look.number;
+    }
+    std::optional<OpenedAhead> takeOpened(const std::string& hostPath) override {
+        return takeOpenedCounted(hostPath);
+    }
+    std::optional<struct stat> statOpened(const std::string& hostPath) override {
+        return detail::statOpened(hostPath);
+    }
+    std::optional<struct stat> statListed(const std::string& directory) override {
+        return detail::statListed(directory);
+    }
+    std::string expectedHost(const Bytes& path) override { return expectedHostOf(path); }
+    std::optional<ListedAhead> takeListed(const std::string& directory) override {
+        return takeListedCounted(directory);
+    }
+    void passedBy() override { detail::passedBy(); }
+    void writtenFile(const struct stat& info) override { detail::writtenFile(info); }
+};
+
+}  // namespace
+
+void installReadAhead() {
+    static Handed handed;
+    installHandedAhead(&handed);
 }
 
 void restartReadAhead() {
@@ -1381,11 +1410,6 @@ void resetReadAhead() {
 }
 
 }  // namespace detail
-
-std::uint64_t detail::installedLook() {
-    // Installed by the program's thread, and asked by it.
-    return detail::ahead().look.number;
-}
 
 std::uint64_t installFileLook(std::shared_ptr<const FileLook> look) {
     static std::uint64_t installed = 0;

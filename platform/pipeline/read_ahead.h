@@ -8,6 +8,9 @@
 
 namespace dos::detail {
 
+// Hands the files what is read ahead (files/handed_ahead.h), once, at the program's start.
+void installReadAhead();
+
 // Forgets every file done ahead (they are done again when still expected): after a wait for a
 // key, the files may have changed in the meantime.
 void restartReadAhead();

@@ -164,6 +164,7 @@ Bytes programName(char** argv) {
 constexpr int kExitBadSetting = 2;
 
 void start(int argc, char** argv, Presentation presentation) {
+    detail::installReadAhead();
     detail::startDiagnostics(programName(argv));
     detail::startFiles(argc, argv);
     if (const auto complaint = detail::startWorkFiles()) {
@@ -337,6 +338,7 @@ void resumeTerminal() {
 namespace testing {
 
 void startForTests() {
+    detail::installReadAhead();
     detail::startFilesForTests();
     // The tests of the DOS algorithms look for the work files where DOS kept them.
     detail::setWorkFilePlace(detail::WorkFilePlace::Drive);
