@@ -1,16 +1,22 @@
-// Worker threads for work on bytes in memory. The program's signal handlers expect the thread that
-// waits for keys: Ctrl+C, Ctrl+Z and a resize must interrupt its poll(2), and their handlers give
-// the terminal back as that thread's. So a worker blocks them all; faults stay its own, since a
-// blocked fault kills the program (the mapped windows' guard must see the worker's SIGBUS).
+// Worker threads for work on bytes in memory: how many, and how each is started. Their number is
+// SIFTER_THREADS when set, by default one for each processor the affinity mask allows besides the
+// program's own, at most kDefaultThreads (workerThreadsFor); the pool starts them when first
+// needed (pool.h). The program's signal handlers expect the thread that waits for keys: Ctrl+C,
+// Ctrl+Z and a resize must interrupt its poll(2), and their handlers give the terminal back as
+// that thread's. So a worker blocks them all; faults stay its own, since a blocked fault kills the
+// program (the mapped windows' guard must see the worker's SIGBUS).
+#include "platform/pipeline/worker_thread.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/dos.h"
-#include "platform/pipeline/read_ahead.h"
 
 namespace dos {
 
@@ -52,9 +58,33 @@ void leaveTheProcessorToTheProgram() {
 
 }  // namespace
 
-bool startWorkerThread(void (*body)()) {
+namespace detail {
+
+int processorsAllowed() {
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) return std::max(1, CPU_COUNT(&mask));
+    // A mask wider than cpu_set_t holds (over 1024 processors): the machine's count will do.
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+int workerThreadsFor(const char* setting, int processors) {
+    if (setting != nullptr && *setting != '\0') {
+        char* end = nullptr;
+        const long n = std::strtol(setting, &end, 10);
+        if (*end == '\0' && n >= 0) return static_cast<int>(std::min(n, 64L));
+    }
+    return std::clamp(processors - 1, 0, kDefaultThreads);
+}
+
+int workerThreadsAllowed() {
+    static const int allowed = workerThreadsFor(std::getenv("SIFTER_THREADS"), processorsAllowed());
+    return allowed;
+}
+
+bool startWorkerThread(void (*body)(void* context), void* context) {
     static int running = 0;
-    if (running >= detail::workerThreadsAllowed()) return false;
+    if (running >= workerThreadsAllowed()) return false;
     sigset_t blocked;
     sigset_t before;
     sigfillset(&blocked);
@@ -67,11 +97,11 @@ bool startWorkerThread(void (*body)()) {
     try {
         // Detached: it waits for work until the program ends, on state that is never destroyed.
         // A body hands its own work back when it fails; nothing it throws ends the program.
-        std::thread([body] {
+        std::thread([body, context] {
             takeOwnDescriptorTable();
             leaveTheProcessorToTheProgram();
             try {
-                body();
+                body(context);
             } catch (...) {
             }
         }).detach();
@@ -83,6 +113,8 @@ bool startWorkerThread(void (*body)()) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return started;
 }
+
+}  // namespace detail
 
 bool lookBeforeSleeping(bool (*ready)(const void* context), const void* context) {
     const auto until = std::chrono::steady_clock::now() + kLookBeforeSleeping;
