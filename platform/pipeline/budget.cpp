@@ -3,8 +3,6 @@
 
 #include <optional>
 
-#include "platform/pipeline/read_ahead.h"
-
 namespace dos::detail {
 
 namespace {
@@ -29,7 +27,7 @@ bool OpenFilesBudget::raiseLimit() {
     return true;
 }
 
-void giveBackOpenFilesLimit() {
+void OpenFilesBudget::giveBack() {
     if (limitFound) setrlimit(RLIMIT_NOFILE, &*limitFound);
 }
 

@@ -33,6 +33,9 @@ class OpenFilesBudget {
     }
     // The limit is looked at again (for tests).
     void lookAgain() { looked_ = false; }
+    // Puts the limit back as the program found it, in a child between its fork and its exec:
+    // allocates nothing, and reaches no object.
+    static void giveBack();
 
   private:
     static bool raiseLimit();

@@ -16,6 +16,13 @@
 // and the ReadAheadPolicy (what a test wants otherwise) beside them. The files reach it only
 // through files/handed_ahead.h, which it installs; dos.h's read-ahead functions and those of
 // read_ahead.h are the rest of its face.
+//
+// What is dropped, and when: the groups of an earlier epoch at the next take, or at once at a
+// key wait or a shortage of memory (restartReadAhead: the program may wait long, or need the
+// memory); the groups expected before the one taken (takes.h), and those no longer expected in
+// the same order (expect); a companion run in-process reads ahead for itself and leaves the
+// caller's as it was (ReadAheadAside), valid unless the epoch moved meanwhile; at the end the
+// workers are stopped (stopReadAhead).
 #include "platform/pipeline/read_ahead.h"
 
 #include <algorithm>
@@ -205,6 +212,10 @@ void resetReadAhead() {
     // The limit on open files is looked at again.
     r.budget.lookAgain();
     r.pool.resume();
+}
+
+void giveBackOpenFilesLimit() {
+    OpenFilesBudget::giveBack();
 }
 
 void installReadAheadPolicy(ReadAheadPolicy* policy) {

@@ -10,9 +10,12 @@
 // stream's one `ahead` (files/streams.cpp): a file that holds the text (its bytes came with it) is
 // opened again by the open, which takes the result only when the file under its name is still the
 // one read (the same device and inode); a file that holds nothing the look wants comes without a
-// descriptor, and a scan may pass it by unopened (dos::takeUnmarkedFile). The scan uses the marks
-// only for a window that is the whole file and only when they were made by the look of the text
-// it searches for now (markedMatch, engine/file_scan.cpp).
+// descriptor, and a scan may pass it by unopened (dos::takeUnmarkedFile; a file that take does
+// not pass by, the open that follows takes without asking again: lastAsked, files/streams.cpp).
+// Should its stream need more than the record (another look, a seek), it opens the file itself
+// at its position, and only the file that was read will do. The scan uses the marks only for a
+// window that is the whole file and only when they were made by the look of the text it searches
+// for now (markedMatch, engine/file_scan.cpp).
 //
 // A directory read takes the listing of the same directory (takeListed), which then lives in the
 // directory cache, stamped, for every later need of it in the run. A look at a file just before

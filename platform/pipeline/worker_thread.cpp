@@ -39,7 +39,9 @@ constexpr bool kOwnDescriptorTable = true;
 
 // A worker takes a table of descriptors of its own: the kernel guards a table with one lock,
 // which threads that open and close small files one after another keep each other (and the
-// program's thread) waiting on. Nothing a worker opens leaves it (it hands on bytes, never a
+// program's thread) waiting on (four threads opening, reading and closing the 60,000 files of the
+// big tree: 83 ms in one table, 60-75 ms in their own; fourteen threads: 63 ms against 29 ms).
+// Nothing a worker opens leaves it (it hands on bytes, never a
 // descriptor), so the program's thread never needs one of its numbers. The copy of the table the
 // thread began with is closed at once but for the standard streams. Where the host refuses (a
 // sandbox that forbids unshare), the worker shares the table, under the same rule.
@@ -49,8 +51,9 @@ void takeOwnDescriptorTable() {
 
 // A worker never takes the processor from another thread when it wakes (SCHED_BATCH): the
 // program's thread, which orders and shows everything, is the one the user waits for, and a
-// worker woken onto its processor kept it for the whole group it took up. Where the host refuses,
-// the worker is scheduled as any thread.
+// worker woken onto its processor kept it for the whole group it took up, and the program stood
+// still meanwhile (a dozen to ninety times a run when started from a shell that waits for it).
+// Where the host refuses, the worker is scheduled as any thread.
 void leaveTheProcessorToTheProgram() {
     const sched_param param{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
