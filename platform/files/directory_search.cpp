@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/base/failures.h"
+#include "platform/files/attributes.h"
 #include "platform/files/directory_cache.h"
 #include "platform/files/drives.h"
 #include "platform/files/handed_ahead.h"

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/directory_cache.h"
+#include "platform/dos.h"
+#include "platform/files/host_entries.h"
 
 namespace dos::detail {
 

@@ -14,8 +14,8 @@
 // with no key wait between. Changed in place (the same device and inode), it is taken as the
 // worker read it, as a read made that moment earlier would have given it. Made again under its
 // name, it is caught only where the take keeps bytes: the open opens the file anew and takes what
-// was read for the same device and inode alone (registerAhead, files/streams.cpp); a file taken
-// without bytes (the look marked nothing in it) is passed by as it was read.
+// was read for the same device and inode alone (registerAhead, files/stream_ahead.cpp); a file
+// taken without bytes (the look marked nothing in it) is passed by as it was read.
 #pragma once
 
 #include <sys/stat.h>

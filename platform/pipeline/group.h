@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "platform/dos.h"
-#include "platform/files/directory_cache.h"
+#include "platform/files/host_entries.h"
 
 namespace dos::detail {
 

@@ -7,15 +7,15 @@
 // published at once, waits for one claimed, and opens one no worker has claimed itself. A group
 // no worker got to yet is let go of: its opens are as quickly made by the program. The groups
 // expected before the one taken are let go of too: the program passed them by. That result is the
-// stream's one `ahead` (files/streams.cpp): a file that holds the text (its bytes came with it) is
-// opened again by the open, which takes the result only when the file under its name is still the
-// one read (the same device and inode); a file that holds nothing the look wants comes without a
-// descriptor, and a scan may pass it by unopened (dos::takeUnmarkedFile; a file that take does
-// not pass by, the open that follows takes without asking again: lastAsked, files/streams.cpp).
-// Should its stream need more than the record (another look, a seek), it opens the file itself
-// at its position, and only the file that was read will do. The scan uses the marks only for a
-// window that is the whole file and only when they were made by the look of the text it searches
-// for now (markedMatch, engine/file_scan.cpp).
+// stream's one `ahead` (files/stream_ahead.h): a file that holds the text (its bytes came with it)
+// is opened again by the open, which takes the result only when the file under its name is still
+// the one read (the same device and inode); a file that holds nothing the look wants comes without
+// a descriptor, and a scan may pass it by unopened (dos::takeUnmarkedFile; a file that take does
+// not pass by, the open that follows takes without asking again: lastAsked,
+// files/stream_ahead.cpp). Should its stream need more than the record (another look, a seek), it
+// opens the file itself at its position, and only the file that was read will do. The scan uses the
+// marks only for a window that is the whole file and only when they were made by the look of the
+// text it searches for now (markedMatch, engine/file_scan.cpp).
 //
 // A directory read takes the listing of the same directory (takeListed), which then lives in the
 // directory cache, stamped, for every later need of it in the run. A look at a file just before

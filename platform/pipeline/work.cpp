@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/files/directory_cache.h"
 #include "platform/files/handed_ahead.h"
+#include "platform/files/host_entries.h"
 #include "platform/files/host_io.h"
 
 namespace dos::detail {

@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "platform/base/failures.h"
+#include "platform/files/attributes.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/drives.h"
 #include "platform/files/host_io.h"

@@ -1,0 +1,47 @@
+// What a read stream takes of the read-ahead (stream_ahead.cpp): a file a worker read and closed
+// again, its bytes and what a look marked in them, until the stream needs more than that record.
+// Nothing outside platform/ includes this header.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/files/handed_ahead.h"
+#include "platform/files/stream_table.h"
+
+namespace dos::detail::streams {
+
+// Drops what was read ahead for the stream, and what was marked in it.
+void dropBytesAhead(OpenFile& file);
+
+// Opens the file at host when it is still the file a worker read (the same device and inode):
+// the descriptor at `position`, or -1 with errno set (ESTALE for another file under its name).
+int openSameFile(const std::string& host, const struct stat& read, std::int64_t position);
+
+// The stream's descriptor. A file read ahead that held nothing the look wanted has none until the
+// stream needs more of it than its record (another look, a seek): it is opened here, at the
+// stream's position, and only the file that was read will do. -1 with errno set when it cannot be
+// had.
+int descriptor(OpenFile& file);
+
+// A read stream on a file read ahead, at host. One that holds what the look wants (its bytes
+// came with it) is opened now: a pause in its scan reads on from the file this open opened, as
+// without the read-ahead. False, with nothing registered, when another file has taken its name
+// since it was read: the open then opens that one as ever.
+bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name,
+                   std::string& host);
+
+// What takeUnmarkedFile asked of the read-ahead for a file it did not pass by, for the open of
+// the same path that follows: it takes what was read ahead (if anything was) rather than asking
+// again, which would let go of the rest of the file's group.
+struct AskedAhead {
+    Bytes path;
+    std::string host;
+    std::optional<detail::OpenedAhead> opened;
+};
+std::optional<AskedAhead>& lastAsked();
+
+}  // namespace dos::detail::streams

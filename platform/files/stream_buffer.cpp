@@ -1,0 +1,64 @@
+// A stream's buffer: filled from the file for reading, written out for writing.
+#include "platform/files/stream_buffer.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/files/host_io.h"
+#include "platform/files/stream_ahead.h"
+
+namespace dos::detail::streams {
+
+std::vector<std::string>& spareBuffers() {
+    static std::vector<std::string> spare;
+    return spare;
+}
+
+int flush(OpenFile& file) {
+    int error = 0;
+    const std::size_t done =
+        detail::writeAll(file.fd, file.buffer.data(), file.buffer.size(), &error);
+    file.position += static_cast<std::int64_t>(done);
+    if (done < file.buffer.size() && error == 0) error = EIO;
+    file.buffer.clear();
+    return error;
+}
+
+bool fill(OpenFile& file) {
+    if (file.begin > 0) {
+        std::memmove(file.buffer.data(), file.buffer.data() + file.begin, file.end - file.begin);
+        file.end -= file.begin;
+        file.begin = 0;
+    }
+    if (file.buffer.size() != kBufferSize) {
+        auto& spare = spareBuffers();
+        if (file.buffer.empty() && !spare.empty()) {
+            file.buffer = std::move(spare.back());
+            spare.pop_back();
+        } else {
+            file.buffer.resize(kBufferSize);
+        }
+    }
+    const int fd = descriptor(file);
+    if (fd < 0) return false;
+    for (;;) {
+        ssize_t n = ::read(fd, file.buffer.data() + file.end, kBufferSize - file.end);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        file.end += static_cast<std::size_t>(n);
+        return true;
+    }
+}
+
+bool lineEnded(OpenFile& file, bool* failed) {
+    if (file.endMark) return true;
+    int next = peek(file);
+    if (next == 0x1A) file.endMark = true;
+    *failed = next == -2;
+    return next < 0 || next == 0x1A;
+}
+
+}  // namespace dos::detail::streams
