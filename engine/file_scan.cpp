@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -152,6 +153,14 @@ void writeScreenHeader() {
 
 void prepareScan() {
     prepareFor(state.searchText, state.textForms);
+}
+
+void noteTextLongerThanABlock() {
+    if (state.searchText.size() <= static_cast<std::size_t>(kBlockSize)) return;
+    dos::addExitNote("the text is " + std::to_string(state.searchText.size()) +
+                     " bytes long, a block only " + std::to_string(kBlockSize) +
+                     ": a match lies inside one block, so this text can never be found; search "
+                     "for a part of it");
 }
 
 PieceMatch matchPiece(const Bytes& text) {

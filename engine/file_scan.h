@@ -33,6 +33,10 @@ bool scanUnmarkedFile(const Bytes& name);
 // too, for a file nobody read ahead).
 void prepareScan();
 
+// A text longer than a block can never be found, a match lying inside one block: the front ends
+// search for it as ever, and this says so on standard error at the end.
+void noteTextLongerThanABlock();
+
 // The scan reads through the chunk reader (scanPosition, readScanned, ...: chunk_reader.h) and
 // finds the blocks that may hold the text with the block matcher (block_matcher.h).
 

@@ -15,6 +15,7 @@ void scanNamedFile(const Bytes& name) {
         if (dos::isOpen(s.scanStream)) scanFile();
         dos::close(s.scanStream);
     }
+    if (s.copyFileOn && s.copyHeaderDone) dos::endRecord(s.copyStream);
     s.foundInFile = false;
     s.copyHeaderDone = false;
 }

@@ -34,6 +34,8 @@ void blankControlBytes(Bytes& text) {
 
 void writeCopyHeader() {
     SearchState& s = state;
+    // The header and the file's block lines go out as one record: scanNamedFile ends it.
+    dos::beginRecord(s.copyStream);
     dos::writeLine(s.copyStream, Bytes(1, '\0'));
     dos::writeLine(s.copyStream, Bytes(50, '\xC4'));
     dos::writeLine(s.copyStream, "FILE: " + upperCase(s.fileName));

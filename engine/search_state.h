@@ -68,8 +68,11 @@ struct SearchState {
     // The current directory at start-up, set once; a pattern's route goes back to it (and turns
     // a root such as C:\ into a lone backslash for good).
     Bytes startDirectory;
+    // SIFTER: the line standard error adds to an argument error when the shell took the tail
+    // apart (it came as several words, none a quotation mark); "" when it did not.
+    std::string shellHint;
     // SIFTER: the line standard error adds when the place turns out to name nothing because a
-    // blank in it ended it; "" when none did.
+    // blank in it ended it, or the shell took the tail apart; "" when neither happened.
     std::string missingPlaceHint;
 
     // --- Target expansion: written by targets/ while a place is turned into files.

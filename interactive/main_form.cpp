@@ -113,6 +113,7 @@ void readTextField() {
         restartForm();
     }
     state.searchText = text;
+    noteTextLongerThanABlock();
 }
 
 void readPauseField() {

@@ -97,6 +97,14 @@ std::string diagnosticHostPath(const Bytes& path);
 void setExitDiagnostic(const std::string& lines);
 // The lines set and not yet written ("" when none).
 std::string exitDiagnostic();
+// A hint on what the user met, written at the end after those lines whatever else is set: each
+// line once, however often it is added.
+void addExitNote(const std::string& line);
+// Where a host path (as the command tail gives it, relative ones from the host's current
+// directory) lies in the DOS world: its DOS path on the drive whose directory holds it most
+// closely (C:\DOCS\A.TXT), or, when no drive holds it, the path it has on a drive mapped to "/",
+// without the letter (\ETC\PASSWD).
+Bytes dosPathOf(const Bytes& hostPath);
 
 // ---------------------------------------------------------------------------------------------
 // Start and end of a program.
@@ -424,6 +432,13 @@ std::vector<Bytes> bufferedLines(const Stream& stream, std::size_t most);
 // Writes text followed by CR LF.
 void writeLine(Stream& stream, const Bytes& text);
 
+// The lines written to a stream open for appending from beginRecord to endRecord are one record:
+// other programs appending records to the same file (copies of this one) never come between
+// them, however long it is. The record's first bytes to reach the file take a lock on it that
+// endRecord, which writes out the rest, lets go (a key wait on the way keeps it).
+void beginRecord(Stream& stream);
+void endRecord(Stream& stream);
+
 // Deletes every file matching a name or pattern; none matching is file not found.
 void deleteFiles(const Bytes& spec);
 
@@ -471,15 +486,18 @@ void changeDirectory(const Bytes& path);
 
 // The command tail: the arguments joined by single blanks, leading blanks removed, case kept.
 Bytes commandTail();
+// How many host arguments the tail was joined from: a tail the shell cut into words (its
+// quotation marks and backslashes taken) came as several.
+int commandArguments();
 
 // A DOS environment value ("" when unset): PATH and COMSPEC.
 Bytes environment(const Bytes& name);
 
 // The byte forms a search text is looked for in, as a set of these bits: the host setting
-// SIFTER_TEXT_FORMS, a comma-separated list of cp437, utf8, utf16le and utf16be (unset: cp437 and
-// utf8), read by start(). A program with a search to make (not Presentation::Hidden) does not
-// start with a bad value (an unknown name, an empty list): start() writes one line on standard
-// error and ends it with status 2.
+// SIFTER_TEXT_FORMS, a comma-separated list of cp437, utf8, utf16le and utf16be (unset or empty:
+// cp437 and utf8), read by start(). A program with a search to make (not Presentation::Hidden)
+// does not start with a bad value (an unknown name, an empty name in the list): start() writes
+// one line on standard error and ends it with status 2.
 namespace textform {
 constexpr unsigned kCp437 = 1;    // the code page's bytes, as typed
 constexpr unsigned kUtf8 = 2;     // each character's UTF-8 bytes

@@ -3,6 +3,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config         # the toolchain
+    binutils                                 # nm, c++filt: the platform's calls run one way
     clang libclang-rt-dev                    # libFuzzer and its sanitizers, for the fuzz targets
     libncurses-dev                           # terminfo: terminal capabilities and key strings
     libgtest-dev libbenchmark-dev            # GoogleTest, Google Benchmark

@@ -94,36 +94,50 @@ void startDrives(const char* argv0) {
         if (!tools.empty() && isDirectory(tools)) mapDriveRoot('Z', tools);
     }
 
-    // The drive whose directory holds the host's current directory most closely is current;
-    // C: wins a tie.
-    std::string realHere = canonical(here);
+    // The drive whose directory holds the host's current directory most closely is current.
+    std::vector<std::string> names;
+    const int best = driveHolding(here, &names);
+    driveTable().current = best >= 0 ? best : 2;
+    if (best >= 0) drives[best].current = std::move(names);
+}
+
+int driveHolding(const std::string& hostPath, std::vector<std::string>* below) {
+    // Links are followed as far as the path exists.
+    std::filesystem::path path(hostPath);
+    if (path.is_relative()) path = std::filesystem::path(hostCurrentDirectory()) / path;
+    path = path.lexically_normal();
+    std::string real = canonical(path.string());
+    if (real.empty()) {
+        const std::string parent = canonical(path.parent_path().string());
+        real = parent.empty() ? path.string()
+                              : (parent == "/" ? "" : parent) + "/" + path.filename().string();
+    }
     std::size_t bestLength = 0;
     int best = -1;
-    std::string below;
+    std::string rest = real;
+    const auto& drives = driveTable().drives;
     for (int k = 0; k < kDrives; ++k) {
-        int index = (k + 2) % kDrives;
+        int index = (k + 2) % kDrives;  // C: first, so that it wins a tie
         if (drives[index].root.empty()) continue;
         std::string root = canonical(drives[index].root);
         if (root.empty()) continue;
-        bool inside = realHere == root || root == "/" ||
-                      (realHere.size() > root.size() &&
-                       realHere.compare(0, root.size(), root) == 0 && realHere[root.size()] == '/');
+        bool inside = real == root || root == "/" ||
+                      (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+                       real[root.size()] == '/');
         if (!inside || (best >= 0 && root.size() <= bestLength)) continue;
         best = index;
         bestLength = root.size();
-        below = realHere.substr(std::min(realHere.size(), root.size()));
+        rest = real.substr(std::min(real.size(), root.size()));
     }
-    driveTable().current = best >= 0 ? best : 2;
-    if (best < 0) return;
-    std::vector<std::string> names;
+    below->clear();
     std::size_t start = 0;
-    while (start <= below.size()) {
-        std::size_t end = below.find('/', start);
-        if (end == std::string::npos) end = below.size();
-        if (end > start) names.push_back(below.substr(start, end - start));
+    while (start <= rest.size()) {
+        std::size_t end = rest.find('/', start);
+        if (end == std::string::npos) end = rest.size();
+        if (end > start) below->push_back(rest.substr(start, end - start));
         start = end + 1;
     }
-    drives[best].current = std::move(names);
+    return best;
 }
 
 }  // namespace dos::detail

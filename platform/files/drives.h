@@ -35,6 +35,10 @@ void mapDriveRoot(char letter, const std::string& hostDirectory);
 // directory beside the executable's directory (no Z: when there is none), and picks the current
 // drive and directory from the host's current directory.
 void startDrives(const char* argv0);
+// The drive whose directory holds a host path most closely (C: wins a tie), with the host names
+// of the path below that directory; -1 when no drive holds it, with the names below "/". Links are
+// followed as far as the path exists; a relative path is taken from the host's current directory.
+int driveHolding(const std::string& hostPath, std::vector<std::string>* below);
 // The tools directory: SIFTER_TOOLS_FROM_BIN from the directory of the executable (argv0 when
 // /proc/self/exe cannot say); "" when neither tells.
 std::string toolsDirectory(const char* argv0);

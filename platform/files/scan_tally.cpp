@@ -8,15 +8,6 @@
 
 namespace dos::detail {
 
-namespace streams {
-
-Tally& tally() {
-    static Tally instance;
-    return instance;
-}
-
-}  // namespace streams
-
 using namespace streams;
 
 ScanTally scanTally() {

@@ -18,6 +18,9 @@ struct Tally {
     Bytes file;
 };
 
-Tally& tally();
+inline Tally& tally() {
+    static Tally instance;
+    return instance;
+}
 
 }  // namespace dos::detail::streams

@@ -17,14 +17,6 @@ namespace dos {
 
 namespace detail::streams {
 
-void dropBytesAhead(OpenFile& file) {
-    if (!file.ahead || !file.ahead->read) return;
-    file.ahead->read = false;
-    file.ahead->bytes.reset();
-    file.ahead->looked = {};
-    if (file.fd >= 0) lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET);
-}
-
 int openSameFile(const std::string& host, const struct stat& read, std::int64_t position) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const int fd = ::open(host.c_str(), kFlags);
@@ -39,12 +31,6 @@ int openSameFile(const std::string& host, const struct stat& read, std::int64_t 
     return fd;
 }
 
-int descriptor(OpenFile& file) {
-    if (file.fd >= 0 || !file.ahead) return file.fd;
-    file.fd = openSameFile(file.host, file.ahead->info, file.position);
-    return file.fd;
-}
-
 bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name,
                    std::string& host) {
     int fd = -1;
@@ -57,11 +43,6 @@ bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const 
     file.ahead = std::move(opened);
     file.host = std::move(host);
     return true;
-}
-
-std::optional<AskedAhead>& lastAsked() {
-    static std::optional<AskedAhead> asked;
-    return asked;
 }
 
 }  // namespace detail::streams

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,13 @@
 namespace dos::detail::streams {
 
 // Drops what was read ahead for the stream, and what was marked in it.
-void dropBytesAhead(OpenFile& file);
+inline void dropBytesAhead(OpenFile& file) {
+    if (!file.ahead || !file.ahead->read) return;
+    file.ahead->read = false;
+    file.ahead->bytes.reset();
+    file.ahead->looked = {};
+    if (file.fd >= 0) lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET);
+}
 
 // Opens the file at host when it is still the file a worker read (the same device and inode):
 // the descriptor at `position`, or -1 with errno set (ESTALE for another file under its name).
@@ -25,7 +32,11 @@ int openSameFile(const std::string& host, const struct stat& read, std::int64_t 
 // stream needs more of it than its record (another look, a seek): it is opened here, at the
 // stream's position, and only the file that was read will do. -1 with errno set when it cannot be
 // had.
-int descriptor(OpenFile& file);
+inline int descriptor(OpenFile& file) {
+    if (file.fd >= 0 || !file.ahead) return file.fd;
+    file.fd = openSameFile(file.host, file.ahead->info, file.position);
+    return file.fd;
+}
 
 // A read stream on a file read ahead, at host. One that holds what the look wants (its bytes
 // came with it) is opened now: a pause in its scan reads on from the file this open opened, as
@@ -42,6 +53,9 @@ struct AskedAhead {
     std::string host;
     std::optional<detail::OpenedAhead> opened;
 };
-std::optional<AskedAhead>& lastAsked();
+inline std::optional<AskedAhead>& lastAsked() {
+    static std::optional<AskedAhead> asked;
+    return asked;
+}
 
 }  // namespace dos::detail::streams

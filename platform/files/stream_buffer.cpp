@@ -1,12 +1,14 @@
 // A stream's buffer: filled from the file for reading, written out for writing.
 #include "platform/files/stream_buffer.h"
 
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
+#include "platform/base/signals.h"
 #include "platform/files/host_io.h"
 #include "platform/files/stream_ahead.h"
 
@@ -17,7 +19,21 @@ std::vector<std::string>& spareBuffers() {
     return spare;
 }
 
+namespace {
+
+// The first bytes of a record to go out take the lock on the file that other programs appending
+// records take too (this one's copies among them): theirs wait until the record has ended. A
+// program that is to end (Ctrl+C meanwhile) waits no longer; its bytes go out unlocked.
+void lockRecord(OpenFile& file) {
+    file.recordLocked = true;
+    while (flock(file.fd, LOCK_EX) != 0 && errno == EINTR && !detail::pendingSignal) {
+    }
+}
+
+}  // namespace
+
 int flush(OpenFile& file) {
+    if (file.inRecord && !file.recordLocked && !file.buffer.empty()) lockRecord(file);
     int error = 0;
     const std::size_t done =
         detail::writeAll(file.fd, file.buffer.data(), file.buffer.size(), &error);
@@ -51,14 +67,6 @@ bool fill(OpenFile& file) {
         file.end += static_cast<std::size_t>(n);
         return true;
     }
-}
-
-bool lineEnded(OpenFile& file, bool* failed) {
-    if (file.endMark) return true;
-    int next = peek(file);
-    if (next == 0x1A) file.endMark = true;
-    *failed = next == -2;
-    return next < 0 || next == 0x1A;
 }
 
 }  // namespace dos::detail::streams

@@ -42,6 +42,12 @@ inline void take(OpenFile& file, std::size_t n) {
 
 // Whether line input has reached its end (the end of the file or a 1Ah); a host error counts as
 // the end and sets *failed.
-bool lineEnded(OpenFile& file, bool* failed);
+inline bool lineEnded(OpenFile& file, bool* failed) {
+    if (file.endMark) return true;
+    int next = peek(file);
+    if (next == 0x1A) file.endMark = true;
+    *failed = next == -2;
+    return next < 0 || next == 0x1A;
+}
 
 }  // namespace dos::detail::streams

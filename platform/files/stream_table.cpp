@@ -5,16 +5,6 @@
 
 namespace dos::detail::streams {
 
-std::map<int, OpenFile>& openFiles() {
-    static std::map<int, OpenFile> files;
-    return files;
-}
-
-std::map<int, OpenFile>::node_type& spareNode() {
-    static std::map<int, OpenFile>::node_type spare;
-    return spare;
-}
-
 namespace {
 
 int nextStreamId = 1;

@@ -26,7 +26,10 @@ struct OpenFile {
     std::int64_t position = 0;  // read: offset of the next byte taken; write: bytes written so far
     bool endMark = false;       // line input met 1Ah: nothing after it is read
     int lostWrite = 0;  // the host's error of a flush outside a write: the next use names it
-    Bytes name;         // the DOS name it was opened with, for a failure's details
+    // Write streams: a record is being written (beginRecord), and its lock on the file is taken.
+    bool inRecord = false;
+    bool recordLocked = false;
+    Bytes name;  // the DOS name it was opened with, for a failure's details
     // Read streams: the length the open's own look at the file gave, for a length asked before
     // the stream is used (a scan asks right after the open); -1 once the stream has been used.
     std::int64_t openedLength = -1;
@@ -38,11 +41,17 @@ struct OpenFile {
     std::string host;
 };
 
-std::map<int, OpenFile>& openFiles();
+inline std::map<int, OpenFile>& openFiles() {
+    static std::map<int, OpenFile> files;
+    return files;
+}
 
 // The place of the stream closed last, for the next one opened: a search opens and closes one
 // file after another.
-std::map<int, OpenFile>::node_type& spareNode();
+inline std::map<int, OpenFile>::node_type& spareNode() {
+    static std::map<int, OpenFile>::node_type spare;
+    return spare;
+}
 
 inline OpenFile* find(const Stream& stream) {
     auto& files = openFiles();

@@ -3,6 +3,7 @@
 // own (stream_table, stream_buffer, stream_open, stream_ahead).
 #include "platform/files/streams.h"
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,6 +271,26 @@ void writeLine(Stream& stream, const Bytes& text) {
             detail::noteHostError(error);
             raise(Condition::Other);
         }
+    }
+}
+
+void beginRecord(Stream& stream) {
+    if (OpenFile* file = find(stream); file != nullptr && file->kind == Kind::Write) {
+        file->inRecord = true;
+    }
+}
+
+void endRecord(Stream& stream) {
+    OpenFile* file = find(stream);
+    if (file == nullptr || file->kind != Kind::Write || !file->inRecord) return;
+    detail::FailureScope scope("cannot write", file->name);
+    const int error = flush(*file);
+    if (file->recordLocked) flock(file->fd, LOCK_UN);
+    file->inRecord = false;
+    file->recordLocked = false;
+    if (error != 0) {
+        detail::noteHostError(error);
+        raise(Condition::Other);
     }
 }
 

@@ -28,6 +28,7 @@ struct Process {
     bool driveMapped = false;            // tests: whether mapDrive has made a drive current
     unsigned textForms = textform::kDefault;
     std::string textFormsProblem;  // "" when SIFTER_TEXT_FORMS is sound or unset
+    int arguments = 0;             // the tail's host arguments
 };
 
 Process& process() {
@@ -43,7 +44,8 @@ constexpr const char* kAcceptedForms =
 void readTextForms(const char* value, Process& state) {
     state.textForms = textform::kDefault;
     state.textFormsProblem.clear();
-    if (value == nullptr) return;
+    // Empty is unset, as for the other settings.
+    if (value == nullptr || *value == '\0') return;
     static constexpr std::pair<std::string_view, unsigned> kNames[] = {
         {"cp437", textform::kCp437},
         {"utf8", textform::kUtf8},
@@ -68,15 +70,9 @@ void readTextForms(const char* value, Process& state) {
                 return out + "\"";
             };
             // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on "=" + a string.
-            std::string what;
-            if (list.empty()) {
-                what = " is empty";
-            } else {
-                what = "=";
-                what += shown(list);
-                what +=
-                    name.empty() ? " holds an empty name" : ": unknown text form " + shown(name);
-            }
+            std::string what = "=";
+            what += shown(list);
+            what += name.empty() ? " holds an empty name" : ": unknown text form " + shown(name);
             state.textFormsProblem = kTextFormsSetting + what + "; " + kAcceptedForms;
             return;
         }
@@ -95,6 +91,10 @@ unsigned textForms() {
 
 Bytes commandTail() {
     return process().tail;
+}
+
+int commandArguments() {
+    return process().arguments;
 }
 
 Bytes environment(const Bytes& name) {
@@ -125,6 +125,7 @@ void startFiles(int argc, char** argv) {
     readTextForms(std::getenv(kTextFormsSetting), state);
 
     state.tail = commandTailOf(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    state.arguments = std::max(argc - 1, 0);
 }
 
 Bytes commandTailOf(const std::vector<std::string>& arguments) {

@@ -24,13 +24,18 @@ class ReadAheadRoutesTest : public TargetsTest {
         dos::testing::waitForReadAhead();
     }
 
-    static std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+    static std::string two(int n) {
+        std::string digits = std::to_string(n);
+        if (digits.size() < 2) digits.insert(digits.begin(), '0');
+        return digits;
+    }
 
     // C:\T\E\F00.TXT and on, one for each of the contents given.
     Files writeFiles(std::initializer_list<Bytes> contents) {
         Files files;
         for (const Bytes& content : contents) {
-            const std::string name = "F" + two(static_cast<int>(files.size())) + ".TXT";
+            const std::string name =
+                std::string("F").append(two(static_cast<int>(files.size()))).append(".TXT");
             c().write("T/E/" + name, content);
             files.push_back("C:\\T\\E\\" + name);
         }
