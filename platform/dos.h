@@ -379,12 +379,6 @@ void expectSearches(std::vector<Bytes> patterns);
 // the order of a walk that takes each directory's whole branch before the next directory's.
 void expectTreeSearches(const Bytes& pattern);
 
-// Runs body on a thread of its own, one of the program's worker threads (the read-ahead's pool):
-// it takes none of the signals the program handles, which stay with the thread that reads keys
-// and draws the screen. False when no thread can be made or the program has started as many as
-// it may. Body never returns.
-bool startWorkerThread(void (*body)());
-
 // Has job run once on one of the program's worker threads (those that read ahead), before any
 // file they read ahead: a job posted again before it began runs once. For work on bytes in memory
 // that the caller also does itself should no worker begin it in time. False when the program has

@@ -190,11 +190,13 @@ void redrawForResize() {
 }
 
 // What the folders below hand up to the program: a failure to its record and handler, a signal to
-// its end, a resize to the redraw. Before anything else at start.
+// its end, a resize to the redraw; and the files' takes to the read-ahead. Before anything else
+// at start.
 void installProgramEnds() {
     detail::installFailureRaised(detail::failureRaised);
     detail::installFailureDescribed(detail::failureDescribed);
     detail::installSignalEnds({endForBreak, endForSignal, redrawForResize});
+    detail::installReadAhead();
 }
 
 }  // namespace
