@@ -22,6 +22,8 @@ PieceMatch matchPiece(const Bytes& text);
 
 // Scans state.scanStream (open, at 0) for state.searchText. May not return (ESC).
 void scanFile();
+// The same for the member of state.scanArchive (at its first byte), as for a file of its bytes.
+void scanMember();
 // The same for the named file, without opening it, when a worker read it whole ahead and the
 // matcher found nothing in it: the scan then shows and polls as for any file that holds nothing,
 // from its length alone. False, having done nothing, for any other file (it is opened and

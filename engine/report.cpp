@@ -127,7 +127,8 @@ void reportBlock(Bytes& text, const Bytes& upper, const PieceMatch& match) {
         writeHighlighted(text, upper, match);
         dos::print(Bytes(1, '\0'));
         dos::newLine();
-        if (s.textPause) {
+        // Nobody sees a pause in plain output: the scan goes on in its window.
+        if (s.textPause && !dos::plainOutput()) {
             releaseScanStream();
             textMatchPause();
             resumeScanStream();

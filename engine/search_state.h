@@ -47,6 +47,9 @@ struct SearchState {
     // The byte forms it is looked for in (textform bits): the host's setting, dos::textForms(),
     // set once at start-up; not reset.
     unsigned textForms = textform::kDefault;
+    // Archives and compressed files are searched member by member: the host's setting,
+    // dos::archivesOn(), set once at start-up; not reset.
+    bool archives = false;
     // The place as given: a file, a pattern or a search file; after a recursive expansion, the
     // recursive list. Only a front end writes it.
     Bytes place;
@@ -125,9 +128,10 @@ struct SearchState {
 
     // --- The streams. Each is closed by whoever opened it, and by the ends of search and the
     // traps.
-    dos::Stream copyStream;  // the copy file, open for appending
-    dos::Stream scanStream;  // the file being scanned
-    dos::Stream listStream;  // the search file or the recursive list being worked through
+    dos::Stream copyStream;    // the copy file, open for appending
+    dos::Stream scanStream;    // the file being scanned
+    dos::Archive scanArchive;  // the archive scanStream is, while its members are scanned
+    dos::Stream listStream;    // the search file or the recursive list being worked through
 };
 
 // The one instance of the run.

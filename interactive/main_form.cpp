@@ -231,6 +231,7 @@ void readCopyField() {
 void setUpInteractive() {
     state.frontEnd = interactiveFrontEnd();
     state.textForms = dos::textForms();
+    state.archives = dos::archivesOn();
 
     state.startDirectory = dos::currentDirectory();
     state.textColour = 3;

@@ -9,6 +9,7 @@ namespace {
 
 FailureScope* innermost = nullptr;
 FailureRaised installedRaised = nullptr;
+FailureDescribed installedDescribed = nullptr;
 
 }  // namespace
 
@@ -33,10 +34,20 @@ void installFailureRaised(FailureRaised raised) {
     installedRaised = raised;
 }
 
+void installFailureDescribed(FailureDescribed described) {
+    installedDescribed = described;
+}
+
 }  // namespace detail
 
 void raise(Condition condition) {
     if (detail::installedRaised != nullptr) detail::installedRaised(condition, detail::innermost);
+}
+
+void raise(Condition condition, const Bytes& action, const Bytes& name, const Bytes& reason) {
+    if (detail::installedDescribed != nullptr) {
+        detail::installedDescribed(condition, action, name, reason);
+    }
 }
 
 }  // namespace dos

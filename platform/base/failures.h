@@ -36,4 +36,9 @@ void noteReason(const char* reason);
 using FailureRaised = void (*)(Condition condition, const FailureScope* innermost);
 void installFailureRaised(FailureRaised raised);
 
+// What raise(condition, action, name, reason) leads to: a failure that says itself what failed.
+using FailureDescribed = void (*)(Condition condition, const Bytes& action, const Bytes& name,
+                                  const Bytes& reason);
+void installFailureDescribed(FailureDescribed described);
+
 }  // namespace dos::detail

@@ -188,7 +188,10 @@ void setErrorHandler(ErrorHandler handler) {
     }
 }
 
-void raise(Condition condition, const Bytes& action, const Bytes& name, const Bytes& reason) {
+namespace detail {
+
+void failureDescribed(Condition condition, const Bytes& action, const Bytes& name,
+                      const Bytes& reason) {
     if (!inHandler) {
         recorded = FailureDetails{condition, diagnosticText(action), diagnosticText(name),
                                   name.empty() ? std::string() : hostText(failedHostPath(name)),
@@ -196,8 +199,6 @@ void raise(Condition condition, const Bytes& action, const Bytes& name, const By
     }
     handOver(condition);
 }
-
-namespace detail {
 
 void failureRaised(Condition condition, const FailureScope* innermost) {
     // The trap's own failures must not replace the one it is reporting.

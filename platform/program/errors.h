@@ -14,6 +14,9 @@ namespace dos::detail {
 // lastFailure and standard error (unless the handler's own work raised it), then the installed
 // handler's turn.
 void failureRaised(Condition condition, const FailureScope* innermost);
+// What raise(condition, action, name, reason) leads to.
+void failureDescribed(Condition condition, const Bytes& action, const Bytes& name,
+                      const Bytes& reason);
 
 // Takes the program-wide handler and the last failure's details aside for the length of its scope
 // (a program the shell runs in-process, which runs without the handler) and puts both back.

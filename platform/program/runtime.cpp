@@ -190,10 +190,13 @@ void redrawForResize() {
 }
 
 // What the folders below hand up to the program: a failure to its record and handler, a signal to
-// its end, a resize to the redraw. Before anything else at start.
+// its end, a resize to the redraw; and the files' takes to the read-ahead. Before anything else
+// at start.
 void installProgramEnds() {
     detail::installFailureRaised(detail::failureRaised);
+    detail::installFailureDescribed(detail::failureDescribed);
     detail::installSignalEnds({endForBreak, endForSignal, redrawForResize});
+    detail::installReadAhead();
 }
 
 }  // namespace
@@ -219,8 +222,9 @@ void start(int argc, char** argv, Presentation presentation) {
         detail::startKeyboard(detail::KeySource::Stream, {});
         return;
     }
-    // Nothing is searched or shown with forms the program does not know.
-    if (const std::string problem = detail::textFormsProblem(); !problem.empty()) {
+    // Nothing is searched or shown with settings the program does not know.
+    for (const std::string& problem : {detail::textFormsProblem(), detail::archivesProblem()}) {
+        if (problem.empty()) continue;
         std::fprintf(stderr, "%s: %s\n", programName(argv).c_str(), problem.c_str());
         endProgram(kExitBadSetting);
     }
@@ -282,6 +286,9 @@ bool answerHostOptions(int argc, char** argv, const char* name, const char* vers
                     a directory of the run, removed at its end) or drive (C:\)
   SIFTER_TEXT_FORMS the byte forms the text is looked for in, comma-separated:
                     cp437, utf8, utf16le, utf16be (default cp437,utf8)
+  SIFTER_ARCHIVES   on: search inside archives and compressed files (zip, docx,
+                    tar, 7z, gz, xz, ...) member by member; off (default): every
+                    file as its own bytes
 
 )help";
     if (argc != 2) return false;

@@ -12,19 +12,6 @@ set -euo pipefail
 nm="$1"
 shift
 
-# Until the read-ahead installs its takes behind the files' own interface, the files still call
-# these eight names that pipeline/ defines (files/handed_ahead.h). This list goes then.
-allowed_files_to_pipeline=(
-    dos::detail::takeOpenedAhead
-    dos::detail::takeListedAhead
-    dos::detail::statOpenedAhead
-    dos::detail::statListedAhead
-    dos::detail::expectedHost
-    dos::detail::noteWrittenFile
-    dos::detail::notePassedBy
-    dos::detail::installedLook
-)
-
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -53,15 +40,6 @@ if [ "${#folders[@]}" -lt 2 ]; then
     exit 2
 fi
 
-allowed() {  # LOWER HIGHER DEMANGLED
-    [ "$1" = files ] && [ "$2" = pipeline ] || return 1
-    local name="${3%%(*}" entry
-    for entry in "${allowed_files_to_pipeline[@]}"; do
-        [ "$name" = "$entry" ] && return 0
-    done
-    return 1
-}
-
 found=0
 for ((low = 0; low < ${#folders[@]}; ++low)); do
     for ((high = low + 1; high < ${#folders[@]}; ++high)); do
@@ -69,7 +47,6 @@ for ((low = 0; low < ${#folders[@]}; ++low)); do
         higher="${folders[high]}"
         while IFS=$'\t' read -r mangled demangled; do
             [ -n "$mangled" ] || continue
-            allowed "$lower" "$higher" "$demangled" && continue
             echo "platform/$lower/ calls up into platform/$higher/: $demangled"
             found=1
         done < <(comm -12 "$work/$lower.used" "$work/$higher.defined" >"$work/up"
