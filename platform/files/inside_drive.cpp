@@ -199,6 +199,10 @@ int openBeneath(int at, const char* path, int flags, mode_t mode) {
 
 }  // namespace
 
+bool liesInside(const std::string& root, const std::string& path) {
+    return below(root, path).has_value();
+}
+
 int openInsideDrive(const std::string& root, const std::string& path, int flags, mode_t mode) {
     if (path.size() >= PATH_MAX) {
         errno = ENAMETOOLONG;

@@ -20,6 +20,9 @@ int openInsideDrive(const std::string& root, const std::string& path, int flags,
 int openInsideDriveAt(int directory, const std::string& root, const std::string& path,
                       const char* name, int flags, mode_t mode = 0);
 
+// Whether `path` lies below the drive directory `root` (or is it), as its names say.
+bool liesInside(const std::string& root, const std::string& path);
+
 // The reason for a failure of those opens, for the next failure raised: for EXDEV, where the link
 // leads and the setting that would map it as a drive of its own; the host's error otherwise.
 void noteOpenFailure(const std::string& root, const std::string& path, int error);

@@ -36,8 +36,10 @@ int openSameFile(const Bytes& name, const std::string& host, const struct stat& 
 
 bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name,
                    std::string& host) {
-    // A file that reports no size was read no further than that: the open reads it through.
-    if (opened.info.st_size == 0) return false;
+    // A file that reports no size was read no further than that: the open reads it through. One
+    // read under another drive's directory (a work file's name, the user's file of it) is not
+    // this name's.
+    if (opened.info.st_size == 0 || !liesInside(driveRootOf(name), host)) return false;
     int fd = -1;
     if (opened.bytes) {
         fd = openSameFile(name, host, opened.info, 0);
@@ -61,6 +63,7 @@ std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t lo
     static std::string host;
     host = detail::expectedHost(path);
     if (host.empty() && !detail::lastFoundHostPath(path, host)) return std::nullopt;
+    if (!detail::liesInside(detail::driveRootOf(path), host)) return std::nullopt;
     std::optional<detail::OpenedAhead> opened = detail::takeOpenedAhead(host);
     if (!opened || !opened->read || opened->bytes || opened->looked.look != look ||
         !opened->looked.marks.empty() || opened->info.st_size == 0 ||

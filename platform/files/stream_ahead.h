@@ -43,8 +43,9 @@ inline int descriptor(OpenFile& file) {
 // A read stream on a file read ahead, at host. One that holds what the look wants (its bytes
 // came with it) is opened now: a pause in its scan reads on from the file this open opened, as
 // without the read-ahead. False, with nothing registered, when another file has taken its name
-// since it was read, or the file reports no size (its worker read nothing of it): the open then
-// opens it as ever.
+// since it was read, the file reports no size (its worker read nothing of it), or it was read
+// under another directory than the name's drive (a work file's name read ahead as the program's
+// own): the open then opens it as ever.
 bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name,
                    std::string& host);
 
