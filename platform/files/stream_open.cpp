@@ -168,10 +168,14 @@ void openToRead(Stream& stream, const Bytes& path, Kind kind, std::optional<Aske
     bool expected = false;
     if (openAsExpected(stream, path, kind, asked, host, &expected)) return;
     detail::lastFoundHostPath(path, host);
+    // The directory the host path lies in: the path's drive's, or what a look-up found (the
+    // private directory, for a work file).
+    const std::string* root = &detail::driveRootOf(path);
+    detail::Location location;
     if (host.empty()) {
-        detail::Location location;
         if (!locateFile(path, Mode::Read, kind, location)) return;
         if (location.exact) host = location.hostPath();
+        root = &location.root;
     }
     if (!host.empty() && !expected) {
         if (auto opened = detail::takeOpenedAhead(host);
@@ -179,10 +183,7 @@ void openToRead(Stream& stream, const Bytes& path, Kind kind, std::optional<Aske
             return;
         }
     }
-    // Every host path tried so far lies in the drive the path names.
-    const std::string* root = &detail::driveRootOf(path);
     int fd = openExact(*root, host);
-    detail::Location location;
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
         location = detail::locate(path, detail::Lookup::Fresh, true, workNames(Mode::Read, kind));
         if (location.failure) return detail::raiseFailure(location);
