@@ -123,7 +123,6 @@ for threads in 0 default; do
     (c="$c/W/B"; first_file Y.TXT)
     env=""
     [ "$threads" = 0 ] && env="SIFTER_THREADS=0"
-    [ "$threads" = 0 ] || known "the read-ahead's workers list a directory by its host path: one swapped for a link out of the drive is listed ahead, its files without a match shown as not found"
     pause_row "directory swapped for a link out of the drive during a -r search (threads $threads): not entered" 2 \
         "$env" "'C:\\W\\*.TXT' -r '\"needle\"' -tp" 'rm -rf "$c/W/B" && ln -s "$outside" "$c/W/B"' \
         "+FILE: C:\\W\\A\\X.TXT" "-needle outside" "-OTHER.TXT" "-SECRET.TXT"

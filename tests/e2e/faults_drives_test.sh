@@ -185,7 +185,6 @@ for threads in "${thread_counts[@]}"; do
     run "$c" "${t[@]}" -- "$sifter" '-D:\LINKS.LST' '"root"'
     check "search-file entry out of the drive (threads $threads): refused, the next searched" 2 \
         "$leads_out/SECRET.TXT)" "-secret" "+root inside"
-    [ "$threads" = 0 ] || known "the read-ahead's workers open a search file's entries by host paths: one out of the drive that holds no match is passed by as not found"
     run "$c" "${t[@]}" -- "$sifter" '-D:\LINKS.LST' '"inside"'
     check "search-file entry out of the drive, no match in it (threads $threads): refused" 2 \
         "$leads_out/SECRET.TXT)" "+root inside"
