@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
+#include "platform/testing.h"
 
 namespace {
 

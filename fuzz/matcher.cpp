@@ -19,6 +19,7 @@
 #include "engine/search_state.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
+#include "platform/testing.h"
 
 namespace {
 

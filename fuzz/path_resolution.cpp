@@ -13,6 +13,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
 #include "platform/files/drives.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "fuzz/fuzz_support.h"
 #include "interactive/front_end.h"
 #include "platform/dos.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "platform/files/host_io.h"
 #include "platform/files/streams.h"
 #include "platform/files/work_files.h"
+#include "platform/testing.h"
 #include "platform/text/dos_names.h"
 
 namespace dos {

@@ -20,6 +20,7 @@
 #include "platform/base/failures.h"
 #include "platform/files/host_io.h"
 #include "platform/files/streams.h"
+#include "platform/testing.h"
 
 namespace dos {
 namespace detail {

@@ -20,6 +20,7 @@
 #include "platform/screen/presenter.h"
 #include "platform/screen/progress.h"
 #include "platform/screen/terminfo.h"
+#include "platform/testing.h"
 
 namespace dos {
 namespace detail {

@@ -47,6 +47,7 @@
 #include "platform/pipeline/recycler.h"
 #include "platform/pipeline/takes.h"
 #include "platform/pipeline/window.h"
+#include "platform/testing.h"
 
 namespace dos::detail {
 

@@ -39,6 +39,7 @@
 #include "platform/pipeline/pool.h"
 #include "platform/pipeline/recycler.h"
 #include "platform/pipeline/window.h"
+#include "platform/testing.h"
 
 namespace dos::detail {
 

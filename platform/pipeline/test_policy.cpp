@@ -6,6 +6,7 @@
 
 #include "platform/dos.h"
 #include "platform/pipeline/policy.h"
+#include "platform/testing.h"
 
 namespace dos {
 

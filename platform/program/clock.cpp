@@ -13,6 +13,7 @@
 
 #include "platform/base/signals.h"
 #include "platform/screen/presenter.h"
+#include "platform/testing.h"
 
 namespace dos {
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/files/drives.h"
 #include "platform/files/streams.h"
 #include "platform/pipeline/read_ahead.h"
+#include "platform/testing.h"
 #include "platform/text/dos_names.h"
 
 extern char** environ;

@@ -5,6 +5,7 @@
 #include "platform/base/signals.h"
 #include "platform/screen/presenter.h"
 #include "platform/screen/video_buffer.h"
+#include "platform/testing.h"
 
 namespace dos {
 namespace {

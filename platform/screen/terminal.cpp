@@ -28,6 +28,7 @@
 #include "platform/screen/terminfo.h"
 #include "platform/screen/video_buffer.h"
 #include "platform/screen/viewport.h"
+#include "platform/testing.h"
 #include "platform/text/cp437.h"
 
 namespace dos::detail {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 
 namespace dos::detail {
 

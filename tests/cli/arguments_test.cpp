@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/testing.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace sifter::test {

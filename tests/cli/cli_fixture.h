@@ -9,6 +9,7 @@
 #include "cli/arguments.h"
 #include "engine/search_state.h"
 #include "platform/dos.h"
+#include "platform/testing.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_drive.h"
 

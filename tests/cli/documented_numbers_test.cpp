@@ -12,6 +12,7 @@
 
 #include "platform/dos.h"
 #include "platform/pipeline/read_ahead.h"
+#include "platform/testing.h"
 #include "targets/lister.h"
 #include "tests/support/temp_drive.h"
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/exit_status.h"
+#include "platform/testing.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace sifter {

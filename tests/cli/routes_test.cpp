@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/front_end.h"
+#include "platform/testing.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace sifter::test {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing.h"
 #include "tests/cli/cli_fixture.h"
 
 namespace sifter::test {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/front_end.h"
+#include "platform/testing.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/archive_maker.h"
 

@@ -10,6 +10,7 @@
 
 #include "engine/half_search.h"
 #include "engine/page_pause.h"
+#include "platform/testing.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/case_pairs.h"
 

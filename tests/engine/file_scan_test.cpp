@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/testing.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/case_pairs.h"
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/testing.h"
 #include "tests/engine/engine_fixture.h"
 
 namespace sifter::test {

@@ -7,6 +7,7 @@
 #include "engine/report.h"
 #include "engine/search_state.h"
 #include "platform/dos.h"
+#include "platform/testing.h"
 
 namespace sifter::test {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 #include "tests/interactive/screen_checks.h"
 
 namespace sifter {

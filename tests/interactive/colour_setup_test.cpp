@@ -7,6 +7,7 @@
 
 #include "interactive/front_end.h"
 #include "platform/dos.h"
+#include "platform/testing.h"
 #include "tests/interactive/screen_checks.h"
 #include "tests/support/golden_screen.h"
 

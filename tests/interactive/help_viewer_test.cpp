@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 #include "tests/interactive/screen_checks.h"
 #include "tests/support/golden_screen.h"
 

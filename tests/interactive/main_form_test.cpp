@@ -8,6 +8,7 @@
 #include "interactive/field_editor.h"
 #include "interactive/front_end.h"
 #include "platform/dos.h"
+#include "platform/testing.h"
 #include "targets/lister.h"
 #include "tests/interactive/screen_checks.h"
 #include "tests/support/temp_drive.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 
 namespace sifter::test {
 

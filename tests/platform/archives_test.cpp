@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 #include "tests/platform/conditions.h"
 #include "tests/support/archive_maker.h"
 #include "tests/support/temp_drive.h"

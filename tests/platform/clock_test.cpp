@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 
 namespace {
 

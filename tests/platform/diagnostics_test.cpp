@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 #include "tests/platform/conditions.h"
 #include "tests/support/temp_drive.h"
 

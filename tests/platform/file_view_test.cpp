@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 #include "tests/platform/conditions.h"
 #include "tests/support/temp_drive.h"
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 #include "tests/support/temp_drive.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "platform/dos.h"
 #include "platform/screen/terminfo.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "platform/pipeline/planner.h"
 #include "platform/pipeline/recycler.h"
 #include "platform/pipeline/window.h"
+#include "platform/testing.h"
 #include "tests/support/temp_drive.h"
 
 namespace {

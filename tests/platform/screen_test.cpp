@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 
 namespace {
 

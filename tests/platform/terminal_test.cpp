@@ -9,6 +9,7 @@
 #include "platform/screen/presenter.h"
 #include "platform/screen/terminal_modes.h"
 #include "platform/screen/terminfo.h"
+#include "platform/testing.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 #include "tests/support/temp_drive.h"
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include "platform/dos.h"
 #include "platform/pipeline/read_ahead.h"
+#include "platform/testing.h"
 #include "tests/support/temp_drive.h"
 
 namespace {

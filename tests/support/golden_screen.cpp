@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/testing.h"
 
 namespace sifter::test {
 namespace {

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/testing.h"
+
 namespace sifter::test {
 
 TempDrive::TempDrive(char letter) {

@@ -1,3 +1,4 @@
+#include "platform/testing.h"
 #include "targets/lister.h"
 #include "targets/trap_support.h"
 #include "tests/targets/targets_fixture.h"

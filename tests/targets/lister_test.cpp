@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/testing.h"
 #include "targets/pattern_place.h"
 #include "targets/search_file.h"
 #include "tests/targets/targets_fixture.h"

@@ -1,5 +1,6 @@
 #include "targets/pattern_place.h"
 
+#include "platform/testing.h"
 #include "tests/targets/targets_fixture.h"
 
 namespace sifter::test {

@@ -2,6 +2,7 @@
 // and reports them as it would without them: a route that stops giving hints fails here.
 #include "engine/file_scan.h"
 #include "engine/named_scan.h"
+#include "platform/testing.h"
 #include "targets/lister.h"
 #include "targets/pattern_place.h"
 #include "targets/search_file.h"

@@ -12,6 +12,7 @@
 #include "engine/search_state.h"
 #include "interactive/front_end.h"
 #include "platform/dos.h"
+#include "platform/testing.h"
 #include "targets/trap_support.h"
 #include "tests/support/screen_text.h"
 #include "tests/support/temp_drive.h"
