@@ -8,12 +8,6 @@ c="$E2E_WORK/c"
 mkdir -p "$c"
 printf 'an invoice of today\r\n' >"$c/NOTE.TXT"
 
-fail() {
-    echo "FAIL: $1" >&2
-    printf 'status %s\nstandard output:\n%s\nstandard error:\n%s\n' "${rc:-}" "${out:-}" "${err:-}" >&2
-    exit 1
-}
-
 # run VALUE PROGRAM ARGS...: the program in C: with plain output and SIFTER_THREADS=VALUE; out,
 # err, rc.
 run() {
@@ -41,15 +35,15 @@ for entry in "${cases[@]}"; do
     IFS='|' read -r value status expected <<<"$entry"
     rm -f "$c/OUT.TXT"
     run "$value" sifter 'C:\NOTE.TXT "invoice" /C:\OUT.TXT'
-    [[ $rc -eq $status ]] || fail "'$value': exit status"
-    [[ "$err" == "$expected" ]] || fail "'$value': standard error, expected: $expected"
+    [[ $rc -eq $status ]] || e2e_fail_run "'$value': exit status $rc"
+    [[ "$err" == "$expected" ]] || e2e_fail_run "'$value': standard error, expected: $expected"
     if [[ $status -eq 2 ]]; then
-        [[ -z "$out" ]] || fail "'$value': something was drawn"
-        [[ ! -e "$c/OUT.TXT" ]] || fail "'$value': the copy file was opened"
+        [[ -z "$out" ]] || e2e_fail_run "'$value': something was drawn"
+        [[ ! -e "$c/OUT.TXT" ]] || e2e_fail_run "'$value': the copy file was opened"
         run "$value" sifterp
-        [[ $rc -eq 2 && "$err" == "${expected/sifter:/sifterp:}" ]] || fail "'$value': sifterp"
+        [[ $rc -eq 2 && "$err" == "${expected/sifter:/sifterp:}" ]] || e2e_fail_run "'$value': sifterp"
     else
-        grep -q 'an invoice of today' "$c/OUT.TXT" || fail "'$value': the copy file"
+        grep -q 'an invoice of today' "$c/OUT.TXT" || e2e_fail_run "'$value': the copy file"
     fi
 done
 e2e_pass
