@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/files/inside_drive.h"
 #include "platform/files/kept_directory.h"
 #include "platform/files/listing_ahead.h"
 
@@ -34,9 +35,11 @@ std::size_t mostDescriptors() {
     return most;
 }
 
-// Makes room: the directories read longest ago go first, then their descriptors.
-void trim(DirectoryCache& c) {
-    while (c.entryCount > kMostEntries && !c.readOrder.empty()) {
+// Makes room: the directories read longest ago go first, then their descriptors. The one read last
+// (`spared`) stays, even when it alone is over the bound: a directory is never kept in part.
+void trim(DirectoryCache& c, std::uint64_t spared) {
+    while (c.entryCount > kMostEntries && !c.readOrder.empty() &&
+           c.readOrder.front().second != spared) {
         auto [key, serial] = std::move(c.readOrder.front());
         c.readOrder.pop_front();
         auto at = c.kept.find(key);
@@ -85,8 +88,8 @@ void drop(DirectoryCache& c, KeptDirectories::iterator at) {
     c.kept.erase(at);
 }
 
-const HostEntries& readKept(const std::string& directory, int* error, const struct stat* fresh,
-                            KeptDirectory** placed) {
+const HostEntries& readKept(const std::string& root, const std::string& directory, int* error,
+                            const struct stat* fresh, KeptDirectory** placed) {
     *error = 0;
     *placed = nullptr;
     DirectoryCache& c = cache();
@@ -126,9 +129,10 @@ const HostEntries& readKept(const std::string& directory, int* error, const stru
     const bool adopted = adoptListedAhead(path, fresh, &looked, kept.entries);
     if (adopted) fresh = &looked;
     // A listing read ahead comes without a descriptor (its worker closed its own): kept without.
-    if (fd < 0 && !adopted) fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (fd < 0 && !adopted) fd = openInsideDrive(root, path, kDirectoryFlags);
     if (fd < 0 && !adopted && shortOfDescriptors(errno) && giveBackDescriptors()) {
-        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = openInsideDrive(root, path, kDirectoryFlags);
     }
     if (fd < 0 && !adopted) {
         *error = errno;
@@ -151,13 +155,6 @@ const HostEntries& readKept(const std::string& directory, int* error, const stru
         ::close(fd);
         return kNoEntries;
     }
-    if (kept.entries.size() > kMostEntries) {
-        // Bigger than the whole bound: used once, not kept.
-        if (fd >= 0) ::close(fd);
-        static HostEntries once;
-        once = std::move(kept.entries);
-        return once;
-    }
     kept.fd = fd;
     kept.serial = c.nextSerial++;
     kept.checkedIn = c.stretch;
@@ -168,10 +165,12 @@ const HostEntries& readKept(const std::string& directory, int* error, const stru
         ++c.descriptors;
         c.openOrder.emplace_back(path, kept.serial);
     }
+    const std::uint64_t serial = kept.serial;
     KeptDirectory& now = c.kept.insert_or_assign(path, std::move(kept)).first->second;
-    // Room is made from the directories read longest ago: never this one, read last and within
-    // the bound by itself (and a map's elements stay where they are as it grows).
-    trim(c);
+    // Room is made from the directories read longest ago, never from this one, however large: the
+    // read-ahead hands its listing over once, and the next look must find it here (a map's
+    // elements stay where they are as it grows).
+    trim(c, serial);
     *placed = &now;
     return now.entries;
 }
@@ -180,10 +179,10 @@ const HostEntries& readKept(const std::string& directory, int* error, const stru
 
 using namespace directories;
 
-const HostEntries& readHostDirectory(const std::string& directory, int* error,
-                                     const struct stat* fresh) {
+const HostEntries& readHostDirectory(const std::string& root, const std::string& directory,
+                                     int* error, const struct stat* fresh) {
     KeptDirectory* kept = nullptr;
-    return readKept(directory, error, fresh, &kept);
+    return readKept(root, directory, error, fresh, &kept);
 }
 
 const HostEntries* keptEntries(const std::string& directory) {
@@ -207,7 +206,8 @@ void forgetDirectory(const std::string& directory) {
 
 bool giveBackDescriptors() {
     DirectoryCache& c = cache();
-    if (c.descriptors == 0) return false;
+    const bool drives = closeDriveDirectories();
+    if (c.descriptors == 0) return drives;
     for (auto& [key, kept] : c.kept) closeKept(c, kept);
     c.openOrder.clear();
     return true;

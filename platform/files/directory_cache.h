@@ -49,14 +49,17 @@ struct DirectoryMatch {
 // directory again (one stat, or none when `fresh` is what a stat of it has just given) and
 // reads it anew when it changed since, or changed so shortly before it was read that a later
 // change might not show. The entries stay valid until the next call of any of these functions.
-const HostEntries& readHostDirectory(const std::string& directory, int* error,
-                                     const struct stat* fresh = nullptr);
+// The directory lies inside the drive directory `root`, and is opened only as far as its links
+// stay inside it (EXDEV otherwise).
+const HostEntries& readHostDirectory(const std::string& root, const std::string& directory,
+                                     int* error, const struct stat* fresh = nullptr);
 // The entries of a host directory (read as readHostDirectory reads it) that an upper-cased
 // pattern matches, of every attribute, in upper-cased name order; errno-style failure in *error.
 // The match is made once and kept with the directory for as long as it stays as it was and the
 // same pattern is asked for; the attribute bytes that took a look at an entry only within the
 // quiet stretch they were taken in. Valid until the next call of any of these functions.
-DirectoryMatch matchHostDirectory(const std::string& directory, const Bytes& folded, int* error,
+DirectoryMatch matchHostDirectory(const std::string& root, const std::string& directory,
+                                  const Bytes& folded, int* error,
                                   const struct stat* fresh = nullptr);
 // The match of a pattern kept for a directory, as it was made (no look at the directory now);
 // nothing when none is kept for that pattern.
@@ -87,13 +90,17 @@ void noteDirectoryStat(const std::string& directory, const struct stat& info);
 // The host name of an entry of a host directory for a typed name: the exact spelling first (as
 // its host form, then as the bytes given, stand-ins taken back), then any entry whose name
 // matches with case ignored (the first in byte order when several do). Nothing when there is
-// none.
-std::optional<std::string> findEntry(const std::string& directory, const Bytes& name);
+// none. The directory lies inside the drive directory `root`.
+std::optional<std::string> findEntry(const std::string& root, const std::string& directory,
+                                     const Bytes& name);
 // The same for a directory below `directory`: the host name, and in *info the stat of the
 // directory it leads to when one was needed (*looked tells); nothing when the entry is missing
-// or no directory. A directory read in this quiet stretch answers without a host call.
-std::optional<std::string> findDirectory(const std::string& directory, const Bytes& name,
-                                         struct stat* info, bool* looked);
+// or no directory. A link to a directory gives its name with *leadsOut set when its target lies
+// outside the drive directory `root`. A directory read in this quiet stretch answers without a
+// host call.
+std::optional<std::string> findDirectory(const std::string& root, const std::string& directory,
+                                         const Bytes& name, struct stat* info, bool* looked,
+                                         bool* leadsOut);
 // Forgets every directory kept (with the drive mapping they were read under).
 void clearNameCache();
 

@@ -15,15 +15,14 @@ namespace dos::detail {
 
 using namespace directories;
 
-DirectoryMatch matchHostDirectory(const std::string& directory, const Bytes& folded, int* error,
-                                  const struct stat* fresh) {
+DirectoryMatch matchHostDirectory(const std::string& root, const std::string& directory,
+                                  const Bytes& folded, int* error, const struct stat* fresh) {
     static const std::vector<MatchedEntry> kNoMatches;
-    // Not kept when larger than the bound: matched for this once.
     KeptDirectory* kept = nullptr;
-    const HostEntries& entries = readKept(directory, error, fresh, &kept);
-    if (*error != 0) return {&kNoEntries, &kNoMatches};
+    const HostEntries& entries = readKept(root, directory, error, fresh, &kept);
+    if (*error != 0 || kept == nullptr) return {&kNoEntries, &kNoMatches};
     DirectoryCache& c = cache();
-    if (kept != nullptr && kept->matched && kept->matchedPattern == folded) {
+    if (kept->matched && kept->matchedPattern == folded) {
         if (kept->matchedIn == c.stretch) return {&entries, &kept->matches};
         if (!kept->matchesLooked) {
             // The directory is as it was, so are its entries' kinds; a read-only bit may not be.
@@ -32,7 +31,7 @@ DirectoryMatch matchHostDirectory(const std::string& directory, const Bytes& fol
             return {&entries, &kept->matches};
         }
     }
-    const bool attributesHold = kept == nullptr || kept->readIn == c.stretch;
+    const bool attributesHold = kept->readIn == c.stretch;
     const bool everyName = matchesEveryName(folded);
     std::vector<MatchedEntry> matches;
     matches.reserve(entries.size());
@@ -57,11 +56,6 @@ DirectoryMatch matchHostDirectory(const std::string& directory, const Bytes& fol
     }
     // Kept with the directory: room for every entry only where most matched.
     if (matches.size() < matches.capacity() / 2) matches.shrink_to_fit();
-    if (kept == nullptr) {
-        static std::vector<MatchedEntry> once;
-        once = std::move(matches);
-        return {&entries, &once};
-    }
     kept->matched = true;
     kept->matchedPattern = folded;
     kept->matches = std::move(matches);

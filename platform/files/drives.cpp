@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/files/directory_cache.h"
+#include "platform/files/inside_drive.h"
 
 // The build says where the tools directory (drive Z:) lies, relative to the programs' directory.
 #ifndef SIFTER_TOOLS_FROM_BIN
@@ -49,6 +50,15 @@ void resetDrives() {
     driveTable() = DriveTable{};
     clearNameCache();
     forgetLocations();
+    closeDriveDirectories();
+}
+
+const std::string& driveRootOf(const Bytes& path) {
+    static const std::string kNone;
+    const DriveTable& table = driveTable();
+    if (path.size() < 2 || path[1] != ':') return table.drives[table.current].root;
+    const int index = (path[0] | 0x20) - 'a';
+    return index >= 0 && index < kDrives ? table.drives[index].root : kNone;
 }
 
 void mapDriveRoot(char letter, const std::string& hostDirectory) {
@@ -60,6 +70,7 @@ void mapDriveRoot(char letter, const std::string& hostDirectory) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     driveTable().drives[index] = Drive{root, {}};
     forgetLocations();
+    closeDriveDirectories();
 }
 
 std::string toolsDirectory(const char* argv0) {

@@ -30,6 +30,10 @@ struct DriveTable {
 DriveTable& driveTable();
 
 void resetDrives();
+// The host directory of the drive a DOS path names (the current drive's without a letter): the
+// directory its host paths lie in, but for the work files kept in the private directory; "" for
+// a drive that is not mapped.
+const std::string& driveRootOf(const Bytes& path);
 void mapDriveRoot(char letter, const std::string& hostDirectory);
 // Reads SIFTER_DRIVE_<L>, C: defaulting to the host's current directory and Z: to the tools
 // directory beside the executable's directory (no Z: when there is none), and picks the current
@@ -75,6 +79,10 @@ struct Location {
     // name holding "/", one with two spellings, a pattern).
     bool exact = false;
     std::optional<Condition> failure;  // set when the directory part could not be reached
+    // The host's error behind the failure when it says more than the condition: EXDEV for a link
+    // to a directory outside the drive (the last of dirs), ENAMETOOLONG for a host path longer
+    // than the host takes.
+    int hostError = 0;
     // Set when the directories were taken from earlier look-ups (Lookup::Remembered): a failure
     // met in them may only mean that they have changed since, and is worth a fresh look.
     bool remembered = false;
@@ -90,16 +98,27 @@ struct Location {
 
 // Looks the path up; the last name need not exist. Raises nothing: failures are in .failure
 // (path not found for an unmapped drive, a missing directory or ".." above the root; disk not
-// ready for a mapped directory that is missing; other for an invalid name).
+// ready for a mapped directory that is missing; other for an invalid name, a link that leads out
+// of the drive and a host path too long for the host).
 //
 // Lookup::Remembered takes the directories from an earlier look-up of the same directory part
 // when there is one (no host call), and with lastName false leaves the last name unlooked
 // (lastHost is then its host spelling, lastExists false): for the operations that find out
 // themselves whether it is there, and look again (Lookup::Fresh) when it is not.
+//
+// With the work files kept in the run's private directory, their names in the root of C: stand
+// for the program's own files there (WorkNames::Own: its lists, the shell's redirection and COPY,
+// their deletion), for the user's files of those names in C: (Users: a scan, a copy file, which
+// are never the program's), or for the program's own where it has made one and the user's
+// otherwise (OwnWhereMade: a look at the name, a list read).
 enum class Lookup { Fresh, Remembered };
-Location locate(const Bytes& path, Lookup lookup = Lookup::Fresh, bool lastName = true);
+enum class WorkNames { Own, Users, OwnWhereMade };
+Location locate(const Bytes& path, Lookup lookup = Lookup::Fresh, bool lastName = true,
+                WorkNames work = WorkNames::Own);
 // Forgets the directories locate remembers.
 void forgetLocations();
+// Raises the failure of a look-up, the host's error behind it noted for standard error.
+void raiseFailure(const Location& location);
 
 // The DOS form of the current directory of a drive: "C:\" or "C:\DOCS".
 Bytes directoryText(int drive);

@@ -44,7 +44,8 @@ struct KeptDirectory {
     std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> byHost;
 };
 
-// Bounds: the entries of this many names in all, this many descriptors open.
+// Bounds: the entries of this many names in all (past it the directories read longest ago go;
+// the one read last stays whole, however large), this many descriptors open.
 constexpr std::size_t kMostEntries = 64 * 1024;
 constexpr std::size_t kMostDescriptors = 32;
 
@@ -91,9 +92,9 @@ void drop(DirectoryCache& c, KeptDirectories::iterator at);
 
 inline const HostEntries kNoEntries;
 
-// readHostDirectory's read, and in *placed the directory kept for it (nullptr when it is not
-// kept: larger than the whole bound).
-const HostEntries& readKept(const std::string& directory, int* error, const struct stat* fresh,
-                            KeptDirectory** placed);
+// readHostDirectory's read, and in *placed the directory kept for it (nullptr when it could not be
+// read).
+const HostEntries& readKept(const std::string& root, const std::string& directory, int* error,
+                            const struct stat* fresh, KeptDirectory** placed);
 
 }  // namespace dos::detail::directories

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "platform/base/failures.h"
 #include "platform/files/directory_cache.h"
 #include "platform/files/drives.h"
+#include "platform/files/inside_drive.h"
 #include "platform/files/work_files.h"
 #include "platform/text/dos_names.h"
 
@@ -45,7 +47,27 @@ void forgetLocations() {
     rememberedLocations().clear();
 }
 
+void raiseFailure(const Location& location) {
+    if (location.hostError != 0) {
+        noteOpenFailure(location.root, location.directoryPath(), location.hostError);
+    }
+    raise(*location.failure);
+}
+
 namespace {
+
+// Whether a directory of this name, not found in the location's directory, may be there all the
+// same, its host path only longer than the host takes (the failure then set): a name any entry
+// could have, on a path too long to reach it.
+bool tooLong(Location& location, std::string_view name) {
+    const std::string host = hostSpelling(withoutStandIns(Bytes(name)));
+    const std::size_t length = location.root.size() + (location.root == "/" ? 0 : 1) +
+                               location.dirs.joined().size() + host.size();
+    if (host.size() > NAME_MAX || length < PATH_MAX) return false;
+    location.failure = Condition::Other;
+    location.hostError = ENAMETOOLONG;
+    return true;
+}
 
 // The rest of locate: the last name, once the directories are found.
 void lastNameOf(Location& location, const std::vector<std::string_view>& names,
@@ -72,13 +94,13 @@ void lastNameOf(Location& location, const std::vector<std::string_view>& names,
         return;
     }
     Bytes name = location.last;
-    auto found = findEntry(location.directoryPath(), name);
+    auto found = findEntry(location.root, location.directoryPath(), name);
     if (!found && name.back() == '.' && name.find_first_not_of('.') != Bytes::npos) {
         // A DOS name never ends with a dot: "NAME." names NAME, for an open as for a test, and
         // makes NAME. A host entry spelt with the dot is still taken first. A name of dots alone
         // keeps them: "..." must not become the directory above.
         name.pop_back();
-        found = findEntry(location.directoryPath(), name);
+        found = findEntry(location.root, location.directoryPath(), name);
     }
     location.lastExists = found.has_value();
     location.lastHost = found ? *found : hostSpelling(withoutStandIns(name));
@@ -106,7 +128,7 @@ Location privateWorkFile(Location location, const Bytes& name, const std::string
 
 }  // namespace
 
-Location locate(const Bytes& path, Lookup lookup, bool lastName) {
+Location locate(const Bytes& path, Lookup lookup, bool lastName, WorkNames work) {
     Location location;
     auto& table = driveTable();
     std::size_t at = 0;
@@ -151,11 +173,12 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
     }
 
     // A work file in the root of C: may be kept in the run's private directory instead.
-    if (location.drive == 2 && names.size() == 1 && directoryNames == 0 &&
-        (absolute || drive.current.empty())) {
+    if (work != WorkNames::Users && location.drive == 2 && names.size() == 1 &&
+        directoryNames == 0 && (absolute || drive.current.empty())) {
         const Bytes name(names[0]);
-        if (std::string work = privateWorkFileName(name); !work.empty()) {
-            return privateWorkFile(std::move(location), name, work, lastName);
+        if (std::string host = privateWorkFileName(name);
+            !host.empty() && (work == WorkNames::Own || privateWorkFileMade(host))) {
+            return privateWorkFile(std::move(location), name, host, lastName);
         }
     }
 
@@ -227,14 +250,20 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName) {
             location.directoryLooked = false;
         } else if (name != ".") {
             bool looked = false;
-            auto found = findDirectory(location.directoryPath(), Bytes(name),
-                                       &location.directoryInfo, &looked);
+            bool leadsOut = false;
+            auto found = findDirectory(location.root, location.directoryPath(), Bytes(name),
+                                       &location.directoryInfo, &looked, &leadsOut);
             if (!found) {
-                location.failure = Condition::PathNotFound;
+                if (!tooLong(location, name)) location.failure = Condition::PathNotFound;
                 return location;
             }
             location.dirs.push_back(*found);
             location.directoryLooked = looked;
+            if (leadsOut) {
+                location.failure = Condition::Other;
+                location.hostError = EXDEV;
+                return location;
+            }
         }
         if (remembered.size() > 16 * 1024) remembered.clear();
         remember(k + 1);

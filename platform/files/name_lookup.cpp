@@ -1,7 +1,9 @@
 // The look-up of a typed name among a directory's entries: the exact spelling first, then any
 // entry whose name matches with case ignored.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 
 #include "platform/files/directory_cache.h"
+#include "platform/files/inside_drive.h"
 #include "platform/files/kept_directory.h"
 #include "platform/text/dos_names.h"
 
@@ -30,11 +33,12 @@ constexpr std::size_t kScannedEntries = 64;
 
 // The entry of a directory for a name typed with case ignored (the first in byte order when
 // several match).
-std::optional<std::string> foldedEntry(const std::string& directory, const Bytes& name) {
+std::optional<std::string> foldedEntry(const std::string& root, const std::string& directory,
+                                       const Bytes& name) {
     const Bytes folded = upperCase(withStandIns(withoutStandIns(name)));
     int error = 0;
     std::optional<std::string> best;
-    for (const auto& entry : readHostDirectory(directory, &error)) {
+    for (const auto& entry : readHostDirectory(root, directory, &error)) {
         if (entry.folded() == folded && (!best || entry.host() < *best)) best = entry.host();
     }
     return best;
@@ -42,24 +46,44 @@ std::optional<std::string> foldedEntry(const std::string& directory, const Bytes
 
 }  // namespace
 
-std::optional<std::string> findEntry(const std::string& directory, const Bytes& name) {
+std::optional<std::string> findEntry(const std::string& root, const std::string& directory,
+                                     const Bytes& name) {
     // On the host "/" would divide the name and reach some other entry: no entry holds one.
     if (name.find('/') != Bytes::npos) return std::nullopt;
     auto [spelled, raw] = exactSpellings(name);
     std::string prefix = directory.back() == '/' ? directory : directory + '/';
     if (entryExists(prefix + spelled)) return spelled;
     if (!raw.empty() && entryExists(prefix + raw)) return raw;
-    return foldedEntry(directory, name);
+    return foldedEntry(root, directory, name);
 }
 
-std::optional<std::string> findDirectory(const std::string& directory, const Bytes& name,
-                                         struct stat* info, bool* looked) {
+std::optional<std::string> findDirectory(const std::string& root, const std::string& directory,
+                                         const Bytes& name, struct stat* info, bool* looked,
+                                         bool* leadsOut) {
     *looked = false;
+    *leadsOut = false;
     if (name.find('/') != Bytes::npos) return std::nullopt;
     auto [spelled, raw] = exactSpellings(name);
-    auto isDirectory = [&](const std::string& host) {
-        *looked = stat(entryPath(directory, host).c_str(), info) == 0;
-        return *looked && S_ISDIR(info->st_mode);
+    // A link to a directory is one only as far as it stays inside the drive.
+    auto linkedDirectory = [&](const std::string& host) {
+        const std::string path = entryPath(directory, host);
+        *looked = stat(path.c_str(), info) == 0;
+        if (!*looked || !S_ISDIR(info->st_mode)) return false;
+        const int fd = openInsideDrive(root, path, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+        *leadsOut = fd < 0 && errno == EXDEV;
+        return fd >= 0 || *leadsOut;
+    };
+    // Whether the entry is a directory; false when it is missing.
+    auto isDirectory = [&](const std::string& host, bool* exists) {
+        struct stat own;
+        *exists = lstat(entryPath(directory, host).c_str(), &own) == 0;
+        if (*exists && S_ISDIR(own.st_mode)) {
+            *info = own;
+            *looked = true;
+            return true;
+        }
+        return *exists && S_ISLNK(own.st_mode) && linkedDirectory(host);
     };
 
     DirectoryCache& c = cache();
@@ -92,8 +116,9 @@ std::optional<std::string> findDirectory(const std::string& directory, const Byt
             if (hit == nullptr) continue;
             const unsigned char type = hit->type;
             if (type == DT_DIR) return *host;
-            if (type != DT_LNK && type != DT_UNKNOWN) return std::nullopt;
-            if (isDirectory(*host)) return *host;
+            if (type == DT_LNK && linkedDirectory(*host)) return *host;
+            bool exists = false;
+            if (type == DT_UNKNOWN && isDirectory(*host, &exists)) return *host;
             return std::nullopt;
         }
     } else {
@@ -101,12 +126,14 @@ std::optional<std::string> findDirectory(const std::string& directory, const Byt
         // too).
         for (const std::string* host : {&spelled, &raw}) {
             if (host->empty()) continue;
-            if (isDirectory(*host)) return *host;
-            if (*looked || entryExists(entryPath(directory, *host))) return std::nullopt;
+            bool exists = false;
+            if (isDirectory(*host, &exists)) return *host;
+            if (exists) return std::nullopt;
         }
     }
-    auto found = foldedEntry(directory, name);
-    if (!found || !isDirectory(*found)) return std::nullopt;
+    auto found = foldedEntry(root, directory, name);
+    bool exists = false;
+    if (!found || !isDirectory(*found, &exists)) return std::nullopt;
     return found;
 }
 

@@ -10,6 +10,8 @@
 
 #include "platform/base/busy.h"
 #include "platform/files/directory_search.h"
+#include "platform/files/drives.h"
+#include "platform/files/inside_drive.h"
 #include "platform/files/scan_tally.h"
 #include "platform/files/streams.h"
 
@@ -17,9 +19,10 @@ namespace dos {
 
 namespace detail::streams {
 
-int openSameFile(const std::string& host, const struct stat& read, std::int64_t position) {
+int openSameFile(const Bytes& name, const std::string& host, const struct stat& read,
+                 std::int64_t position) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    const int fd = ::open(host.c_str(), kFlags);
+    const int fd = openInsideDrive(driveRootOf(name), host, kFlags);
     if (fd < 0) return -1;
     struct stat info;
     if (fstat(fd, &info) != 0 || info.st_dev != read.st_dev || info.st_ino != read.st_ino ||
@@ -33,9 +36,13 @@ int openSameFile(const std::string& host, const struct stat& read, std::int64_t 
 
 bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name,
                    std::string& host) {
+    // A file that reports no size was read no further than that: the open reads it through. One
+    // read under another drive's directory (a work file's name, the user's file of it) is not
+    // this name's.
+    if (opened.info.st_size == 0 || !liesInside(driveRootOf(name), host)) return false;
     int fd = -1;
     if (opened.bytes) {
-        fd = openSameFile(host, opened.info, 0);
+        fd = openSameFile(name, host, opened.info, 0);
         if (fd < 0) return false;
     }
     OpenFile& file = registerFile(stream, fd, kind, 0, name);
@@ -56,9 +63,11 @@ std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t lo
     static std::string host;
     host = detail::expectedHost(path);
     if (host.empty() && !detail::lastFoundHostPath(path, host)) return std::nullopt;
+    if (!detail::liesInside(detail::driveRootOf(path), host)) return std::nullopt;
     std::optional<detail::OpenedAhead> opened = detail::takeOpenedAhead(host);
     if (!opened || !opened->read || opened->bytes || opened->looked.look != look ||
-        !opened->looked.marks.empty() || (archives && !opened->looked.plain) ||
+        !opened->looked.marks.empty() || opened->info.st_size == 0 ||
+        (archives && !opened->looked.plain) ||
         std::cmp_not_equal(opened->looked.size, opened->info.st_size)) {
         lastAsked() = AskedAhead{path, host, std::move(opened)};
         return std::nullopt;

@@ -24,9 +24,11 @@ inline void dropBytesAhead(OpenFile& file) {
     if (file.fd >= 0) lseek(file.fd, static_cast<off_t>(file.position), SEEK_SET);
 }
 
-// Opens the file at host when it is still the file a worker read (the same device and inode):
-// the descriptor at `position`, or -1 with errno set (ESTALE for another file under its name).
-int openSameFile(const std::string& host, const struct stat& read, std::int64_t position);
+// Opens the file at host, named `name`, when it is still the file a worker read (the same device
+// and inode) and lies inside its drive: the descriptor at `position`, or -1 with errno set (ESTALE
+// for another file under its name).
+int openSameFile(const Bytes& name, const std::string& host, const struct stat& read,
+                 std::int64_t position);
 
 // The stream's descriptor. A file read ahead that held nothing the look wanted has none until the
 // stream needs more of it than its record (another look, a seek): it is opened here, at the
@@ -34,14 +36,16 @@ int openSameFile(const std::string& host, const struct stat& read, std::int64_t 
 // had.
 inline int descriptor(OpenFile& file) {
     if (file.fd >= 0 || !file.ahead) return file.fd;
-    file.fd = openSameFile(file.host, file.ahead->info, file.position);
+    file.fd = openSameFile(file.name, file.host, file.ahead->info, file.position);
     return file.fd;
 }
 
 // A read stream on a file read ahead, at host. One that holds what the look wants (its bytes
 // came with it) is opened now: a pause in its scan reads on from the file this open opened, as
 // without the read-ahead. False, with nothing registered, when another file has taken its name
-// since it was read: the open then opens that one as ever.
+// since it was read, the file reports no size (its worker read nothing of it), or it was read
+// under another directory than the name's drive (a work file's name read ahead as the program's
+// own): the open then opens it as ever.
 bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const Bytes& name,
                    std::string& host);
 

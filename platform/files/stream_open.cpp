@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "platform/files/drives.h"
 #include "platform/files/handed_ahead.h"
 #include "platform/files/host_io.h"
+#include "platform/files/inside_drive.h"
 #include "platform/files/scan_tally.h"
 #include "platform/files/stream_ahead.h"
 #include "platform/files/stream_table.h"
@@ -34,14 +36,23 @@ enum class Mode { Read, Write, Append, WorkFile };
 // (The descriptor is not left non-blocking for nothing: that changes no ordinary file's reads.)
 constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
+// What a work file's name stands for in an open: a scan and a copy file take the user's file of
+// that name, never the program's own (which would hide the one and swallow the other); a work
+// file written is the program's, and a list read the program's where it has made it.
+detail::WorkNames workNames(Mode mode, Kind kind) {
+    if (mode == Mode::WorkFile) return detail::WorkNames::Own;
+    if (mode == Mode::Read && kind == Kind::Lines) return detail::WorkNames::OwnWhereMade;
+    return detail::WorkNames::Users;
+}
+
 // Looks the path up for an open: for reading with the directories remembered and the last name
 // left to the open, for writing afresh. False, the failure raised, when it names no single file.
-bool locateFile(const Bytes& path, Mode mode, detail::Location& location) {
+bool locateFile(const Bytes& path, Mode mode, Kind kind, detail::Location& location) {
     const bool reading = mode == Mode::Read;
     location = detail::locate(path, reading ? detail::Lookup::Remembered : detail::Lookup::Fresh,
-                              !reading);
+                              !reading, workNames(mode, kind));
     if (location.failure) {
-        raise(*location.failure);
+        detail::raiseFailure(location);
         return false;
     }
     if (location.last.empty()) {
@@ -58,7 +69,7 @@ bool locateFile(const Bytes& path, Mode mode, detail::Location& location) {
 
 void openToWrite(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
     detail::Location location;
-    if (!locateFile(path, mode, location)) return;
+    if (!locateFile(path, mode, kind, location)) return;
     const std::string host = location.hostPath();
     if (location.last.find('/') != Bytes::npos) {
         // "/" divides host paths: such a name would be made somewhere else.
@@ -66,10 +77,10 @@ void openToWrite(Stream& stream, const Bytes& path, Mode mode, Kind kind) {
         return raise(Condition::Other);
     }
     int error = 0;
-    const int fd =
-        detail::openForWriting(host, mode == Mode::Append, mode != Mode::WorkFile, &error);
+    const int fd = detail::openForWriting(location.root, host, mode == Mode::Append,
+                                          mode != Mode::WorkFile, &error);
     if (fd < 0) {
-        detail::noteHostError(error);
+        detail::noteOpenFailure(location.root, host, error);
         return raise(error == ENOENT ? Condition::PathNotFound : detail::conditionFor(error, true));
     }
     if (struct stat info; fstat(fd, &info) == 0) detail::noteWrittenFile(info);
@@ -95,18 +106,37 @@ bool openAsExpected(Stream& stream, const Bytes& path, Kind kind, std::optional<
     return false;
 }
 
-// The file at host, opened relative to its directory where that is held open; -1 with errno set
-// (ENOENT when there is no host path to try).
-int openExact(const std::string& host) {
+// The file at host inside the drive directory root, opened relative to its directory where that
+// is held open; -1 with errno set (ENOENT when there is no host path to try).
+int openExact(const std::string& root, const std::string& host) {
     errno = ENOENT;
     if (host.empty()) return -1;
     const std::size_t slash = host.rfind('/');
     const int at = detail::directoryDescriptor(slash == 0 ? "/" : host.substr(0, slash));
-    return at >= 0 ? ::openat(at, host.c_str() + slash + 1, kFlags) : ::open(host.c_str(), kFlags);
+    return at >= 0 ? detail::openInsideDriveAt(at, root, host, host.c_str() + slash + 1, kFlags)
+                   : detail::openInsideDrive(root, host, kFlags);
+}
+
+// The length of a file that reports none, as a read of it to its end finds it (at most the
+// largest length a DOS file has), the descriptor back at its start; -1 with errno set when it
+// cannot be read again from there.
+std::int64_t lengthByReading(int fd) {
+    constexpr std::int64_t kMost = 0xFFFF'FFFF;
+    static char room[64 * 1024];
+    std::int64_t length = 0;
+    while (length < kMost) {
+        const auto wanted = static_cast<std::size_t>(
+            std::min<std::int64_t>(kMost - length, static_cast<std::int64_t>(sizeof room)));
+        const std::size_t got = detail::readAll(fd, room, wanted);
+        length += static_cast<std::int64_t>(got);
+        if (got < wanted) break;  // its end, or a failed read that the scan then meets itself
+    }
+    return lseek(fd, 0, SEEK_SET) == 0 ? length : -1;
 }
 
 // A read stream on fd, unless it is no ordinary file: FIFOs, sockets and devices are never read
-// (they could block or never end).
+// (they could block or never end). A raw one on a file that reports no size is scanned to the
+// end a read finds: /proc's files report 0 and hold their text all the same.
 void registerOrdinaryFile(Stream& stream, int fd, Kind kind, const Bytes& path) {
     struct stat info;
     const bool looked = fstat(fd, &info) == 0;
@@ -116,8 +146,18 @@ void registerOrdinaryFile(Stream& stream, int fd, Kind kind, const Bytes& path) 
                                                            : "not an ordinary file");
         return raise(Condition::Other);
     }
-    registerFile(stream, fd, kind, 0, path);
-    find(stream)->openedLength = info.st_size;
+    std::int64_t readLength = -1;
+    if (info.st_size == 0 && kind == Kind::Raw) {
+        readLength = lengthByReading(fd);
+        if (readLength < 0) {
+            detail::noteHostError(errno);
+            ::close(fd);
+            return raise(Condition::Other);
+        }
+    }
+    OpenFile& file = registerFile(stream, fd, kind, 0, path);
+    file.openedLength = info.st_size;
+    file.readLength = readLength;
 }
 
 // The exact spelling is opened at once, relative to its directory where that is held open; any
@@ -128,10 +168,14 @@ void openToRead(Stream& stream, const Bytes& path, Kind kind, std::optional<Aske
     bool expected = false;
     if (openAsExpected(stream, path, kind, asked, host, &expected)) return;
     detail::lastFoundHostPath(path, host);
+    // The directory the host path lies in: the path's drive's, or what a look-up found (the
+    // private directory, for a work file).
+    const std::string* root = &detail::driveRootOf(path);
+    detail::Location location;
     if (host.empty()) {
-        detail::Location location;
-        if (!locateFile(path, Mode::Read, location)) return;
+        if (!locateFile(path, Mode::Read, kind, location)) return;
         if (location.exact) host = location.hostPath();
+        root = &location.root;
     }
     if (!host.empty() && !expected) {
         if (auto opened = detail::takeOpenedAhead(host);
@@ -139,20 +183,22 @@ void openToRead(Stream& stream, const Bytes& path, Kind kind, std::optional<Aske
             return;
         }
     }
-    int fd = openExact(host);
+    int fd = openExact(*root, host);
     if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        const detail::Location location = detail::locate(path);
-        if (location.failure) return raise(*location.failure);
+        location = detail::locate(path, detail::Lookup::Fresh, true, workNames(Mode::Read, kind));
+        if (location.failure) return detail::raiseFailure(location);
         if (!location.lastExists) return raise(Condition::FileNotFound);
         host = location.hostPath();
-        fd = ::open(host.c_str(), kFlags);
+        root = &location.root;
+        fd = detail::openInsideDrive(*root, host, kFlags);
     }
     if (fd < 0 && detail::shortOfDescriptors(errno) && detail::giveBackDescriptors()) {
-        fd = ::open(host.c_str(), kFlags);
+        fd = detail::openInsideDrive(*root, host, kFlags);
     }
     if (fd < 0) {
-        detail::noteHostError(errno);
-        return raise(detail::conditionFor(errno, true));
+        const int error = errno;
+        detail::noteOpenFailure(*root, host, error);
+        return raise(detail::conditionFor(error, true));
     }
     registerOrdinaryFile(stream, fd, kind, path);
 }

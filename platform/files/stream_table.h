@@ -33,6 +33,10 @@ struct OpenFile {
     // Read streams: the length the open's own look at the file gave, for a length asked before
     // the stream is used (a scan asks right after the open); -1 once the stream has been used.
     std::int64_t openedLength = -1;
+    // Raw read streams on a file that reports no size (those of /proc and /sys, some FUSE files
+    // hold bytes all the same): its length as a read through at the open found it; -1 for any
+    // other file, whose length is its size.
+    std::int64_t readLength = -1;
     // Read streams read ahead: what a worker read of the file and closed again. The whole file
     // as read then and what a look marked in it go to a scan's first view; any other use of the
     // stream drops them, and so does a wait for a key (the file may change meanwhile). The host

@@ -140,6 +140,7 @@ std::int64_t position(const Stream& stream) {
 
 std::int64_t length(const Stream& stream) {
     OpenFile* file = find(stream);
+    if (file != nullptr && file->readLength >= 0) return file->readLength;
     if (file != nullptr && file->openedLength >= 0) return file->openedLength;
     // A file read ahead that the stream has not opened again: as it was read.
     if (file != nullptr && file->fd < 0 && file->ahead) return file->ahead->info.st_size;

@@ -195,6 +195,9 @@ struct Group {
     // Listing, Search and Known (and a Known group's Later ones): the host directory, with its
     // '/'.
     std::string directory;
+    // The host directory of the drive its files lie on: every open of its worker stays inside
+    // it (files/inside_drive.h). Shared, so that a group and those it adds copy no text.
+    std::shared_ptr<const std::string> root;
     Bytes folded;  // Listing and Search: the pattern's last name, upper-cased
     // Search: a tree's directory, whose worker queues the directories below it; the program's
     // name of the directory, up to its last '\\' or ':'.

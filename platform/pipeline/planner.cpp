@@ -13,9 +13,11 @@
 
 namespace dos::detail {
 
-bool resolve(const Bytes& path, std::string* host, Bytes* pattern) {
-    const Location location = locate(path, Lookup::Remembered, false);
+bool resolve(const Bytes& path, std::string* host, Bytes* pattern, std::string* root) {
+    // What is read ahead is what a scan opens: the user's file of a work file's name too.
+    const Location location = locate(path, Lookup::Remembered, false, WorkNames::Users);
     if (location.failure || location.last.empty()) return false;
+    if (root != nullptr) *root = location.root;
     if (location.exact) {
         *host = location.hostPath();
         return true;
@@ -52,12 +54,15 @@ std::vector<GroupPointer> Planner::plan(std::size_t room, Recycler& recycler) {
         Bytes path = std::move(hints_.expected[hints_.next++]);
         std::string host;
         Bytes pattern;
-        if (!resolve(path, &host, &pattern)) continue;
+        if (!resolve(path, &host, &pattern, &root_)) continue;
+        // The drives in use are few: their directories are shared from one group to the next.
+        if (!drive_ || *drive_ != root_) drive_ = std::make_shared<const std::string>(root_);
         if (!pattern.empty() && !hints_.listOnly) {
             if (const HostEntries* entries = keptEntries(host)) {
                 // A directory the program has read already (the walk's, a search's before): its
                 // files are known, and only they are left to the workers.
                 run = nullptr;
+                const std::size_t first = fresh.size();
                 // The host names, each copied once, into its group.
                 names_.clear();
                 if (const std::optional<DirectoryMatch> matched = keptMatches(host, pattern)) {
@@ -72,6 +77,7 @@ std::vector<GroupPointer> Planner::plan(std::size_t room, Recycler& recycler) {
                     }
                 }
                 addKnownGroups(fresh, recycler, std::move(path), host);
+                for (std::size_t i = first; i < fresh.size(); ++i) fresh[i]->root = drive_;
                 continue;
             }
         }
@@ -84,13 +90,16 @@ std::vector<GroupPointer> Planner::plan(std::size_t room, Recycler& recycler) {
                 group->treeDirectory = path.substr(0, path.find_last_of("\\:") + 1);
             }
             group->directory = std::move(host);
+            group->root = drive_;
             group->folded = std::move(pattern);
             group->paths.push_back(std::move(path));
             fresh.push_back(std::move(group));
             continue;
         }
-        if (!run || run->files.size() >= kGroupFiles) {
+        // A run's files lie on one drive.
+        if (!run || run->files.size() >= kGroupFiles || run->root != drive_) {
             run = recycler.newGroup();
+            run->root = drive_;
             fresh.push_back(run);
         }
         run->files.emplace_back().host = std::move(host);

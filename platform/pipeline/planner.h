@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,9 @@ namespace dos::detail {
 
 // The host path an open of a named file tries first; false when the open would look it up in
 // full (another spelling, a name the host cannot hold) or its directory cannot be reached. For a
-// pattern, its host directory with a '/' in *host and the pattern upper-cased in *pattern.
-bool resolve(const Bytes& path, std::string* host, Bytes* pattern);
+// pattern, its host directory with a '/' in *host and the pattern upper-cased in *pattern. The
+// host directory of its drive in *root, when asked for.
+bool resolve(const Bytes& path, std::string* host, Bytes* pattern, std::string* root = nullptr);
 
 class Planner {
   public:
@@ -78,7 +80,9 @@ class Planner {
                         const std::string& directory);
 
     Hints hints_;
-    std::vector<std::string_view> names_;  // a kept directory's host names, room kept
+    std::vector<std::string_view> names_;       // a kept directory's host names, room kept
+    std::string root_;                          // the drive's host directory of the last entry
+    std::shared_ptr<const std::string> drive_;  // the same, shared by the groups on that drive
 };
 
 }  // namespace dos::detail

@@ -165,6 +165,8 @@ std::optional<ListedAhead> Takes::list(const std::string& directory, bool tree) 
             listed->info = group.listedInfo;
             listed->entries = std::move(group.listing);
             group.listing.clear();
+            // Taken: a later take of the same directory reads it itself.
+            group.listingRead = false;
         }
         std::size_t wakes = 0;
         if (group.kind == Group::Kind::Search) {

@@ -14,6 +14,7 @@
 #include "platform/files/handed_ahead.h"
 #include "platform/files/host_entries.h"
 #include "platform/files/host_io.h"
+#include "platform/files/inside_drive.h"
 
 namespace dos::detail {
 
@@ -38,6 +39,14 @@ class Descriptor {
     int fd_;
 };
 
+// The group's directory, opened inside its drive (a link out of it is not followed: the program's
+// own read then meets it).
+int openDirectory(const Group& group, int flags) {
+    if (group.directory.empty() || !group.root) return -1;
+    const std::string path(group.directory, 0, group.directory.size() - 1);
+    return openInsideDrive(*group.root, path, flags | O_CLOEXEC);
+}
+
 std::vector<File> patternFiles(const HostEntries& entries, const std::string& directory,
                                const Bytes& folded) {
     const std::vector<const HostEntry*> found = patternEntries(entries, folded);
@@ -50,7 +59,7 @@ std::vector<File> patternFiles(const HostEntries& entries, const std::string& di
 // Reads the pattern's directory whole (kept in the group for the program's own read of it) and
 // gives the pattern's files.
 std::vector<File> listPattern(Group& group) {
-    Descriptor fd(::open(group.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor fd(openDirectory(group, O_RDONLY | O_DIRECTORY));
     if (!fd.open()) return {};
     // A directory to be searched is a tree's: the lister wants its directories' attribute bytes.
     struct stat info {};
@@ -70,11 +79,13 @@ std::vector<File> listPattern(Group& group) {
 
 // A large directory's files after the first kGroupFiles, in groups of their own that name the
 // pattern again; files keeps the first ones.
-std::vector<GroupPointer> laterGroups(std::vector<File>& files, const std::vector<Bytes>& paths) {
+std::vector<GroupPointer> laterGroups(std::vector<File>& files, const std::vector<Bytes>& paths,
+                                      const std::shared_ptr<const std::string>& root) {
     std::vector<GroupPointer> more;
     for (std::size_t from = kGroupFiles; from < files.size(); from += kGroupFiles) {
         auto rest = std::make_shared<Group>();
         rest->paths = paths;
+        rest->root = root;
         rest->kind = Group::Kind::Later;
         const auto end = std::min(files.size(), from + kGroupFiles);
         rest->files.assign(std::make_move_iterator(files.begin() + from),
@@ -95,6 +106,7 @@ std::vector<GroupPointer> treeGroups(const Group& group) {
         auto next = std::make_shared<Group>();
         next->kind = Group::Kind::Search;
         next->tree = true;
+        next->root = group.root;
         next->directory.append(group.directory).append(entry->host()).append(1, '/');
         next->folded = group.folded;
         next->treeDirectory.append(group.treeDirectory).append(entry->name()).append(1, '\\');
@@ -146,9 +158,13 @@ void openFilesIn(const Descriptor& at, Group& group, const InstalledLook& look,
         if (!file.step.claim()) continue;
         const bool inDirectory = at.open() && file.host.size() > directory.size() &&
                                  file.host.compare(0, directory.size(), directory) == 0;
-        const Descriptor fd(inDirectory
-                                ? ::openat(at.get(), file.host.c_str() + directory.size(), kFlags)
-                                : ::open(file.host.c_str(), kFlags));
+        // Inside the group's drive only: a link out of it is not followed, and the program's own
+        // open then meets it.
+        const Descriptor fd(!group.root ? -1
+                            : inDirectory
+                                ? openInsideDriveAt(at.get(), *group.root, file.host,
+                                                    file.host.c_str() + directory.size(), kFlags)
+                                : openInsideDrive(*group.root, file.host, kFlags));
         const bool regular =
             fd.open() && fstat(fd.get(), &file.info) == 0 && S_ISREG(file.info.st_mode);
         // A larger file is only looked through, a small one read whole. Short of the length just
@@ -202,7 +218,7 @@ std::vector<File> listDirectory(Group& group, std::vector<GroupPointer>& more) {
     std::vector<File> files = listPattern(group);
     // A large directory goes on in groups of its own, after this one, which other workers may
     // take up at once.
-    if (group.kind == Group::Kind::Listing) more = laterGroups(files, group.paths);
+    if (group.kind == Group::Kind::Listing) more = laterGroups(files, group.paths, group.root);
     // A tree's directories below this one come next, before the program asks for them.
     if (group.tree) more = treeGroups(group);
     for (const GroupPointer& next : more) {
@@ -216,9 +232,7 @@ void openFiles(Group& group, const InstalledLook& look, std::atomic<std::size_t>
     if (group.files.empty()) return;
     // The files of one directory are opened by their names in it: one walk of its path for the
     // group rather than one for each file. A kept directory's stat is taken from it too.
-    const Descriptor at(group.directory.empty()
-                            ? -1
-                            : ::open(group.directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor at(openDirectory(group, O_PATH | O_DIRECTORY));
     if (group.kind == Group::Kind::Known && group.spare) {
         struct stat info;
         if (at.open() && fstat(at.get(), &info) == 0) group.directoryInfo = info;

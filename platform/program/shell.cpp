@@ -16,6 +16,7 @@
 #include "platform/files/directory_search.h"
 #include "platform/files/drives.h"
 #include "platform/files/host_io.h"
+#include "platform/files/inside_drive.h"
 #include "platform/files/streams.h"
 #include "platform/pipeline/read_ahead.h"
 #include "platform/program/errors.h"
@@ -69,7 +70,7 @@ int openOutputFile(const detail::Location& location, bool append, int* error) {
         location.last.find('/') != Bytes::npos) {
         return -1;
     }
-    return detail::openForWriting(location.hostPath(), append, false, error);
+    return detail::openForWriting(location.root, location.hostPath(), append, false, error);
 }
 
 // What the last command showed instead of doing its work, for standard error.
@@ -109,7 +110,8 @@ void copyFile(const std::vector<Bytes>& arguments, const Output& out) {
     if (source.failure || source.last.empty() || !source.lastExists) {
         return notCopied("File not found");
     }
-    int from = ::open(source.hostPath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int from = detail::openInsideDrive(source.root, source.hostPath(),
+                                       O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat sourceInfo;
     if (from >= 0 && (fstat(from, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))) {
         ::close(from);

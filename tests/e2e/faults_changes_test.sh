@@ -110,6 +110,24 @@ for walker in lister walk; do
     done
 done
 
+# A directory swapped for a link out of the drive while the search waits is not entered: its
+# entry is passed over (status 2), nothing of the link's target is read or named.
+outside="$E2E_WORK/outside"
+mkdir -p "$outside"
+printf 'the needle outside\r\n' >"$outside/SECRET.TXT"
+printf 'nothing here\r\n' >"$outside/OTHER.TXT"
+for threads in 0 default; do
+    fresh
+    mkdir -p "$c/W/A" "$c/W/B"
+    (c="$c/W/A"; first_file X.TXT)
+    (c="$c/W/B"; first_file Y.TXT)
+    env=""
+    [ "$threads" = 0 ] && env="SIFTER_THREADS=0"
+    pause_row "directory swapped for a link out of the drive during a -r search (threads $threads): not entered" 2 \
+        "$env" "'C:\\W\\*.TXT' -r '\"needle\"' -tp" 'rm -rf "$c/W/B" && ln -s "$outside" "$c/W/B"' \
+        "+FILE: C:\\W\\A\\X.TXT" "-needle outside" "-OTHER.TXT" "-SECRET.TXT"
+done
+
 # ---------------------------------------------------------------------------------------------
 # SIFTERP passes over the failures of its copy file: the search runs to its end.
 

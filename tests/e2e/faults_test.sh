@@ -28,15 +28,18 @@ check "FIFO and device as search-file entries: reported missing" 0 \
     "+FILE: C:\\A.TXT"
 # A device or FIFO as the search file: with the screen on, the message and the end; with the
 # screen off there is no test, the open fails and the first read ends the run: nothing on the
-# screen, nothing in the copy file, the one line on standard error.
+# screen, nothing in the copy file, the one line on standard error (for the device, reached by a
+# link out of the drive, that it leads out).
 for name in ZERO PIPE; do
     run "$c" -- "$sifter" "-C:\\$name.TXT" '"needle"'
     check "$name.TXT as the search file: not a file" 2 \
         "screen:C:\\$name.TXT DOES NOT EXIST OR IS NOT A FILE - PLEASE CHECK"
     rm -f "$c/OUT.TXT"
+    why="not an ordinary file"
+    [ "$name" = ZERO ] && why="a symbolic link leads out of drive C: (to /dev/zero); links are followed only inside their drive: map another drive to search there (SIFTER_DRIVE_D=/dev)"
     run "$c" -- "$sifter" "-C:\\$name.TXT" '"needle"' '//C:\OUT.TXT'
     check "$name.TXT as the search file, screen off: the open fails, silent end" 2 "screen:" \
-        "stderr:sifter: cannot read C:\\$name.TXT ($c/$name.TXT): not an ordinary file" \
+        "stderr:sifter: cannot read C:\\$name.TXT ($c/$name.TXT): $why" \
         "file:$c/OUT.TXT:count=0:"
 done
 for walker in lister walk; do

@@ -62,6 +62,14 @@ class ReadAheadRoutesTest : public TargetsTest {
         return files;
     }
 
+    // The same, named relative to the drive's current directory (C:F00.TXT).
+    static Files relativeFilesOf(int d) {
+        Files files = filesOf(d);
+        const std::size_t directory = files.front().rfind('\\') + 1;
+        for (std::string& file : files) file = "C:" + file.substr(directory);
+        return files;
+    }
+
     static constexpr int kDirectories = 8;
 };
 
@@ -86,6 +94,12 @@ TEST_F(ReadAheadRoutesTest, FilesAndListingsAreTakenFromTheWorkers) {
     const Case cases[] = {
         {"pattern", [] { runToEnd([] { searchPattern("C:\\T\\D3\\*.*"); }); }, "", filesOf(3),
          false},
+        {"pattern relative to the drive's current directory",
+         [] {
+             dos::changeDirectory("C:\\T\\D3");
+             runToEnd([] { searchPattern("C:*.TXT"); });
+         },
+         "", relativeFilesOf(3), false},
         {"search file of files", [] { runToEnd(runSearchFile); }, namedList, named, false},
         {"search file of patterns", [] { runToEnd(runSearchFile); }, patternList, named, true},
     };
@@ -177,14 +191,17 @@ TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedArePassedByAsIfScanned) {
     TearDown();
     SetUp();
     EXPECT_EQ(run(true), opened);
-    EXPECT_EQ(dos::testing::takenAhead().passedBy, 4u);
+    // Not the empty file: one that reports no size may hold bytes all the same (/proc's do), and
+    // the program reads it through itself.
+    EXPECT_EQ(dos::testing::takenAhead().passedBy, 3u);
     // The large file with the text is the program's to open and search.
     EXPECT_EQ(dos::testing::takenAhead().files, 6u);
 }
 
 // While archives are searched inside, a file the look found nothing in is passed by all the same
-// when its bytes bear no archive's signature; an archive, a compressed file and a file too large
-// to be read whole are opened, and what is inside them found, as without the workers.
+// when its bytes bear no archive's signature ("none" and the x's; an empty file never is); an
+// archive, a compressed file and a file too large to be read whole are opened, and what is inside
+// them found, as without the workers.
 TEST_F(ReadAheadRoutesTest, WithArchivesSearchedOnlyFilesWithoutASignatureArePassedBy) {
     auto run = [&](bool ahead) {
         state.archives = true;
@@ -203,7 +220,7 @@ TEST_F(ReadAheadRoutesTest, WithArchivesSearchedOnlyFilesWithoutASignatureArePas
     EXPECT_EQ(run(false), 0u);
     TearDown();
     SetUp();
-    EXPECT_EQ(run(true), 3u);
+    EXPECT_EQ(run(true), 2u);
 }
 
 // A wait for a key between the open and the scan (a page pause in the header) drops the bytes
