@@ -24,10 +24,11 @@ bool matcherPrepared = false;
 
 // The matcher run over a small file's bytes on the worker that read them ahead: its matching
 // blocks, as the scan's own search of the whole file as one window would find them one by one.
-// It has its own copy of the matcher, never changed.
+// It has its own copy of the matcher, never changed. While archives are searched inside, it asks
+// whether a file it marks nothing in may be one.
 class MatcherLook final : public dos::FileLook {
   public:
-    explicit MatcherLook(const BlockMatcher& m) : own(m) {}
+    MatcherLook(const BlockMatcher& m, bool asks) : own(m), archives(asks) {}
     void look(const char* bytes, std::size_t size,
               std::vector<dos::LookMark>& marks) const override {
         for (std::size_t from = 0;;) {
@@ -38,19 +39,27 @@ class MatcherLook final : public dos::FileLook {
         }
     }
     std::size_t blockSize() const override { return kBlockSize; }
+    bool asksForArchives() const override { return archives; }
 
   private:
     const BlockMatcher own;
+    const bool archives;
 };
 // The look installed for the matcher: a window whose bytes another look marked (an older text, or
 // other forms) is searched here.
-std::uint64_t currentLook = 0;  // the number of the matcher's look as installed
+std::uint64_t currentLook = 0;     // the number of the matcher's look as installed
+bool lookAsksForArchives = false;  // as the look installed was made
 
 void prepareFor(const Bytes& text, unsigned forms) {
-    if (matcherPrepared && matcher.pattern == text && matcher.forms == forms) return;
+    const bool archives = state.archives;
+    if (matcherPrepared && matcher.pattern == text && matcher.forms == forms &&
+        lookAsksForArchives == archives) {
+        return;
+    }
     prepareMatcher(matcher, text, forms);
     matcherPrepared = true;
-    currentLook = dos::installFileLook(std::make_shared<const MatcherLook>(matcher));
+    lookAsksForArchives = archives;
+    currentLook = dos::installFileLook(std::make_shared<const MatcherLook>(matcher, archives));
 }
 
 // A block that may hold the text, between its load and its report. Reused, so that the scan
@@ -345,7 +354,8 @@ void scanMember() {
 
 bool scanUnmarkedFile(const Bytes& name) {
     prepareFor(state.searchText, state.textForms);
-    const std::optional<std::int64_t> length = dos::takeUnmarkedFile(name, currentLook);
+    const std::optional<std::int64_t> length =
+        dos::takeUnmarkedFile(name, currentLook, state.archives);
     if (!length) return false;
     scan({.unmarked = *length});
     return true;

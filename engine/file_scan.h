@@ -25,7 +25,8 @@ void scanFile();
 // The same for the member of state.scanArchive (at its first byte), as for a file of its bytes.
 void scanMember();
 // The same for the named file, without opening it, when a worker read it whole ahead and the
-// matcher found nothing in it: the scan then shows and polls as for any file that holds nothing,
+// matcher found nothing in it (and, while archives are searched inside, found it bears no
+// archive's signature): the scan then shows and polls as for any file that holds nothing,
 // from its length alone. False, having done nothing, for any other file (it is opened and
 // scanned as ever).
 bool scanUnmarkedFile(const Bytes& name);

@@ -11,9 +11,9 @@ void scanNamedFile(const Bytes& name) {
     // Its open and its reads fail for this file alone.
     const OneEntry entry(kReadAction);
     s.lastCopiedEnd = 0;
-    // An archive's own bytes seldom hold the text: no file is passed by unopened while archives
-    // are searched inside, since it may be one.
-    if (s.archives || !scanUnmarkedFile(name)) {
+    // While archives are searched inside, only a file the worker found bears no archive's
+    // signature is passed by unopened: an archive's own bytes seldom hold the text.
+    if (!scanUnmarkedFile(name)) {
         dos::openRead(s.scanStream, name);
         if (dos::isOpen(s.scanStream) && !(s.archives && scanArchive(name))) scanFile();
         dos::close(s.scanStream);

@@ -277,13 +277,20 @@ class FileLook {
     // itself; 0 when a mark may depend on more. Only such a look is shown a file too large to
     // keep, piece by piece, each piece a whole number of blocks.
     virtual std::size_t blockSize() const { return 0; }
+    // Whether the program wants to know, of a file read whole that the look marks nothing in,
+    // whether its bytes bear no archive's or compressed stream's signature (FileLooked::plain): it
+    // searches inside archives, and passes such a file by unopened all the same.
+    virtual bool asksForArchives() const { return false; }
 };
 // What a look marked in the bytes a view holds: which look it was (the number installFileLook
-// gave it; 0 when none looked), the size of the bytes looked through, and the marks.
+// gave it; 0 when none looked), the size of the bytes looked through, and the marks; and, for a
+// look that asks for archives, whether the file was read whole, nothing was marked and its bytes
+// bear no archive's signature (false whenever that was not looked at).
 struct FileLooked {
     std::uint64_t look = 0;
     std::size_t size = 0;
     std::vector<LookMark> marks;
+    bool plain = false;
 };
 // The look for the files read ahead from now on (nullptr: none), and its number, never given
 // before (a number rather than the object itself: no file holds the look). What an older look
@@ -317,7 +324,8 @@ std::size_t viewedBytes(FileView& view, bool lookAtFile = false);
 // and what was read ahead for it is let go of. A scan of it would find nothing: the program may
 // pass it by without opening it, as if it had opened it and read it through. Nothing for any
 // other file; an openRead of the same path that follows then takes what was read ahead for it.
-std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t look);
+// With `archives` (they are searched inside), only a file the look found plain (FileLooked::plain).
+std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t look, bool archives);
 
 // Archives and compressed files, read through as their members. A member is read as a stream of
 // its decompressed bytes from its first byte on; an archive that is a member is opened in turn, so

@@ -60,7 +60,8 @@ const std::vector<Support>& usableFilters() {
 
 // Every archive format libarchive reads but mtree (a text format that names host files to read),
 // and raw, which takes whatever is left: a compressed stream, or a file that is no archive. Only
-// raw (and empty) when rawOnly.
+// raw (and empty) when rawOnly. A format or filter added here is added to archive_signature.cpp
+// too, or the read-ahead passes its files by unopened.
 void supportFormats(struct archive* handle, bool rawOnly) {
     la().archive_read_support_format_empty(handle);
     la().archive_read_support_format_raw(handle);

@@ -56,7 +56,7 @@ bool registerAhead(Stream& stream, detail::OpenedAhead opened, Kind kind, const 
 
 using namespace detail::streams;
 
-std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t look) {
+std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t look, bool archives) {
     lastAsked().reset();
     if (look == 0) return std::nullopt;
     // The host path, in room kept from file to file (a tree's files are tens of thousands).
@@ -67,6 +67,7 @@ std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t lo
     std::optional<detail::OpenedAhead> opened = detail::takeOpenedAhead(host);
     if (!opened || !opened->read || opened->bytes || opened->looked.look != look ||
         !opened->looked.marks.empty() || opened->info.st_size == 0 ||
+        (archives && !opened->looked.plain) ||
         std::cmp_not_equal(opened->looked.size, opened->info.st_size)) {
         lastAsked() = AskedAhead{path, host, std::move(opened)};
         return std::nullopt;

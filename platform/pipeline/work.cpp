@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/files/archive_signature.h"
 #include "platform/files/handed_ahead.h"
 #include "platform/files/host_entries.h"
 #include "platform/files/host_io.h"
@@ -180,6 +181,9 @@ void openFilesIn(const Descriptor& at, Group& group, const InstalledLook& look,
                 look.look->look(room.get(), read, file.looked.marks);
                 file.looked.look = look.number;
                 file.looked.size = read;
+                // Looked at only where it lets the program pass the file by.
+                file.looked.plain = file.looked.marks.empty() && look.look->asksForArchives() &&
+                                    !archiveSignature(room.get(), read);
             }
             if (!look.look || !file.looked.marks.empty()) {
                 if (group.reserved.add(read, kGroupBytes, kWindowBytes)) {

@@ -5,7 +5,9 @@
 // The worker reads each file into room of its own and runs the installed look there
 // (dos::installFileLook: the engine's matcher; the marks name it by the number it was installed
 // under, so no file holds the look itself); a file that holds nothing the look wants (most of
-// them) keeps no byte, so what the window holds is the files that hold the text. Only files of up
+// them) keeps no byte, so what the window holds is the files that hold the text; where the look
+// asks (archives are searched inside), such a file is also told plain when its bytes bear no
+// archive's signature (files/archive_signature.h). Only files of up
 // to kReadAheadAtMost are read ahead. A larger one of up to kLookedAheadAtMost is read through for
 // the look alone, in pieces in the worker's room that are each a whole number of the look's blocks
 // (FileLook::blockSize: no block spans two pieces, so they are marked as the whole file would be),

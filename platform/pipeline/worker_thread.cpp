@@ -1,10 +1,11 @@
 // Worker threads for work on bytes in memory: how many, and how each is started. Their number is
-// SIFTER_THREADS when set, by default one for each processor the affinity mask allows besides the
-// program's own, at most kDefaultThreads (workerThreadsFor); the pool starts them when first
-// needed (pool.h). The program's signal handlers expect the thread that waits for keys: Ctrl+C,
-// Ctrl+Z and a resize must interrupt its poll(2), and their handlers give the terminal back as
-// that thread's. So a worker blocks them all; faults stay its own, since a blocked fault kills the
-// program (the mapped windows' guard must see the worker's SIGBUS).
+// SIFTER_THREADS when set (a bad value the program refuses at its start), by default one for each
+// processor the affinity mask allows besides the program's own, at most kDefaultThreads
+// (workerThreadsFor); the pool starts them when first needed (pool.h). The program's signal
+// handlers expect the thread that waits for keys: Ctrl+C, Ctrl+Z and a resize must interrupt its
+// poll(2), and their handlers give the terminal back as that thread's. So a worker blocks them all;
+// faults stay its own, since a blocked fault kills the program (the mapped windows' guard must see
+// the worker's SIGBUS).
 #include "platform/pipeline/worker_thread.h"
 
 #include <pthread.h>
@@ -71,12 +72,21 @@ int processorsAllowed() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-int workerThreadsFor(const char* setting, int processors) {
-    if (setting != nullptr && *setting != '\0') {
-        char* end = nullptr;
-        const long n = std::strtol(setting, &end, 10);
-        if (*end == '\0' && n >= 0) return static_cast<int>(std::min(n, 64L));
+std::optional<int> readThreadsSetting(const char* setting) {
+    if (setting == nullptr || *setting == '\0') return kThreadsByDefault;
+    // Digits alone: no sign, blank or exponent that strtol or a shell's arithmetic would take.
+    int n = 0;
+    for (const char* c = setting; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return std::nullopt;
+        n = n * 10 + (*c - '0');
+        if (n > kThreadsAtMost) return std::nullopt;
     }
+    return n;
+}
+
+int workerThreadsFor(const char* setting, int processors) {
+    const std::optional<int> n = readThreadsSetting(setting);
+    if (n && *n != kThreadsByDefault) return *n;
     return std::clamp(processors - 1, 0, kDefaultThreads);
 }
 

@@ -2,16 +2,24 @@
 // signals, its own table of descriptors, its scheduling: worker_thread.cpp).
 #pragma once
 
+#include <optional>
+
 namespace dos::detail {
 
 // The processors this program may run on: those of its affinity mask (taskset, a container's
 // cpuset), which may be far fewer than the machine has.
 int processorsAllowed();
 
-// How many worker threads the program may start in all: SIFTER_THREADS when set (a whole number,
-// at most 64); by default one per processor allowed besides the program's own, at most
-// kDefaultThreads.
+// How many worker threads the program may start in all: SIFTER_THREADS when set (a whole number
+// from 0 to kThreadsAtMost); by default one per processor allowed besides the program's own, at
+// most kDefaultThreads.
 constexpr int kDefaultThreads = 6;
+constexpr int kThreadsAtMost = 64;
+// A SIFTER_THREADS value read: the number it gives, kThreadsByDefault when it is unset or empty
+// (as for the other settings), nothing when it is no whole number from 0 to kThreadsAtMost (the
+// program refuses it before it searches; workerThreadsFor then gives the default).
+constexpr int kThreadsByDefault = -1;
+std::optional<int> readThreadsSetting(const char* setting);
 int workerThreadsFor(const char* setting, int processors);
 int workerThreadsAllowed();
 

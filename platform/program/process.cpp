@@ -14,6 +14,7 @@
 #include "platform/files/drives.h"
 #include "platform/files/streams.h"
 #include "platform/pipeline/read_ahead.h"
+#include "platform/pipeline/worker_thread.h"
 #include "platform/testing.h"
 #include "platform/text/dos_names.h"
 
@@ -33,6 +34,7 @@ struct Process {
     int arguments = 0;             // the tail's host arguments
     bool archives = false;
     std::string archivesProblem;  // "" when SIFTER_ARCHIVES is sound or unset
+    std::string threadsProblem;   // "" when SIFTER_THREADS is sound or unset
 };
 
 Process& process() {
@@ -108,6 +110,20 @@ void readArchives(const char* value, Process& state) {
                             "\": unknown value; accepted values: on, off (default off)";
 }
 
+constexpr const char* kThreadsSetting = "SIFTER_THREADS";
+
+// What is wrong with a SIFTER_THREADS value; the read-ahead reads the number itself, the same way.
+void readThreads(const char* value, Process& state) {
+    if (detail::readThreadsSetting(value)) return;
+    std::string shown;
+    for (const char* c = value; *c != '\0'; ++c) shown += *c >= ' ' && *c <= '~' ? *c : '?';
+    state.threadsProblem = std::string(kThreadsSetting) + "=\"" + shown +
+                           "\": unknown value; accepted values: a whole number from 0 to " +
+                           std::to_string(detail::kThreadsAtMost) +
+                           " (default one per processor besides the first, at most " +
+                           std::to_string(detail::kDefaultThreads) + ")";
+}
+
 }  // namespace
 
 bool archivesOn() {
@@ -153,6 +169,7 @@ void startFiles(int argc, char** argv) {
     state.environment["COMSPEC"] = comspec != nullptr ? utf8ToCp437(comspec) : kBuiltInShell;
     readTextForms(std::getenv(kTextFormsSetting), state);
     readArchives(std::getenv(kArchivesSetting), state);
+    readThreads(std::getenv(kThreadsSetting), state);
 
     state.tail = commandTailOf(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     state.arguments = std::max(argc - 1, 0);
@@ -174,6 +191,10 @@ std::string textFormsProblem() {
 
 std::string archivesProblem() {
     return process().archivesProblem;
+}
+
+std::string threadsProblem() {
+    return process().threadsProblem;
 }
 
 void startFilesForTests() {

@@ -19,6 +19,8 @@ Bytes commandTailOf(const std::vector<std::string>& arguments);
 std::string textFormsProblem();
 // The same for a bad SIFTER_ARCHIVES.
 std::string archivesProblem();
+// The same for a bad SIFTER_THREADS.
+std::string threadsProblem();
 // For tests: no drives, no environment, everything closed; the text forms by default.
 void startFilesForTests();
 

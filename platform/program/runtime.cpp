@@ -224,7 +224,8 @@ void start(int argc, char** argv, Presentation presentation) {
         return;
     }
     // Nothing is searched or shown with settings the program does not know.
-    for (const std::string& problem : {detail::textFormsProblem(), detail::archivesProblem()}) {
+    for (const std::string& problem :
+         {detail::textFormsProblem(), detail::archivesProblem(), detail::threadsProblem()}) {
         if (problem.empty()) continue;
         std::fprintf(stderr, "%s: %s\n", programName(argv).c_str(), problem.c_str());
         endProgram(kExitBadSetting);
@@ -280,9 +281,12 @@ bool answerHostOptions(int argc, char** argv, const char* name, const char* vers
                     an exported SIFTER_DRIVE_C holds in every later directory
   SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
   SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
-  SIFTER_THREADS    worker threads that may help a search (default: one per
-                    processor it may use besides the first, at most )help" +
-                                 std::to_string(detail::kDefaultThreads) + R"help(; 0: none)
+  SIFTER_THREADS    worker threads that may help a search: 0 (none) to )help" +
+                                 std::to_string(detail::kThreadsAtMost) + R"help(
+                    (default one per processor it may use besides the first,
+                    at most )help" +
+                                 std::to_string(detail::kDefaultThreads) +
+                                 R"help(; another value stops the program)
   SIFTER_WORK_FILES where a tree search keeps its work files: private (default,
                     a directory of the run, removed at its end) or drive (C:\)
   SIFTER_TEXT_FORMS the byte forms the text is looked for in, comma-separated:

@@ -128,11 +128,17 @@ done
 rm -f "$c/OUT.TXT" "$c/EXPECTED.TXT"
 
 # A tree of archives among plain files gives the same copy file with no worker threads, one and
-# the default number.
+# the default number. The workers pass by plain files without the text, never an archive named
+# as a plain file (told by content: its bytes hold no "invoice" for the look to mark).
 mkdir -p "$c/TREE/SUB"
 for archive in "${archives[@]}"; do cp "$c/$archive" "$c/TREE/SUB/$archive"; done
 cp "$c/REPORT.DOCX" "$c/TREE/A.DOCX"
-for k in $(seq 1 40); do printf 'plain %d invoice\r\n' "$k" >"$c/TREE/P$k.TXT"; done
+cp "$c/REPORT.DOCX" "$c/TREE/LETTER.TXT"
+cp "$c/SYSLOG.2.GZ" "$c/TREE/SUB/LOG.TXT"
+for k in $(seq 1 40); do
+    printf 'plain %d invoice\r\n' "$k" >"$c/TREE/P$k.TXT"
+    printf 'plain %d, nothing wanted\r\n' "$k" >"$c/TREE/SUB/N$k.TXT"
+done
 for threads in 0 1 default; do
     extra=()
     [[ $threads == default ]] || extra=("SIFTER_THREADS=$threads")
@@ -143,6 +149,11 @@ extra=()
 cmp "$c/T0.TXT" "$c/T1.TXT" || fail "one thread and none"
 cmp "$c/T0.TXT" "$c/Tdefault.TXT" || fail "the default threads and none"
 grep -q 'FILE: C:\\TREE\\SUB\\NESTED.ZIP\\INNER.ZIP\\README.TXT' "$c/T0.TXT" || fail "the tree's nested zip"
+for threads in 0 1 default; do
+    grep -q 'FILE: C:\\TREE\\LETTER.TXT\\WORD\\DOCUMENT.XML' "$c/T$threads.TXT" &&
+        grep -q 'FILE: C:\\TREE\\SUB\\LOG.TXT' "$c/T$threads.TXT" ||
+        fail "$threads threads: an archive named as a plain file"
+done
 # A damaged archive ends its member alone: the members before keep their reports, standard error
 # names the archive, the member and the reason, the next file is searched, and the status is 2.
 printf 'the invoice before\r\n' >"$E2E_WORK/first.txt"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/files/archive_signature.h"
 #include "platform/testing.h"
 #include "tests/platform/conditions.h"
 #include "tests/support/archive_maker.h"
@@ -144,6 +145,76 @@ TEST_F(ArchivesTest, OtherFilesAreNotOpenedAndTheirStreamStaysAsItWas) {
         dos::close(stream);
     }
     EXPECT_TRUE(takeConditions().empty());
+}
+
+// The read-ahead passes a file by unopened when its bytes bear no signature: none that libarchive
+// would open may be said to bear none.
+TEST_F(ArchivesTest, TheSignatureIsBorneByEveryFileThatIsOpened) {
+    const std::string a = text("alpha", 300);
+    const std::vector<ArchiveMember> members = {{"docs/a.txt", a}, {"b.txt", "beta"}};
+    // A pseudo-random binary file, the same every run.
+    std::string noise(70000, '\0');
+    std::uint32_t seed = 12345;
+    for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+    // Text in UTF-8, high bytes wherever a tar checksum field would lie.
+    std::string utf8;
+    while (utf8.size() < 3000) utf8 += "Gr\xC3\xBC\xC3\x9F\xC3\xA9 \xE2\x82\xAC ";
+    const std::string zip = makeArchive("zip", {}, members);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool signature;
+        bool opened;  // a file libarchive opens
+    } cases[] = {
+        {"zip", zip, true, true},
+        {"zip behind a program", std::string(5000, 'x') + zip, true, true},
+        // Read as no archive (its first header is its end), but told as one all the same.
+        {"empty zip", makeArchive("zip", {}, {}), true, false},
+        {"tar.gz", makeArchive("pax", {"gzip"}, members), true, true},
+        {"ustar", makeArchive("ustar", {}, members), true, true},
+        {"gnutar", makeArchive("gnutar", {}, members), true, true},
+        {"v7 tar (no magic)", makeArchive("v7tar", {}, members), true, true},
+        {"cpio odc", makeArchive("cpio", {}, members), true, true},
+        {"cpio newc", makeArchive("newc", {}, members), true, true},
+        {"7z", makeArchive("7zip", {}, members), true, true},
+        {"ar", makeArchive("ar", {}, {{"a.txt", a}}), true, true},
+        {"iso9660", makeArchive("iso9660", {}, {{"A.TXT", a}}), true, true},
+        {"warc", makeArchive("warc", {}, members), true, true},
+        {"gz", compressed("gzip", a), true, true},
+        {"bz2", compressed("bzip2", a), true, true},
+        {"xz", compressed("xz", a), true, true},
+        {"lzma", compressed("lzma", a), true, true},
+        {"lzip", compressed("lzip", a), true, true},
+        {"zst", compressed("zstd", a), true, true},
+        {"lz4", compressed("lz4", a), true, true},
+        {"compress", compressed("compress", a), true, true},
+        // Only the first bytes of these, which no writer at hand makes.
+        {"lzh", std::string("\x25\x9A-lh5-") + std::string(40, '\0'), true, false},
+        {"rar", std::string("Rar!\x1A\x07\x00") + std::string(40, '\0'), true, false},
+        {"rar5", std::string("Rar!\x1A\x07\x01\x00") + std::string(40, '\0'), true, false},
+        {"cab", std::string("MSCF") + std::string(40, '\0'), true, false},
+        {"a DOS program", "MZ" + std::string(100, '\0'), true, false},
+        {"an ELF program",
+         "\x7F"
+         "ELF" +
+             std::string(100, '\0'),
+         true, false},
+        // Plain files.
+        {"empty", "", false, false},
+        {"text", text("plain", 5000), false, false},
+        {"text that names zip and bzip", "PKZIP and BZh9 and ustar and 0706\r\n", false, false},
+        {"zeros first", std::string(20000, '\0') + "zeros first", false, false},
+        {"UTF-8 text", utf8, false, false},
+        {"binary", noise, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dos::detail::archiveSignature(c.bytes.data(), c.bytes.size()), c.signature);
+        if (c.signature && !c.opened) continue;
+        EXPECT_EQ(open("FILE.BIN", c.bytes), c.opened);
+        dos::closeArchive(archive);
+        dos::close(stream);
+    }
 }
 
 TEST_F(ArchivesTest, ArchivesInsideArchivesAreOpenedThreeDeep) {

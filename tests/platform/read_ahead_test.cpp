@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dos.h"
@@ -362,17 +364,48 @@ TEST(WorkerThreadsTest, SettingOrProcessorsAllowedDecide) {
         int threads;
     };
     const Case cases[] = {
-        {nullptr, 1, 0}, {nullptr, 2, 1},
-        {nullptr, 3, 2}, {nullptr, 64, dos::detail::kDefaultThreads},
-        {"", 2, 1},      {"0", 16, 0},
-        {"8", 2, 8},     {"200", 2, 64},
-        {"x", 3, 2},     {"-1", 3, 2},
+        {nullptr, 1, 0},
+        {nullptr, 2, 1},
+        {nullptr, 3, 2},
+        {nullptr, 64, dos::detail::kDefaultThreads},
+        {"", 2, 1},
+        {"0", 16, 0},
+        {"8", 2, 8},
+        {"64", 2, 64},
+        // A bad value, which the program refuses at its start, gives the default here.
+        {"65", 2, 1},
+        {"x", 3, 2},
+        {"-1", 3, 2},
         {"2x", 3, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.setting ? c.setting : "unset") + " on " +
                      std::to_string(c.processors));
         EXPECT_EQ(dos::detail::workerThreadsFor(c.setting, c.processors), c.threads);
+    }
+}
+
+// The one reading of the setting, for the threads and for the program's refusal of a bad value.
+TEST(WorkerThreadsTest, TheSettingIsAWholeNumberFromNoneToTheCap) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {nullptr, dos::detail::kThreadsByDefault},
+        {"", dos::detail::kThreadsByDefault},
+        {"0", 0},
+        {"007", 7},
+        {"64", 64},
+        {"65", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+        {"abc", std::nullopt},
+        {"-1", std::nullopt},
+        {"+3", std::nullopt},
+        {"1e3", std::nullopt},
+        {" 3", std::nullopt},
+        {"3 ", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const auto& [setting, threads] : cases) {
+        SCOPED_TRACE(setting != nullptr ? setting : "unset");
+        EXPECT_EQ(dos::detail::readThreadsSetting(setting), threads);
     }
 }
 

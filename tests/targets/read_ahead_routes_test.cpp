@@ -6,6 +6,7 @@
 #include "targets/lister.h"
 #include "targets/pattern_place.h"
 #include "targets/search_file.h"
+#include "tests/support/archive_maker.h"
 #include "tests/targets/targets_fixture.h"
 
 namespace sifter::test {
@@ -196,6 +197,31 @@ TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedArePassedByAsIfScanned) {
     EXPECT_EQ(dos::testing::takenAhead().passedBy, 3u);
     // The large file with the text is the program's to open and search.
     EXPECT_EQ(dos::testing::takenAhead().files, 6u);
+}
+
+// While archives are searched inside, a file the look found nothing in is passed by all the same
+// when its bytes bear no archive's signature ("none" and the x's; an empty file never is); an
+// archive, a compressed file and a file too large to be read whole are opened, and what is inside
+// them found, as without the workers.
+TEST_F(ReadAheadRoutesTest, WithArchivesSearchedOnlyFilesWithoutASignatureArePassedBy) {
+    auto run = [&](bool ahead) {
+        state.archives = true;
+        const Files all =
+            writeFiles({"none", "a KEY", "", Bytes(30000, 'x'), compressed("gzip", "a KEY inside"),
+                        compressed("gzip", "nothing inside"),
+                        makeArchive("zip", {}, {{"a.txt", "KEY"}, {"b.txt", "no"}}),
+                        "PK\x03\x04 that is no zip", Bytes(1500000, 'x')});
+        state.searchText = "KEY";
+        prepareScan();
+        if (ahead) dos::expectReads({all.begin(), all.end()});
+        for (const std::string& file : all) scanNamedFile(file);
+        EXPECT_EQ(filesReported(), (Files{all[1], all[4], all[6] + "\\A.TXT"}));
+        return dos::testing::takenAhead().passedBy;
+    };
+    EXPECT_EQ(run(false), 0u);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(run(true), 2u);
 }
 
 // A wait for a key between the open and the scan (a page pause in the header) drops the bytes
