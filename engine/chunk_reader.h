@@ -17,9 +17,8 @@ namespace sifter {
 // the kernel less per byte; much larger ones only add memory.
 constexpr std::size_t kChunkSize = 59918 * kBlockSize;
 // A mapped window is larger: as many stretches as the workers share at once (stretch_search.h),
-// about 6.5 MiB. The scan reads only the blocks it reports, so only the workers touch the rest.
-// Under 100,000 blocks: so many key polls with no read between them would look to the keyboard
-// like a loop that only polls.
+// about 32 MiB: the workers wait for each other only at a window's end. The scan reads only the
+// blocks it reports, so only the workers touch the rest.
 constexpr std::size_t kMappedWindow = kStretchesAtMost * kStretch;
 
 struct ChunkReader {

@@ -275,6 +275,9 @@ void scan(ScanOf of) {
             quiet = std::min(quiet, (reader.limit - reader.position - 1) / kBlockSize);
             if (quiet > 0) {
                 showQuitHintIfDue();
+                // Blocks the matcher looked at: a large window holds more than a loop that only
+                // polls would take.
+                dos::noteWork();
                 const std::int64_t taken = dos::skipQuietPolls(quiet);
                 if (taken > 0) {
                     advanceIndicator(indicator, counter, taken);

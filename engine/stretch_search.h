@@ -20,7 +20,7 @@ namespace sifter {
 // share a window evenly and the scan seldom waits long for the one it comes to).
 constexpr std::size_t kStretch = 3745 * kBlockSize;
 // The most stretches of one window; a window larger than that many stays on the scan's thread.
-constexpr std::size_t kStretchesAtMost = 26;
+constexpr std::size_t kStretchesAtMost = 128;
 // Windows smaller than this are searched on the scan's thread alone: the hand-over would cost
 // more than it saves.
 constexpr std::size_t kSplitAtLeast = 1024 * 1024;

@@ -211,6 +211,9 @@ Bytes pollKey();
 // terminal due, no Ctrl+Break pending), as so many pollKey calls would; returns how many it took.
 // A loop that polls once per step can so pass over many quiet steps in one go.
 std::int64_t skipQuietPolls(std::int64_t wanted);
+// The caller's loop did work besides its polls that the platform does not see (a scan passing
+// blocks the matcher looked at): the polls after it do not belong to a loop that only polls.
+void noteWork();
 
 // Waits for one key (no echo) and gives its first byte.
 std::uint8_t waitKey();

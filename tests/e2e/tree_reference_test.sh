@@ -113,7 +113,7 @@ def around(*boundaries):
 piece = 256 * 1024 // 70 * 70  # what a worker looks through at once
 chunk = 59918 * 70  # what the scan reads at once
 stretch = 3745 * 70  # what a worker takes of a large window at once
-window = 26 * stretch  # what the scan maps at once
+window = 128 * stretch  # what the scan maps at once
 split = 1024 * 1024  # the smallest window cut into stretches
 files = {
     "A.TXT": body(700, [0, 71, 134, 203, 275, 345, 414, 490, 560 + 64]),
@@ -129,7 +129,7 @@ files = {
     "STRETCH.DAT": large(5 * stretch + 35, around(*range(stretch, 5 * stretch, stretch)) +
                          [5 * stretch + 29]),
     "WINDOWS.DAT": large(window + 5 * stretch + 1,
-                         around(stretch, 13 * stretch, 25 * stretch, window, window + stretch,
+                         around(stretch, 61 * stretch, 127 * stretch, window, window + stretch,
                                 window + 4 * stretch) + [window + 5 * stretch - 5]),
 }
 upper = bytes.maketrans(b"abcdefghijklmnopqrstuvwxyz", b"ABCDEFGHIJKLMNOPQRSTUVWXYZ")
