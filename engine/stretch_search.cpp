@@ -124,17 +124,33 @@ void work() {
     if (waiting) s.marked.notifyAll();
 }
 
-// Stretch i as the scan takes it: Marked or Left. One nobody has begun the scan searches itself.
+// The scan marks stretch i itself when nobody has begun it: whether it did.
+bool markOnScan(Shared& s, std::size_t i) {
+    Stretch& stretch = s.stretches[i];
+    Step pending = Step::Pending;
+    if (!stretch.step.compare_exchange_strong(pending, Step::Working, std::memory_order_acq_rel)) {
+        return false;
+    }
+    // Only the scan waits for a stretch, and the workers now pass it by.
+    stretch.step.store(markStretch(s, i), std::memory_order_relaxed);
+    return true;
+}
+
+// Stretch i as the scan takes it: Marked or Left. One nobody has begun the scan searches itself;
+// while a worker is on it, the scan marks the next ones nobody has begun, as a worker would,
+// rather than sleep (on two processors the one worker and the scan would otherwise take turns).
 Step takeStretch(std::size_t i) {
     Shared& s = shared;
     Stretch& stretch = s.stretches[i];
-    Step step = Step::Pending;
-    if (stretch.step.compare_exchange_strong(step, Step::Working, std::memory_order_acq_rel)) {
-        step = markStretch(s, i);
-        stretch.step.store(step, std::memory_order_relaxed);
-        return step;
+    markOnScan(s, i);
+    for (;;) {
+        const Step step = stretch.step.load(std::memory_order_acquire);
+        if (step == Step::Marked || step == Step::Left) return step;
+        const std::size_t next = s.next.fetch_add(1, std::memory_order_relaxed);
+        if (next >= s.count) break;
+        markOnScan(s, next);
     }
-    if (step == Step::Marked || step == Step::Left) return step;
+    Step step = Step::Working;
     std::unique_lock<dos::Lock> hold(s.lock);
     dos::awaitReady(hold, s.marked, &s.sleepers, [&] {
         step = stretch.step.load(std::memory_order_acquire);
