@@ -4,10 +4,11 @@
 // reporting from the marks and reading only the blocks it reports. One thread going through a
 // window is bound by the speed one core reads memory at; several each keep that speed, up to what
 // the machine reads at once. A stretch the scan comes to before any worker began it the scan
-// searches itself rather than wait; one that holds many matching blocks (a text found in most)
-// is left to the scan too, which reports each of them anyway. A stretch keeps no bytes, only its
-// marks; the workers read only the window's bytes and their own copy of the matcher. Small
-// windows stay on the scan's thread.
+// searches itself rather than wait, and while a worker is on it the scan searches the next ones
+// nobody has begun; one that holds many matching blocks (a text found in most) is left to the
+// scan too, which reports each of them anyway. A stretch keeps no bytes, only its marks; the
+// workers read only the window's bytes and their own copy of the matcher. Small windows stay on
+// the scan's thread.
 #pragma once
 
 #include <cstddef>
