@@ -36,8 +36,8 @@ void noteMemberEnd() {
 // Drops the window: the next block gets a new one from the position.
 void dropWindow() {
     ChunkReader& r = scanReader;
-    // The worker may still be reading the window.
-    r.halves.reset();
+    // The workers may still be reading the window.
+    r.stretches.reset();
     dos::releaseView(r.view);
     r.data = r.buffer;
     r.bufferStart = r.position;
@@ -100,7 +100,8 @@ void refillChunk() {
         noteMemberEnd();
         return;
     }
-    dos::viewNext(state.scanStream, wanted, r.buffer, r.view);
+    dos::viewNext(state.scanStream, wanted, r.buffer, r.view,
+                  std::min<std::size_t>(kMappedWindow, left));
     // A view of no bytes at all is of a file read ahead that holds nothing the look wants: only
     // its marks are looked at (markedMatch).
     r.data = r.view.data != nullptr || r.view.size > 0 ? r.view.data : r.buffer;

@@ -9,13 +9,17 @@
 #include <optional>
 
 #include "engine/block_matcher.h"
-#include "engine/half_search.h"
+#include "engine/stretch_search.h"
 
 namespace sifter {
 
-// The window the scan sees at once: whole blocks, just under 4 MiB. Mapped, a larger window costs
+// The window the scan reads at once: whole blocks, just under 4 MiB. Mapped, a larger window costs
 // the kernel less per byte; much larger ones only add memory.
 constexpr std::size_t kChunkSize = 59918 * kBlockSize;
+// A mapped window is larger: as many stretches as the workers share at once (stretch_search.h),
+// about 32 MiB: the workers wait for each other only at a window's end. The scan reads only the
+// blocks it reports, so only the workers touch the rest.
+constexpr std::size_t kMappedWindow = kStretchesAtMost * kStretch;
 
 struct ChunkReader {
     bool active = false;           // a scan is running
@@ -25,8 +29,8 @@ struct ChunkReader {
     std::size_t bufferSize = 0;
     const char* data = nullptr;  // bufferSize bytes: the mapped pages, or buffer
     dos::FileView view;
-    // A large window's search in halves (half_search.h); ended before the window goes.
-    std::optional<HalfSearch> halves;
+    // A large window's search in stretches (stretch_search.h); ended before the window goes.
+    std::optional<StretchSearch> stretches;
     // Not 0 while the scan is of a file passed by (takeUnmarkedFile): the number of the look that
     // marked nothing in it. Its one window is its length without its bytes, which the look says
     // all of.

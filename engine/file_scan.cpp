@@ -9,9 +9,9 @@
 
 #include "engine/block_matcher.h"
 #include "engine/chunk_reader.h"
-#include "engine/half_search.h"
 #include "engine/page_pause.h"
 #include "engine/report.h"
+#include "engine/stretch_search.h"
 
 namespace sifter {
 
@@ -86,20 +86,14 @@ std::optional<BlockMatch> markedMatch(std::size_t from) {
     return BlockMatch{at->offset, at->first, at->second};
 }
 
-// The same without the look at a cut; a large window in two halves, the second on the worker
-// (half_search.h) while it has the size it was split at.
+// The same without the look at a cut; a large window in stretches, on the workers
+// (stretch_search.h), while it has the size it was cut at.
 BlockMatch searchWindow(std::size_t from) {
     if (const std::optional<BlockMatch> marked = markedMatch(from)) return *marked;
-    if (!reader.halves || !reader.halves->covers(reader.bufferSize)) {
+    if (!reader.stretches || !reader.stretches->covers(reader.bufferSize)) {
         return nextMatch(matcher, reader.data, reader.bufferSize, from);
     }
-    // Blocks end at the halves' boundary, so each block is searched as in the whole window.
-    const std::size_t half = reader.halves->secondHalf();
-    if (from < half) {
-        const BlockMatch match = nextMatch(matcher, reader.data, half, from);
-        if (match.block < half) return match;
-    }
-    return reader.halves->match(from);
+    return reader.stretches->match(from);
 }
 
 // The next block of the window holding the text, at or after `from`; the window's size when none.
@@ -290,6 +284,9 @@ void scan(ScanOf of) {
             quiet = std::min(quiet, (reader.limit - reader.position - 1) / kBlockSize);
             if (quiet > 0) {
                 showQuitHintIfDue();
+                // Blocks the matcher looked at: a large window holds more than a loop that only
+                // polls would take.
+                dos::noteWork();
                 const std::int64_t taken = dos::skipQuietPolls(quiet);
                 if (taken > 0) {
                     advanceIndicator(indicator, counter, taken);
@@ -315,7 +312,7 @@ void scan(ScanOf of) {
             refillChunk();
             // A member's length shows as its windows come: the indicator waits for a long one.
             if (of.member) indicator.shown = display && reader.limit > 20000;
-            reader.halves.emplace(matcher, reader.data, reader.bufferSize);
+            reader.stretches.emplace(matcher, reader.data, reader.bufferSize);
             offset = 0;
             next = findMatch(0);
         }

@@ -211,6 +211,9 @@ Bytes pollKey();
 // terminal due, no Ctrl+Break pending), as so many pollKey calls would; returns how many it took.
 // A loop that polls once per step can so pass over many quiet steps in one go.
 std::int64_t skipQuietPolls(std::int64_t wanted);
+// The caller's loop did work besides its polls that the platform does not see (a scan passing
+// blocks the matcher looked at): the polls after it do not belong to a loop that only polls.
+void noteWork();
 
 // Waits for one key (no echo) and gives its first byte.
 std::uint8_t waitKey();
@@ -311,7 +314,9 @@ struct FileView {
 // past them: fewer only at the end of the file or where the host failed (as read does). buffer
 // holds n bytes, for when they are read (not used for bytes mapped or read ahead). The bytes stay
 // readable until the view is released or given the next ones.
-void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view);
+// A window that is mapped may hold up to `mapped` bytes when that is more than n (the caller then
+// takes view.size bytes from data, never from buffer).
+void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view, std::size_t mapped = 0);
 void releaseView(FileView& view);
 // How many of the view's bytes are still the file's, while its stream is open: all of them,
 // unless the file was cut (shrunk, emptied) under a mapped view; then those before the cut. Bytes
@@ -392,6 +397,10 @@ void expectTreeSearches(const Bytes& pattern);
 // that the caller also does itself should no worker begin it in time. False when the program has
 // no worker thread (SIFTER_THREADS=0, none could be made).
 bool postWork(void (*job)());
+// The same for work every worker may share (one window's stretches): job runs on each of the
+// worker threads the program may start that is free to take it up before any file, at most once
+// on each for one post. False when the program has no worker thread.
+bool postWorkToAll(void (*job)());
 
 // Whether a thread that waits for another of the program's may look at what it waits for a
 // moment before it sleeps: only with a processor to spare besides one for each thread the program

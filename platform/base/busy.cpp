@@ -1,6 +1,8 @@
 // The count of key polls since other work.
 #include "platform/base/busy.h"
 
+#include "platform/dos.h"
+
 namespace dos::detail {
 
 unsigned pollsSinceWork = 0;
@@ -10,3 +12,11 @@ void noteBusy() {
 }
 
 }  // namespace dos::detail
+
+namespace dos {
+
+void noteWork() {
+    detail::noteBusy();
+}
+
+}  // namespace dos

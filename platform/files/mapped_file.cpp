@@ -173,7 +173,7 @@ void releaseView(FileView& view) {
     view = FileView{};
 }
 
-void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view) {
+void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view, std::size_t mapped) {
     releaseView(view);
     detail::noteBusy();
     if (detail::takeReadAhead(stream, n, view)) {
@@ -191,17 +191,19 @@ void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view) {
         if (fstat(raw.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
             // Not past the end: the pages there cannot be read.
             const std::int64_t left = std::max<std::int64_t>(0, info.st_size - raw.position);
-            n = static_cast<std::size_t>(
-                std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
+            const auto viewed = static_cast<std::size_t>(
+                std::min<std::int64_t>(left, static_cast<std::int64_t>(std::max(n, mapped))));
+            n = std::min(n, viewed);
             int record = -1;
-            const char* pages = n >= detail::kMapAtLeast
-                                    ? detail::mapWindow(raw.fd, raw.position, n, *raw.name, &record)
-                                    : nullptr;
+            const char* pages =
+                n >= detail::kMapAtLeast
+                    ? detail::mapWindow(raw.fd, raw.position, viewed, *raw.name, &record)
+                    : nullptr;
             if (pages != nullptr) {
                 view.data = pages;
-                view.size = n;
+                view.size = viewed;
                 view.mapping = record;
-                detail::rawReadTaken(stream, n, false);
+                detail::rawReadTaken(stream, viewed, false);
                 detail::viewMade();
                 return;
             }

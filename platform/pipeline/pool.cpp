@@ -10,8 +10,8 @@
 namespace dos::detail {
 
 bool Pool::haveThreads(int wanted) {
-    // One pool for all the program's work beside it: the files read ahead and the scan's second
-    // halves (side jobs) share every thread the program may start.
+    // One pool for all the program's work beside it: the files read ahead and the stretches of
+    // the scan's windows (side jobs) share every thread the program may start.
     wanted = std::min(wanted, workerThreadsAllowed());
     while (workers_ < wanted && !threadsExhausted_) {
         if (startWorkerThread(serve, this)) {
@@ -23,15 +23,17 @@ bool Pool::haveThreads(int wanted) {
     return workers_ > 0;
 }
 
-bool Pool::post(void (*job)()) {
-    if (!haveThreads(1) || !workersLeft()) return false;
+bool Pool::post(void (*job)(), int copies) {
+    if (!haveThreads(copies) || !workersLeft()) return false;
+    copies = std::min(copies, workers_);
     {
         std::lock_guard<Lock> guard(lock);
         if (stopped_) return false;
         sideJob_ = job;
+        sideCopies_ = copies;
         window_.nudge();
     }
-    work_.notifyOne();
+    wake(static_cast<std::size_t>(copies));
     return true;
 }
 
@@ -51,6 +53,7 @@ void Pool::resume() {
     std::lock_guard<Lock> guard(lock);
     stopped_ = false;
     sideJob_ = nullptr;
+    sideCopies_ = 0;
 }
 
 std::uint64_t Pool::install(std::shared_ptr<const FileLook> look) {
@@ -128,7 +131,8 @@ void Pool::serve(void* pool) {
         if (p.recycler_.released()) p.recycler_.remake(guard, hands);
         if (p.sideJob_ != nullptr && !p.stopped_) {
             // The program's thread may be about to wait for it: before any group.
-            void (*job)() = std::exchange(p.sideJob_, nullptr);
+            void (*job)() = p.sideJob_;
+            if (--p.sideCopies_ <= 0) p.sideJob_ = nullptr;
             ++p.working_;
             guard.unlock();
             job();

@@ -5,11 +5,11 @@
 // (worker_thread.h: SIFTER_THREADS, by default from the processors its affinity mask allows),
 // started when first needed (one for a side job, all of them once anything is read ahead: idle
 // threads that look for work cost the busy ones). A worker makes the groups let go of as new
-// first (recycler.h), then takes a side job (dos::postWork: the second half of a large window,
-// engine/half_search.cpp), then the first group of the window no worker has begun
-// (Window::next), which it works on without the lock (work.h). On two processors the one thread
-// does both. The workers run under SCHED_BATCH (worker_thread.cpp): one that wakes never takes the
-// processor from the thread running on it.
+// first (recycler.h), then takes a side job (dos::postWork, dos::postWorkToAll: the stretches of a
+// large window, engine/stretch_search.cpp, which every worker shares), then the first group of the
+// window no worker has begun (Window::next), which it works on without the lock (work.h). On two
+// processors the one thread does both. The workers run under SCHED_BATCH (worker_thread.cpp): one
+// that wakes never takes the processor from the thread running on it.
 //
 // The waits: a thread waits for another with dos::awaitReady, which looks a moment before it
 // sleeps only where a processor is to spare (dos::spinningPays), under dos::Lock (lock.cpp).
@@ -51,8 +51,9 @@ class Pool {
     // At least `wanted` worker threads, as far as the program may start them; whether there is one.
     bool haveThreads(int wanted);
     int workers() const { return workers_; }
-    // Has job run once on a worker, before any group (dos::postWork).
-    bool post(void (*job)());
+    // Has job run on up to `copies` workers, each once, before any group (dos::postWork,
+    // dos::postWorkToAll); as many are started as may be.
+    bool post(void (*job)(), int copies);
     // Wakes so many idle workers, once the lock is let go.
     void wake(std::size_t workers);
     // No group is begun any more; waits until no worker works (half a second at most).
@@ -103,7 +104,8 @@ class Pool {
     int programWaits_ = 0;         // the program's thread asleep on done (0 or 1)
     int idle_ = 0;                 // workers waiting for a group
     int working_ = 0;              // workers on a group or a side job
-    void (*sideJob_)() = nullptr;  // posted, not yet begun
+    void (*sideJob_)() = nullptr;  // posted, not yet begun by as many as it was posted to
+    int sideCopies_ = 0;           // the workers that may still begin it
     bool stopped_ = false;         // the program ends: no group is begun any more
     InstalledLook look_;           // for the files read from now on
     ReadAheadPolicy* policy_;

@@ -266,7 +266,11 @@ std::uint64_t installFileLook(std::shared_ptr<const FileLook> look) {
 }
 
 bool postWork(void (*job)()) {
-    return detail::readAhead().pool.post(job);
+    return detail::readAhead().pool.post(job, 1);
+}
+
+bool postWorkToAll(void (*job)()) {
+    return detail::readAhead().pool.post(job, detail::workerThreadsAllowed());
 }
 
 void expectReads(std::vector<Bytes> paths) {

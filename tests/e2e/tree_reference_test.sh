@@ -5,11 +5,11 @@
 # threads. The reference is SIFTER_REFERENCE_BIN_DIR (the
 # bin directory of an earlier build, e.g. one made from an older commit with `git worktree add`,
 # its companion in the libexec beside it); without one it is this build with no worker threads
-# (SIFTER_THREADS=0: nothing read ahead, no window searched in halves). A fault that build shares
+# (SIFTER_THREADS=0: nothing read ahead, no window cut into stretches). A fault that build shares
 # is caught by the files of C:\EDGE, whose copy file is known in advance: it follows from the
 # block rules alone, with the text at and across the block boundaries that matter to the fast
-# paths (a file read ahead whole, one looked through piece by piece, one searched in halves, one
-# of more than one window).
+# paths (a file read ahead whole, one looked through piece by piece, windows cut into stretches
+# that the workers share, a file of more than one window).
 set -euo pipefail
 : "${SIFTER_BIN_DIR:?SIFTER_BIN_DIR must name the bin directory of the build}"
 reference="${SIFTER_REFERENCE_BIN_DIR:-}"
@@ -96,13 +96,25 @@ def body(size, needles):
     return bytes(data)
 
 
+def large(size, needles):
+    # The same, made faster: a large file's filler drawn as random bytes mapped onto the filler's.
+    table = bytes(filler[i % len(filler)] for i in range(256))
+    data = bytearray(rng.randbytes(size).translate(table))
+    for at in needles:
+        data[at:at + 6] = b"NeEdLe"
+    return bytes(data)
+
+
 def around(*boundaries):
     # At each boundary: the text across it, and wholly inside the block before and the block after.
     return [at for b in boundaries for at in (b - 70, b - 3, b + 64)]
 
 
 piece = 256 * 1024 // 70 * 70  # what a worker looks through at once
-chunk = 59918 * 70  # what the scan sees at once
+chunk = 59918 * 70  # what the scan reads at once
+stretch = 3745 * 70  # what a worker takes of a large window at once
+window = 128 * stretch  # what the scan maps at once
+split = 1024 * 1024  # the smallest window cut into stretches
 files = {
     "A.TXT": body(700, [0, 71, 134, 203, 275, 345, 414, 490, 560 + 64]),
     "B.TXT": body(70, [64]),
@@ -111,6 +123,14 @@ files = {
     "MID.DAT": body(600000, around(piece, 2 * piece)),
     "BIG.DAT": body(2500000, around(piece, 2500000 // 2 // 70 * 70, 1250080 + 70 * 9)),
     "HUGE.DAT": body(chunk + 300000, around(chunk // 2 // 70 * 70, chunk) + [chunk + 299990]),
+    # Windows cut into stretches: one just large enough, one of whole stretches but its last, and
+    # one of two windows, the second cut too; the text at each stretch's edges and at the last byte.
+    "SPLIT.DAT": large(split + 10, around(stretch, 2 * stretch, 3 * stretch) + [split + 4]),
+    "STRETCH.DAT": large(5 * stretch + 35, around(*range(stretch, 5 * stretch, stretch)) +
+                         [5 * stretch + 29]),
+    "WINDOWS.DAT": large(window + 5 * stretch + 1,
+                         around(stretch, 61 * stretch, 127 * stretch, window, window + stretch,
+                                window + 4 * stretch) + [window + 5 * stretch - 5]),
 }
 upper = bytes.maketrans(b"abcdefghijklmnopqrstuvwxyz", b"ABCDEFGHIJKLMNOPQRSTUVWXYZ")
 blanks = bytes.maketrans(bytes(list(range(1, 15)) + [0x1A]), b" " * 15)
@@ -131,9 +151,9 @@ PY
 passed=0
 failed=0
 # The thread counts the new build runs with besides the reference: one worker (no read-ahead,
-# windows searched in halves), two, more than a default would give, and the default; and the
-# default on two processors (one worker, and the program's thread does queued work itself while it
-# waits for it), where this machine lets the run have two.
+# every stretch of a window on the one worker or the scan), two, more than a default would give,
+# and the default; and the default on two processors (one worker, and the program's thread does
+# queued work itself while it waits for it), where this machine lets the run have two.
 thread_counts=(1 2 8 default)
 two_processors="$(python3 -c 'import os; a = sorted(os.sched_getaffinity(0)); print(",".join(map(str, a[:2])) if len(a) >= 2 else "")')"
 if [ -n "$two_processors" ] && command -v taskset >/dev/null; then

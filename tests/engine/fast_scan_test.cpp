@@ -4,12 +4,15 @@
 // on their own.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <random>
+#include <thread>
 #include <vector>
 
-#include "engine/half_search.h"
 #include "engine/page_pause.h"
+#include "engine/stretch_search.h"
 #include "platform/testing.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/case_pairs.h"
@@ -351,43 +354,94 @@ TEST_F(FastScanTest, RandomBytesWithNeedlesAtBlockAndChunkBoundaries) {
 
 TEST_F(FastScanTest, NeedlesAtTheBoundariesOfLargeReads) {
     std::mt19937 random(8);
-    const std::size_t chunk = kChunkSize;  // what the scan sees at once
-    std::string file = randomFrom(random, "abcdefghij \r\n", 2 * chunk + 100);
-    for (std::size_t at : {chunk - 6, chunk - 3, chunk, 2 * chunk - 3, 2 * chunk + 94}) {
+    const std::size_t chunk = kChunkSize;      // what the scan reads at once
+    const std::size_t mapped = kMappedWindow;  // what it maps at once
+    std::string file = randomFrom(random, "abcdefghij \r\n", mapped + 100);
+    for (std::size_t at :
+         {chunk - 6, chunk - 3, chunk, mapped - 6, mapped - 3, mapped, mapped + 94}) {
         file.replace(at, 6, "NeEdLe");
     }
     Comparison comparison(*this);
     comparison.compare(file, "NEEDLE", 9);
 }
 
-// A large window is searched in two halves at once, the second half on a worker thread: the
-// blocks at the halves' boundary, and a text found in most blocks of both halves, give what one
-// search of the window gives. Two windows of different sizes, so two different boundaries.
-TEST_F(FastScanTest, LargeWindowsSearchedInTwoHalves) {
+// A large window is searched in stretches by every worker at once: the blocks at the stretches'
+// boundaries, a text found in most blocks (its stretches left to the scan), and a window of a
+// size that is no multiple of a stretch give what one search of the window gives.
+TEST_F(FastScanTest, LargeWindowsSearchedInStretches) {
     std::mt19937 random(11);
-    const std::size_t second = kSplitAtLeast + kSplitAtLeast / 2 + 30;
-    std::string file = randomFrom(random, "abcdefghij \r\n", kChunkSize + second);
-    for (std::size_t window : {std::size_t{0}, kChunkSize}) {
-        const std::size_t size = window == 0 ? kChunkSize : second;
-        const std::size_t half = window + size / 2 / kBlockSize * kBlockSize;
-        // Ending at the boundary, across it, at it, at the end of the block after it; then one
-        // in each half.
-        for (std::size_t at : {half - 6, half - 3, half, half + 64, window + 700, half + 7000}) {
-            file.replace(at, 6, "NeEdLe");
-        }
+    const std::size_t size = 5 * kStretch + kStretch / 2 + 30;
+    std::string file = randomFrom(random, "abcdefghij \r\n", size);
+    for (std::size_t edge = kStretch; edge < size; edge += kStretch) {
+        // Ending at the boundary, across it, at it, at the end of the block after it.
+        for (std::size_t at : {edge - 6, edge - 3, edge, edge + 64}) file.replace(at, 6, "NeEdLe");
     }
+    file.replace(size - 6, 6, "needle");  // at the last byte
     Comparison comparison(*this);
     comparison.compare(file, "NEEDLE", 12);
     comparison.compare(file, "J ", 13);
 }
 
-// A window without bytes (a large file read ahead, in which the look marked nothing) is passed by
-// on its marks alone: no half of it goes to a worker to search.
-TEST_F(FastScanTest, AWindowWithoutBytesIsNotSearchedInHalves) {
+// The stretches of a window are spread over the workers: with several, more than one searches
+// them (each worker, after its first stretch, holds until another has searched one, or a few
+// seconds have passed), and the marks they leave are those of one search of the window.
+std::atomic<int> stretchWorkers{0};
+void holdForAnotherWorker() {
+    thread_local bool counted = false;
+    if (counted) return;
+    counted = true;
+    stretchWorkers.fetch_add(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (stretchWorkers.load() < 2 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST_F(FastScanTest, StretchesAreSpreadOverTheWorkers) {
+    std::mt19937 random(12);
+    const std::size_t size = kStretchesAtMost * kStretch;
+    std::string window = randomFrom(random, "abcdefghij \r\n", size);
+    for (std::size_t at = 100; at + 6 < size; at += kStretch / 3) window.replace(at, 6, "needle");
     BlockMatcher matcher;
     prepareMatcher(matcher, "NEEDLE", textform::kDefault);
-    HalfSearch halves(matcher, nullptr, 2 * kSplitAtLeast);
-    EXPECT_EQ(halves.match(0).block, 2 * kSplitAtLeast);
+    std::vector<std::size_t> wanted;
+    for (std::size_t from = 0;;) {
+        const BlockMatch match = nextMatch(matcher, window.data(), size, from);
+        if (match.block >= size) break;
+        wanted.push_back(match.block);
+        from = match.block + kBlockSize;
+    }
+    stretchWorkers = 0;
+    testing::afterWorkerStretch(holdForAnotherWorker);
+    std::vector<std::size_t> found;
+    {
+        StretchSearch stretches(matcher, window.data(), size);
+        ASSERT_TRUE(stretches.covers(size));
+        // The scan comes to them late, so that the workers take them up.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (stretchWorkers.load() < 2 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (std::size_t from = 0;;) {
+            const BlockMatch match = stretches.match(from);
+            if (match.block >= size) break;
+            found.push_back(match.block);
+            from = match.block + kBlockSize;
+        }
+    }
+    testing::afterWorkerStretch(nullptr);
+    EXPECT_GE(stretchWorkers.load(), 2);
+    EXPECT_EQ(found, wanted);
+}
+
+// A window without bytes (a large file read ahead, in which the look marked nothing) is passed by
+// on its marks alone: none of it goes to the workers to search.
+TEST_F(FastScanTest, AWindowWithoutBytesIsNotSearchedInStretches) {
+    BlockMatcher matcher;
+    prepareMatcher(matcher, "NEEDLE", textform::kDefault);
+    StretchSearch stretches(matcher, nullptr, 2 * kSplitAtLeast);
+    EXPECT_FALSE(stretches.covers(2 * kSplitAtLeast));
+    EXPECT_EQ(stretches.match(0).block, 2 * kSplitAtLeast);
 }
 
 // A file cut under the scan (truncated as its first or second window is seen) is scanned as far
@@ -406,7 +460,7 @@ void cutTheFile() {
 
 TEST_F(FastScanTest, AFileCutDuringItsScanEndsAtTheCut) {
     std::mt19937 random(10);
-    std::string file = randomFrom(random, "abcdefghij \r\n", kChunkSize + 3 * 1024 * 1024);
+    std::string file = randomFrom(random, "abcdefghij \r\n", kMappedWindow + 3 * 1024 * 1024);
     for (std::size_t at = 20; at + 6 < file.size(); at += 3001) file.replace(at, 6, "NeEdLe");
     struct Cut {
         std::uintmax_t at;
@@ -418,11 +472,10 @@ TEST_F(FastScanTest, AFileCutDuringItsScanEndsAtTheCut) {
         {0, 0, "emptied"},
         {pageAndBlock * 3, 0, "at a page and block boundary"},
         {3001 * 100 + 20 + 30, 0, "mid-page, inside a block that holds the text"},
-        {kChunkSize + 3001 * 7 + 24, 1, "in the second window"},
-        // In the half the worker searches (from kChunkSize / 2 in the first window).
-        {20 + 3001 * 699 + 10, 0, "mid-page in the second half, inside a block that holds it"},
-        {kChunkSize + 3 * 1024 * 1024 / 2 / kBlockSize * kBlockSize, 1,
-         "at the halves' boundary of the second window"},
+        {kMappedWindow + 3001 * 7 + 24, 1, "in the second window"},
+        // In a stretch a worker searches (the fifth of the first window).
+        {20 + 3001 * 699 + 10, 0, "mid-page in a later stretch, inside a block that holds it"},
+        {kMappedWindow + kStretch, 1, "at a stretch boundary of the second window"},
     };
     const Setting settings[] = {{"copy file only", false, 1, 1},
                                 {"screen and copy file", false, 0, 1}};

@@ -1,5 +1,5 @@
 // One pool of worker threads serves both kinds of work beside the program: a job posted (the
-// second half of a large window) and the files read ahead. With one thread allowed, as on two
+// stretches of a large window) and the files read ahead. With one thread allowed, as on two
 // processors, that one thread does both.
 #include <gtest/gtest.h>
 

@@ -174,7 +174,7 @@ TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedArePassedByAsIfScanned) {
         return rows;
     };
     auto run = [&](bool ahead) {
-        // Large enough for a window searched in halves.
+        // Large enough for a window searched in stretches.
         Bytes large(1500000, 'x');
         Bytes largeWithKey = large;
         largeWithKey.replace(1200000, 3, "KEY");
