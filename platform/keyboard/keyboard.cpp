@@ -1,5 +1,6 @@
 // The keyboard: raw terminal input decoded into the PC's keys, or raw DOS key bytes from a
-// standard input that is no terminal, or a queue filled by tests.
+// standard input that is no terminal, or a queue filled by tests; or no key at all while the
+// output goes to a pipe or a file, when the terminal belongs to whoever reads it.
 //
 // A scan polls once per 70-byte block, so pollKey must be nearly free: it looks at the terminal
 // only every few milliseconds, and keeps what came in a queue.
@@ -150,6 +151,8 @@ void setRawModes() {
 void startKeyboard(KeySource source, std::vector<KeyString> terminalKeys) {
     k = Keyboard{};
     k.source = source;
+    // Nothing can be read, as from an input that has ended: a wait ends as at the end of input.
+    k.inputEnded = source == KeySource::None;
     if (source != KeySource::Terminal) return;
     k.keyStrings = std::move(terminalKeys);
     const auto& common = commonKeyStrings();

@@ -189,11 +189,11 @@ void start(int argc, char** argv, Presentation presentation) {
     const bool utf8 = detail::localeIsUtf8();
     const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
+    // Output to a pipe or a file leaves the terminal to whoever reads that (a pager saves the
+    // terminal's modes and puts them back when it quits): no mode of it is set, no key read.
     detail::TerminalStrings strings;
     std::vector<detail::KeyString> keys;
-    const bool described =
-        (outputIsTerminal || inputIsTerminal) &&
-        detail::readTerminfo(outputIsTerminal ? STDOUT_FILENO : STDIN_FILENO, strings, keys);
+    const bool described = outputIsTerminal && detail::readTerminfo(STDOUT_FILENO, strings, keys);
     const TerminalSize size = terminalSize();
     if (const char* noColour = std::getenv("NO_COLOR"); noColour != nullptr && *noColour != '\0') {
         strings.colours = 0;  // shown as on a monochrome screen
@@ -217,8 +217,10 @@ void start(int argc, char** argv, Presentation presentation) {
                            size.columns);
     // A pipe or a file gets UTF-8 text whatever the locale; a terminal gets what it can show.
     detail::chooseGlyphs(utf8 || !outputIsTerminal);
-    detail::startKeyboard(inputIsTerminal ? detail::KeySource::Terminal : detail::KeySource::Stream,
-                          std::move(keys));
+    const detail::KeySource keySource = !inputIsTerminal   ? detail::KeySource::Stream
+                                        : outputIsTerminal ? detail::KeySource::Terminal
+                                                           : detail::KeySource::None;
+    detail::startKeyboard(keySource, std::move(keys));
     terminalTaken = true;
     terminalInUse = 1;
     // A way out that bypasses finish (a return from main, std::exit) still restores it.
