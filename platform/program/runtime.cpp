@@ -88,6 +88,8 @@ void onResize(int) {
     detail::resizePending = 1;
 }
 
+void installStopHandler();
+
 void installHandler(int signal, void (*handler)(int)) {
     struct sigaction action {};
     action.sa_handler = handler;
@@ -99,22 +101,32 @@ void installHandler(int signal, void (*handler)(int)) {
 // Ctrl+Z (SIGTSTP): the terminal given back, then the stop itself, by the signal's own action.
 // After SIGCONT the program goes on where it was; its next screen write or key look sets the
 // terminal up again and draws the screen anew. A child program holds the terminal in its own
-// modes: then the stop is all there is to do.
+// modes: then the stop is all there is to do. A stop that comes while the presenter sends a
+// change waits for its end, so the restoring bytes never come inside a frame.
+//
+// SIGTTOU is blocked while the handler runs: started from a script or a subshell, the program's
+// shell may take the terminal back as soon as the script has stopped, and a restore from the
+// background would then be stopped by SIGTTOU. The shell's fg would be spent on that stop, and the
+// stop that follows would last for good.
 void onStop(int signal) {
     const int savedErrno = errno;
     const bool inUse = terminalInUse != 0;
+    if (inUse && detail::holdStopWhileSending()) return;
     detail::endProgressFromSignal();  // the shell's "Stopped" comes on a clean line
     if (inUse) {
         detail::restorePresenterFromSignal();
         detail::restoreKeyboardFromSignal();
     }
+    // Only once the terminal is given back. The signal's own action, unlike SIGSTOP, does nothing
+    // in a process group no shell looks after (a terminal that runs the program itself), where
+    // nothing would ever continue it.
     installHandler(signal, SIG_DFL);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, signal);
     std::raise(signal);                        // pending while the handler runs...
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // ... and taken here: stopped until SIGCONT
-    installHandler(signal, onStop);
+    installStopHandler();
     if (inUse) {
         resumePending = 1;
         detail::resizePending = 1;  // the screen is redrawn where resizes are handled
@@ -122,10 +134,19 @@ void onStop(int signal) {
     errno = savedErrno;
 }
 
+void installStopHandler() {
+    struct sigaction action {};
+    action.sa_handler = onStop;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGTTOU);
+    action.sa_flags = 0;
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
 void installSignalHandlers() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) installHandler(signal, onEndingSignal);
     installHandler(SIGWINCH, onResize);
-    installHandler(SIGTSTP, onStop);
+    installStopHandler();
     for (int signal : {SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         installHandler(signal, dieOfSignal);
     }

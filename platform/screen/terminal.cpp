@@ -11,10 +11,12 @@
 //
 // Every character goes out through the code page 437 table, so no byte the program writes can
 // reach the terminal as a control byte.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -83,6 +85,43 @@ Presenter p;
 // The restoring bytes for a signal handler, prepared whenever the mode changes.
 char emergencyBytes[512];
 volatile std::size_t emergencyLength = 0;
+
+// Ctrl+Z held back while the presenter makes a change on the terminal, from the first byte it
+// puts together to the last it writes: the stop gives the terminal back to the shell, and what
+// was still to come of the change would land on the shell's screen. The stop's handler asks
+// holdStopWhileSending; a stop held comes as soon as the change is out. The signal itself is not
+// blocked meanwhile: Ctrl+Z throws away what the terminal had not yet taken, and a write waiting
+// for room wakes only by a signal.
+volatile std::sig_atomic_t sending = 0;  // how deep in changes on the terminal
+volatile std::sig_atomic_t stopHeld = 0;
+
+class StopsHeld {
+  public:
+    explicit StopsHeld(bool onTerminal = true) : holds(onTerminal) {
+        if (holds) sending = sending + 1;
+    }
+    ~StopsHeld() {
+        if (!holds) return;
+        sending = sending - 1;
+        if (sending != 0 || !stopHeld) return;
+        sigset_t stop;
+        sigset_t before;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTSTP);
+        pthread_sigmask(SIG_BLOCK, &stop, &before);
+        // Looked at again with the signal blocked: a stop may have been taken meanwhile.
+        if (stopHeld) {
+            stopHeld = 0;
+            std::raise(SIGTSTP);  // taken as the mask is put back
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    StopsHeld(const StopsHeld&) = delete;
+    StopsHeld& operator=(const StopsHeld&) = delete;
+
+  private:
+    bool holds;
+};
 
 // DOS colour numbers (blue is 1, red 4) to ANSI ones (red is 1, blue 4).
 int ansiColour(int dosColour) {
@@ -389,6 +428,7 @@ void flushPending() {
 
 bool startPresenter(Presentation presentation, bool isTerminal, const TerminalStrings& strings,
                     int terminalRows, int terminalColumns) {
+    StopsHeld held;
     p = Presenter{};
     p.strings = strings;
     p.rows = terminalRows;
@@ -484,6 +524,7 @@ void presentScroll() {
 }
 
 void presentClear() {
+    StopsHeld held;
     if (p.output == Output::Screen) {
         p.cleared = true;
         p.scrolls = 0;
@@ -520,6 +561,9 @@ void presentIfDue() {
 
 void present() {
     if (p.output == Output::None) return;
+    StopsHeld held(p.output != Output::Plain);
+    // Back from a stop, the terminal is set up again before anything is drawn on it.
+    if (resizePending) handleResize();
     if (p.output == Output::Screen && p.changed) drawFrame();
     p.changed = false;
     p.lastFrame = coarseMilliseconds();
@@ -527,6 +571,7 @@ void present() {
 }
 
 void resizeTerminal(int terminalRows, int terminalColumns) {
+    StopsHeld held;
     p.rows = terminalRows;
     p.columns = terminalColumns;
     if (p.output != Output::Screen) return;
@@ -539,12 +584,14 @@ void resizeTerminal(int terminalRows, int terminalColumns) {
 }
 
 void ringBell() {
+    StopsHeld held;
     if (p.output != Output::Lines && p.output != Output::Screen) return;
     present();
     writeOut(p.strings.audibleBell.empty() ? std::string("\a") : p.strings.audibleBell);
 }
 
 void stopPresenter() {
+    StopsHeld held;
     if (p.output == Output::None) return;
     const bool leftOnTerminal = p.output == Output::Screen && !p.alternateScreen;
     if (leftOnTerminal) {
@@ -570,6 +617,7 @@ void stopPresenter() {
 }
 
 void suspendPresenter() {
+    StopsHeld held;
     if (p.output != Output::Lines && p.output != Output::Screen) return;
     present();
     p.pending +=
@@ -579,6 +627,7 @@ void suspendPresenter() {
 }
 
 void resumePresenter() {
+    StopsHeld held;
     if (p.output != Output::Lines && p.output != Output::Screen) return;
     p.pending += p.strings.keypadOn;
     if (p.output == Output::Screen) {
@@ -603,6 +652,7 @@ void chooseGlyphs(bool utf8) {
 }
 
 void resumeAfterStop(int terminalRows, int terminalColumns) {
+    StopsHeld held;
     if (p.output != Output::Lines && p.output != Output::Screen) return;
     p.pending += p.strings.keypadOn;
     p.lineLength = 0;  // the stop began a fresh line
@@ -617,6 +667,15 @@ void resumeAfterStop(int terminalRows, int terminalColumns) {
         p.columns = terminalColumns;
         present();
     }
+}
+
+bool holdStopWhileSending() {
+    if (sending != 0) {
+        stopHeld = 1;
+        return true;
+    }
+    stopHeld = 0;
+    return false;
 }
 
 void restorePresenterFromSignal() {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The terminal as the shell and the other programs on it need it back: output to a pipe leaves the
-# terminal's modes alone (a pager that saves them puts back what it found).
+# terminal's modes alone (a pager that saves them puts back what it found); Ctrl+Z, fg and a
+# resize in any order leave nothing of the program on the shell's screen and bring its screen back
+# at the terminal's size then; Ctrl+Z and fg from a subshell or a script always resume.
 source "$(dirname "$0")/lib.sh"
 
 c="$E2E_WORK/c"
@@ -103,5 +105,131 @@ if command -v less >/dev/null; then
     pause 0.5
     shell_modes_kept "after less"
 fi
+
+# --- Ctrl+Z, fg and a resize in any order ------------------------------------------------------
+# While the report streams through SIFTERP's screen; afterwards the shell's screen holds only the
+# shell's own lines.
+shell_lines_only() {
+    alternate_on && e2e_fail "$1: the alternate screen is still on"
+    local foreign
+    foreign="$(e2e_screen | grep -vE '^(\$( .*)?|\[1\]\+ +Stopped .*|.*sifterp.*|rc=0)?$' || true)"
+    [ -z "$foreign" ] || e2e_fail "$1: the shell's screen holds the program's rows: $(head -n 3 <<<"$foreign")"
+}
+for order in "stop fg" "stop fg resize" "resize stop fg" "stop resize fg" "stop fg stop resize fg"; do
+    sized 80 24 "$sifterp"
+    e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
+    field needle; field n; field '-C:\LIST.DAT'
+    e2e_wait_for "COPY FILE:" 20
+    field n
+    e2e_wait_for "needle 00" 20
+    for step in $order; do
+        case "$step" in
+            stop)
+                e2e_keys C-z
+                stopped sifterp || e2e_fail "$order: Ctrl+Z did not stop it"
+                ;;
+            fg)
+                e2e_keys -l "fg"
+                e2e_keys Enter
+                running sifterp || e2e_fail "$order: fg did not bring it back"
+                pause 0.7
+                ;;
+            resize)
+                resize 120 40
+                pause 0.7
+                ;;
+        esac
+    done
+    pause 0.5
+    e2e_keys Escape
+    e2e_wait_for "Search another? (Y/N)"
+    e2e_keys n
+    pause 0.5
+    status
+    e2e_wait_for "rc=0"
+    shell_lines_only "$order"
+done
+
+# At a pause the screen stands still: after fg it is all there again, at the size the terminal has
+# then (120x40: rows 1-24 at the top, row 25 on the last row).
+sized 80 24 "$sifterp"
+e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
+field total; field p; field 'C:\LEDGER.TXT'
+e2e_wait_for "COPY FILE:" 20
+field n
+e2e_wait_for "Press any key to continue"
+e2e_expect_row 23 "Entry 19:"
+e2e_keys C-z
+stopped sifterp || e2e_fail "Ctrl+Z at the page pause did not stop it"
+resize 120 40
+pause 0.3
+e2e_keys -l "fg"
+e2e_keys Enter
+e2e_expect_row 40 "Press any key to continue"
+e2e_expect_row 23 "Entry 19:"
+e2e_expect_row 2 "FILE: C:\\LEDGER.TXT"
+[ -z "$(e2e_row 24)" ] || e2e_fail "row 24 of the terminal is not blank: $(e2e_row 24)"
+e2e_keys Escape
+e2e_wait_for "Search another? (Y/N)"
+e2e_keys n
+pause 0.5
+status
+e2e_wait_for "rc=0"
+shell_lines_only "a stop at the page pause"
+
+# SIFTER on the terminal's own screen: row 25 cleared at the end, however it was stopped.
+sized 80 24 "$sifter 'C:\\BIG.DAT' '\"needle\"'"
+e2e_wait_for "needle 00"
+e2e_keys C-z
+stopped sifter || e2e_fail "Ctrl+Z did not stop SIFTER"
+resize 120 40
+e2e_keys -l "fg"
+e2e_keys Enter
+e2e_wait_for "ESC - Quit"
+e2e_keys Escape
+pause 0.5
+status
+e2e_wait_for "rc=0"
+! e2e_screen | grep -qF "ESC - Quit" || e2e_fail "SIFTER's row 25 is left on the shell's screen"
+
+# --- Ctrl+Z and fg from a subshell and from a script, many times -------------------------------
+# The shell takes the terminal back as soon as the subshell has stopped, while the program may
+# still be giving it back.
+stops() {  # NAME COUNT: Ctrl+Z and fg COUNT times; the program NAME must run again each time
+    local i
+    for ((i = 1; i <= $2; i++)); do
+        e2e_keys C-z
+        stopped "$1" || e2e_fail "Ctrl+Z $i: $1 did not stop"
+        e2e_keys -l "fg"
+        e2e_keys Enter
+        running "$1" || e2e_fail "fg $i: $1 stays stopped"
+    done
+}
+printf '%s\n' "$sifter 'C:\\BIG.DAT' '\"needle\"'" 'echo "r""c=$?"' >"$E2E_WORK/search.sh"
+
+sized 80 25 "( $sifter 'C:\\BIG.DAT' '\"needle\"'; true )"
+e2e_wait_for "needle 00"
+stops sifter 25
+e2e_keys Escape
+pause 0.5
+status
+e2e_wait_for "rc=0"
+
+sized 80 25 "bash $E2E_WORK/search.sh"
+e2e_wait_for "needle 00"
+stops sifter 15
+e2e_keys Escape
+e2e_wait_for "rc=0"
+
+sized 80 25 "( $sifterp; true )"
+e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
+stops sifterp 10
+e2e_expect_row 9 "ENTER TEXT TO SEARCH FOR:"
+e2e_keys -l "Q"
+e2e_keys Enter
+pause 0.5
+status
+e2e_wait_for "rc=0"
+shell_lines_only "SIFTERP stopped in a subshell"
 
 e2e_pass

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 
 #include "platform/dos.h"
@@ -194,6 +195,51 @@ TEST_F(PresenterTest, ATallTerminalKeepsRows1To24AtTheTopAndRow25AtTheBottom) {
     const std::string shown = takeOutput();
     EXPECT_NE(shown.find("<24,0>P"), std::string::npos) << shown;
     EXPECT_EQ(shown.substr(shown.size() - 13), "<24,1><cnorm>") << shown;
+}
+
+// The stop's handler as the program has it, reduced to what the presenter tells it.
+volatile std::sig_atomic_t stopsHeld = 0;
+volatile std::sig_atomic_t stopsTaken = 0;
+volatile std::sig_atomic_t stopInFrame = 0;  // the next move to terminal row 3 presses Ctrl+Z
+void countStop(int) {
+    if (dos::detail::holdStopWhileSending()) {
+        stopsHeld = stopsHeld + 1;
+    } else {
+        stopsTaken = stopsTaken + 1;
+    }
+}
+
+TEST_F(PresenterTest, CtrlZDuringAFrameIsTakenOnceTheFrameIsOut) {
+    struct sigaction action {};
+    struct sigaction before {};
+    action.sa_handler = countStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, &before);
+    TerminalStrings strings = taggedTerminal();
+    // A move after the stop is marked.
+    strings.moveTo = [](int row, int column) {
+        if (row == 3 && stopInFrame != 0) {
+            stopInFrame = 0;
+            std::raise(SIGTSTP);
+        }
+        return "<" + std::to_string(row) + "," + std::to_string(column) +
+               (stopsTaken != 0 ? "!" : "") + ">";
+    };
+    startScreen(strings);
+    std::raise(SIGTSTP);  // between frames: at once
+    const int takenAtOnce = stopsTaken;
+    stopsHeld = 0;
+    stopsTaken = 0;
+    stopInFrame = 1;
+    for (int row = 1; row <= 8; ++row) dos::putCell(row, 1, 'x', 0x07);
+    const std::string shown = takeOutput();
+    const int held = stopsHeld;
+    const int taken = stopsTaken;
+    sigaction(SIGTSTP, &before, nullptr);
+    EXPECT_EQ(takenAtOnce, 1);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(shown, "x<1,0>x<2,0>x<3,0>x<4,0>x<5,0>x<6,0>x<7,0>x<0,0>") << shown;
 }
 
 TEST_F(PresenterTest, LineModeWritesPlainLinesUntilTheFirstClearScreen) {
