@@ -76,6 +76,10 @@ struct Presenter {
     // What each code page 437 byte is sent as (UTF-8, or ASCII for another character set).
     const GlyphTable* glyphs = &utf8Glyphs();
     GlyphTable asciiTable;
+    // What sets up the alternate character set before line drawing goes through it (enacs), or
+    // nothing: UTF-8, or a terminal whose set needs no setting up. The terminal forgets it when
+    // another program sets its own (a child program, the shell while the program is stopped).
+    std::string lineDrawingSet;
     // The end of the command-line program's screen: row 25 is drawn blank.
     bool statusRowBlank = false;
 };
@@ -576,7 +580,7 @@ void resizeTerminal(int terminalRows, int terminalColumns) {
     p.columns = terminalColumns;
     if (p.output != Output::Screen) return;
     // Terminals rearrange their contents on a resize in their own ways: draw everything anew.
-    p.pending += p.strings.normal + p.strings.clearScreen;
+    p.pending += p.strings.normal + p.strings.clearScreen + p.lineDrawingSet;
     forgetScreen();
     prepareEmergency();
     p.changed = true;
@@ -629,7 +633,7 @@ void suspendPresenter() {
 void resumePresenter() {
     StopsHeld held;
     if (p.output != Output::Lines && p.output != Output::Screen) return;
-    p.pending += p.strings.keypadOn;
+    p.pending += p.strings.keypadOn + p.lineDrawingSet;
     if (p.output == Output::Screen) {
         // The child may have written anything anywhere.
         p.pending += p.strings.marginsOff;
@@ -640,6 +644,7 @@ void resumePresenter() {
 }
 
 void chooseGlyphs(bool utf8) {
+    p.lineDrawingSet.clear();
     if (utf8) {
         p.glyphs = &utf8Glyphs();
         return;
@@ -647,6 +652,10 @@ void chooseGlyphs(bool utf8) {
     p.asciiTable =
         asciiGlyphs(p.strings.lineDrawing, p.strings.lineDrawingOn, p.strings.lineDrawingOff);
     p.glyphs = &p.asciiTable;
+    if (!p.strings.lineDrawingOn.empty() && !p.strings.lineDrawingOff.empty()) {
+        p.lineDrawingSet = p.strings.lineDrawingSet;
+        if (p.output == Output::Lines || p.output == Output::Screen) p.pending += p.lineDrawingSet;
+    }
     forgetScreen();
     p.changed = true;
 }
@@ -659,10 +668,9 @@ void resumeAfterStop(int terminalRows, int terminalColumns) {
     if (p.output == Output::Screen) {
         p.pending += p.strings.marginsOff;
         if (p.alternateScreen) p.pending += p.strings.enterAlternate;
-    }
-    if (p.output == Output::Screen) {
         resizeTerminal(terminalRows, terminalColumns);  // clears and draws everything anew
     } else {
+        p.pending += p.lineDrawingSet;
         p.rows = terminalRows;
         p.columns = terminalColumns;
         present();

@@ -326,6 +326,41 @@ TEST_F(PresenterTest, ANonUtf8TerminalGetsAsciiAndItsOwnLineDrawing) {
     EXPECT_EQ(takeOutput(), "<n>a<acs>B</acs>");
 }
 
+TEST_F(PresenterTest, TheAlternateSetIsSetUpBeforeItsFirstLineAndAfterEveryRedraw) {
+    TerminalStrings strings = taggedTerminal();
+    strings.lineDrawing = "qB";
+    strings.lineDrawingOn = "<acs>";
+    strings.lineDrawingOff = "</acs>";
+    strings.lineDrawingSet = "<enacs>";
+    const auto setUpBeforeLines = [](const std::string& shown) {
+        const std::size_t set = shown.find("<enacs>");
+        return set != std::string::npos && set < shown.find("<acs>");
+    };
+    for (const Output output : {Output::Lines, Output::Screen}) {
+        dos::detail::startPresenterForTests(output, strings, 25, 80);
+        takeOutput();
+        dos::detail::chooseGlyphs(false);
+        dos::setCursor(1, 1);
+        dos::print("\xc4");
+        EXPECT_TRUE(setUpBeforeLines(takeOutput()));
+        dos::detail::resumeAfterStop(25, 80);  // the shell may have set the terminal's own
+        dos::print("\xc4");
+        EXPECT_TRUE(setUpBeforeLines(takeOutput()));
+    }
+    dos::detail::resizeTerminal(40, 120);
+    EXPECT_TRUE(setUpBeforeLines(takeOutput()));
+    dos::detail::suspendPresenter();  // a child program
+    takeOutput();
+    dos::detail::resumePresenter();
+    EXPECT_TRUE(setUpBeforeLines(takeOutput()));
+    // In UTF-8 the lines are characters of their own: nothing to set up.
+    dos::detail::startPresenterForTests(Output::Screen, strings, 25, 80);
+    dos::detail::chooseGlyphs(true);
+    dos::print("\xc4");
+    dos::detail::resizeTerminal(25, 80);
+    EXPECT_EQ(takeOutput().find("<enacs>"), std::string::npos);
+}
+
 TEST_F(PresenterTest, AtTheEndOfTheCommandLineScreenRow25IsCleared) {
     startScreen();
     dos::setCursor(24, 1);
