@@ -43,5 +43,9 @@ ScanTally scanTally();
 // Flushes the buffers of every stream open for writing (before key waits and at the end).
 void flushWriteStreams();
 void closeAllStreams();
+// At the end of the program: the writes that failed at a flush no later write or close reported
+// (the last flush), one line each for standard error ("cannot write C:\OUT.TXT (/home/u/out.txt):
+// File too large"); "" when every byte reached its file.
+std::string unreportedWriteFailures();
 
 }  // namespace dos::detail

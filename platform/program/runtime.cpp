@@ -2,6 +2,7 @@
 // PC's Ctrl+Break, and Ctrl+Z as a Unix program has it.
 #include "platform/program/runtime.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "platform/base/failures.h"
 #include "platform/base/signals.h"
+#include "platform/files/host_io.h"
 #include "platform/files/streams.h"
 #include "platform/files/work_files.h"
 #include "platform/keyboard/keyboard.h"
@@ -77,8 +79,9 @@ void dieOfSignal(int signal) {
     std::raise(signal);
 }
 
-// Ctrl+C, SIGTERM and SIGHUP end the program at its next screen write or key read, where the
-// copy file can still be written out. A second one before that ends it at once.
+// Ctrl+C, SIGTERM, SIGHUP and every other signal whose own action ends a program end it at its
+// next screen write or key read, where the copy file can still be written out. A second one
+// before that ends it at once.
 void onEndingSignal(int signal) {
     if (detail::pendingSignal) dieOfSignal(signal);
     detail::pendingSignal = signal;
@@ -143,13 +146,31 @@ void installStopHandler() {
     sigaction(SIGTSTP, &action, nullptr);
 }
 
+// A signal the program was started with ignored (nohup's SIGHUP, a background job's SIGINT)
+// stays ignored, as it does for any program that leaves its signals alone.
+void installUnlessIgnored(int signal, void (*handler)(int)) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+    installHandler(signal, handler);
+}
+
 void installSignalHandlers() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) installHandler(signal, onEndingSignal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                       SIGXCPU, SIGPWR, SIGIO, SIGSTKFLT}) {
+        installUnlessIgnored(signal, onEndingSignal);
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        installUnlessIgnored(signal, onEndingSignal);
+    }
     installHandler(SIGWINCH, onResize);
     installStopHandler();
-    for (int signal : {SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    installUnlessIgnored(SIGPIPE, dieOfSignal);  // ignored, a closed pipe is a write error
+    for (int signal : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}) {
         installHandler(signal, dieOfSignal);
     }
+    // A write past the file size limit fails as a write error, which names the file, rather than
+    // ending the program in the middle of a line.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // The full-screen program needs a screen someone looks at: otherwise it ends at once, with one
@@ -179,12 +200,36 @@ Bytes programName(char** argv) {
     return slash ? slash + 1 : argv[0];
 }
 
-}  // namespace
-
 // A setting the program cannot follow ends it before it starts.
 constexpr int kExitBadSetting = 2;
+// Standard output or a file written did not take what was written (as grep ends).
+constexpr int kExitWriteError = 2;
+// The status of the end under way (endProgram's, or Ctrl+Break's); -1 before one.
+int endingStatus = -1;
+// The command-line program ends on a failed write to its copy file; the full-screen one passes
+// such a failure over and goes on.
+bool failedCopyEnds = false;
+
+// A descriptor 0-2 that came closed is opened on /dev/null, so that no file the program opens
+// takes its number (and a line meant for standard output lands in it). Standard output is
+// opened for reading only: writing to it fails, as it would with the descriptor closed.
+void openClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", fd == STDOUT_FILENO ? O_RDONLY : O_RDWR);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+}  // namespace
 
 void start(int argc, char** argv, Presentation presentation) {
+    openClosedStandardDescriptors();
+    endingStatus = -1;
+    failedCopyEnds = presentation == Presentation::CommandLine;
     detail::startDiagnostics(programName(argv));
     detail::startFiles(argc, argv);
     if (const auto complaint = detail::startWorkFiles()) {
@@ -267,12 +312,19 @@ bool answerHostOptions(int argc, char** argv, const char* name, const char* vers
 )help";
     if (argc != 2) return false;
     const std::string_view option = argv[1];
+    std::string text;
     if (option == "--help" || option == "-h") {
-        writeStandardOutput(std::string(usage) + kSettings + more);
+        text = std::string(usage) + kSettings + more;
     } else if (option == "--version") {
-        writeStandardOutput(std::string(name) + " " + version + "\n");
+        text = std::string(name) + " " + version + "\n";
     } else {
         return false;
+    }
+    int error = 0;
+    if (detail::writeAll(STDOUT_FILENO, text.data(), text.size(), &error) < text.size()) {
+        std::fprintf(stderr, "%s: write error: %s\n", name,
+                     std::strerror(error != 0 ? error : EIO));
+        std::exit(kExitWriteError);
     }
     return true;
 }
@@ -289,11 +341,25 @@ bool refuseArguments(int argc, char** argv, const char* name) {
 void finish() {
     detail::stopReadAhead();
     detail::flushWriteStreams();
+    // The last flush of the copy file, with no write or close left to report it.
+    std::string failedWrites = failedCopyEnds ? detail::unreportedWriteFailures() : "";
     detail::removeWorkFiles();
     detail::present();
     restoreTerminal();
+    if (const int error = detail::outputFailure(); error != 0) {
+        failedWrites += (failedWrites.empty() ? "" : "\n") + std::string("write error: ") +
+                        std::strerror(error);
+    }
+    if (!failedWrites.empty()) {
+        const std::string before = exitDiagnostic();
+        setExitDiagnostic(before.empty() ? failedWrites : before + "\n" + failedWrites);
+    }
     // Below the restored screen, never inside it.
     detail::writeExitDiagnostic();
+    // A search that found something, or nothing, did not end well if its report was lost.
+    if (!failedWrites.empty() && (endingStatus == 0 || endingStatus == 1)) {
+        std::exit(kExitWriteError);
+    }
 }
 
 void deferBreak(bool deferred) {
@@ -301,6 +367,7 @@ void deferBreak(bool deferred) {
 }
 
 void endProgram(int status) {
+    endingStatus = status;
     throw ProgramEnd{{}, status};
 }
 
@@ -311,6 +378,7 @@ void endAsBreak() {
     flushWriteStreams();
     present();
     restoreTerminal();
+    endingStatus = 130;
     throw ProgramEnd{{}, 130};
 }
 
@@ -318,6 +386,7 @@ void endBySignal() {
     const int signal = pendingSignal;
     if (signal == SIGINT) endAsBreak();
     pendingSignal = 0;
+    if (signal == kOutputFailed) endProgram(kExitWriteError);  // finish says why
     flushWriteStreams();
     removeWorkFiles();
     present();

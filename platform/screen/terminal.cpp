@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <utility>
@@ -82,6 +83,7 @@ struct Presenter {
     std::string lineDrawingSet;
     // The end of the command-line program's screen: row 25 is drawn blank.
     bool statusRowBlank = false;
+    int outputError = 0;  // the first failed write's error
 };
 
 Presenter p;
@@ -413,13 +415,18 @@ void enterScreen() {
     prepareEmergency();
 }
 
-// Writes bytes to standard output, ignoring a terminal or pipe that has gone away.
+// Writes bytes to standard output; the first failure ends the run (a pipe that has gone away ends
+// it by SIGPIPE first, unless that was ignored).
 void writeOut(std::string_view bytes) {
     if (p.capture) {
         p.captured += bytes;
         return;
     }
-    writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (p.outputError != 0) return;
+    int error = 0;
+    if (writeAll(STDOUT_FILENO, bytes.data(), bytes.size(), &error) == bytes.size()) return;
+    p.outputError = error != 0 ? error : EIO;
+    if (pendingSignal == 0) pendingSignal = kOutputFailed;
 }
 
 void flushPending() {
@@ -675,6 +682,10 @@ void resumeAfterStop(int terminalRows, int terminalColumns) {
         p.columns = terminalColumns;
         present();
     }
+}
+
+int outputFailure() {
+    return p.outputError;
 }
 
 bool holdStopWhileSending() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl+C, SIGTERM and SIGHUP at every place a person can meet them: during a scan, at each pause,
-# in each field of SIFTERP's form. Each time the terminal must be given back as it was (the
+# in each field of SIFTERP's form; every other signal whose own action ends a program, during a
+# scan, as SIGTERM. Each time the terminal must be given back as it was (the
 # shell's prompt takes a command, the tty is in its usual modes, the cursor is shown, no alternate
 # screen) and the copy file must hold every report line written before the signal.
 source "$(dirname "$0")/faults_lib.sh"
@@ -94,7 +95,7 @@ copy_holds_screen() {
 }
 
 
-status_for() { case "$1" in INT) echo 130 ;; TERM) echo 143 ;; HUP) echo 129 ;; esac; }
+status_for() { case "$1" in INT) echo 130 ;; *) echo $((128 + $(kill -l "$1"))) ;; esac; }
 
 # ---------------------------------------------------------------------------------------------
 # SIFTER.
@@ -138,6 +139,21 @@ for signal in INT TERM HUP; do
         problem="never paused"
     fi
     row_result "SIFTER: SIG$signal at the text-match pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+done
+
+for signal in USR1 USR2 ALRM VTALRM PROF XCPU PWR RTMIN; do
+    start "$sifter 'C:\\SPARSE.DAT' '\"needle\"' '/C:\\OUT.TXT'"
+    if wait_for "needle 00" 20; then
+        sleep 1
+        send_signal "$signal"
+        sleep 0.3
+        note_screen
+        restored "$(status_for "$signal")"
+        copy_holds_screen
+    else
+        problem="the scan never showed its report lines"
+    fi
+    row_result "SIFTER: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
 done
 
 start "$sifter 'C:\\SPARSE.DAT' '\"needle\"' '//C:\\OUT.TXT'"
@@ -186,6 +202,20 @@ sifterp_search() {
     wait_for "COPY FILE:" 10 || return 1
     field "$2"
 }
+
+for signal in USR1 ALRM; do
+    if sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' && wait_for "needle 00" 20; then
+        sleep 1
+        send_signal "$signal"
+        sleep 0.3
+        note_screen
+        restored "$(status_for "$signal")"
+        copy_holds_screen
+    else
+        problem="the scan never showed its report lines"
+    fi
+    row_result "SIFTERP: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+done
 
 for signal in INT HUP; do
     want="$(status_for "$signal")"
