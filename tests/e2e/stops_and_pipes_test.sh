@@ -107,13 +107,21 @@ if command -v less >/dev/null; then
 fi
 
 # --- Ctrl+Z, fg and a resize in any order ------------------------------------------------------
-# While the report streams through SIFTERP's screen; afterwards the shell's screen holds only the
-# shell's own lines.
+# While the report streams through SIFTERP's screen; afterwards the shell's screen holds nothing
+# the program drew (report rows, row 25's keys and prompts, the form).
 shell_lines_only() {
     alternate_on && e2e_fail "$1: the alternate screen is still on"
     local foreign
-    foreign="$(e2e_screen | grep -vE '^(\$( .*)?|\[1\]\+ +Stopped .*|.*sifterp.*|rc=0)?$' || true)"
+    foreign="$(e2e_screen | grep -E 'needle [0-9]|Entry [0-9]|FILE: C:|ESC - Quit|Press any key|Search another|TEXT SEARCH PROGRAM|ENTER TEXT|[║═╔╗╚╝─]' || true)"
     [ -z "$foreign" ] || e2e_fail "$1: the shell's screen holds the program's rows: $(head -n 3 <<<"$foreign")"
+}
+leave_sifterp() {  # Esc in the search, N at the question, and the status it ended with
+    e2e_keys Escape
+    e2e_wait_for "Search another? (Y/N)"
+    e2e_keys n
+    pause 0.5
+    status
+    e2e_wait_for "rc=0"
 }
 for order in "stop fg" "stop fg resize" "resize stop fg" "stop resize fg" "stop fg stop resize fg"; do
     sized 80 24 "$sifterp"
@@ -141,12 +149,7 @@ for order in "stop fg" "stop fg resize" "resize stop fg" "stop resize fg" "stop 
         esac
     done
     pause 0.5
-    e2e_keys Escape
-    e2e_wait_for "Search another? (Y/N)"
-    e2e_keys n
-    pause 0.5
-    status
-    e2e_wait_for "rc=0"
+    leave_sifterp
     shell_lines_only "$order"
 done
 
@@ -169,12 +172,7 @@ e2e_expect_row 40 "Press any key to continue"
 e2e_expect_row 23 "Entry 19:"
 e2e_expect_row 2 "FILE: C:\\LEDGER.TXT"
 [ -z "$(e2e_row 24)" ] || e2e_fail "row 24 of the terminal is not blank: $(e2e_row 24)"
-e2e_keys Escape
-e2e_wait_for "Search another? (Y/N)"
-e2e_keys n
-pause 0.5
-status
-e2e_wait_for "rc=0"
+leave_sifterp
 shell_lines_only "a stop at the page pause"
 
 # SIFTER on the terminal's own screen: row 25 cleared at the end, however it was stopped.

@@ -97,6 +97,22 @@ copy_holds_screen() {
 
 status_for() { case "$1" in INT) echo 130 ;; *) echo $((128 + $(kill -l "$1"))) ;; esac; }
 
+# during_scan NAME SIGNAL: SIGNAL sent once the scan started by the caller shows report lines;
+# the terminal must be given back and the copy file hold what the screen showed.
+during_scan() {
+    if wait_for "needle 00" 20; then
+        sleep 1
+        send_signal "$2"
+        sleep 0.3
+        note_screen
+        restored "$(status_for "$2")"
+        copy_holds_screen
+    else
+        problem="the scan never showed its report lines"
+    fi
+    row_result "$1: SIG$2 during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+}
+
 # ---------------------------------------------------------------------------------------------
 # SIFTER.
 
@@ -104,17 +120,7 @@ for signal in INT TERM HUP; do
     want="$(status_for "$signal")"
 
     start "$sifter 'C:\\SPARSE.DAT' '\"needle\"' '/C:\\OUT.TXT'"
-    if wait_for "needle 00" 20; then
-        sleep 1
-        send_signal "$signal"
-        sleep 0.3
-        note_screen
-        restored "$want"
-        copy_holds_screen
-    else
-        problem="the scan never showed its report lines"
-    fi
-    row_result "SIFTER: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+    during_scan SIFTER "$signal"
 
     start "$sifter 'C:\\MANY.TXT' '\"needle\"' -p '/C:\\OUT.TXT'"
     if wait_for "Press any key to continue" 20; then
@@ -143,17 +149,7 @@ done
 
 for signal in USR1 USR2 ALRM VTALRM PROF XCPU PWR RTMIN; do
     start "$sifter 'C:\\SPARSE.DAT' '\"needle\"' '/C:\\OUT.TXT'"
-    if wait_for "needle 00" 20; then
-        sleep 1
-        send_signal "$signal"
-        sleep 0.3
-        note_screen
-        restored "$(status_for "$signal")"
-        copy_holds_screen
-    else
-        problem="the scan never showed its report lines"
-    fi
-    row_result "SIFTER: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+    during_scan SIFTER "$signal"
 done
 
 start "$sifter 'C:\\SPARSE.DAT' '\"needle\"' '//C:\\OUT.TXT'"
@@ -204,17 +200,8 @@ sifterp_search() {
 }
 
 for signal in USR1 ALRM; do
-    if sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' && wait_for "needle 00" 20; then
-        sleep 1
-        send_signal "$signal"
-        sleep 0.3
-        note_screen
-        restored "$(status_for "$signal")"
-        copy_holds_screen
-    else
-        problem="the scan never showed its report lines"
-    fi
-    row_result "SIFTERP: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+    sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' || true
+    during_scan SIFTERP "$signal"
 done
 
 for signal in INT HUP; do
@@ -239,17 +226,8 @@ for signal in INT HUP; do
     fi
     row_result "SIFTERP: SIG$signal at the text-match pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
 
-    if sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' && wait_for "needle 00" 20; then
-        sleep 1
-        send_signal "$signal"
-        sleep 0.3
-        note_screen
-        restored "$want"
-        copy_holds_screen
-    else
-        problem="the scan never showed its report lines"
-    fi
-    row_result "SIFTERP: SIG$signal during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+    sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' || true
+    during_scan SIFTERP "$signal"
 done
 
 start "$sifterp"
