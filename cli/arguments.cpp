@@ -4,6 +4,7 @@
 #include "cli/arguments.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "cli/front_end.h"
 #include "cli/routes.h"
@@ -29,14 +30,85 @@ bool endsWithPathEnd(const Bytes& text) {
     dos::endProgram(kExitArgumentError);
 }
 
+// A tail as the shell is to be given it.
+std::string asTyped(const Bytes& tail) {
+    return "sifter '" + dos::diagnosticText(tail) + "'";
+}
+
+// A Linux path for the place: its DOS name, or how a drive would reach it.
+std::string linuxPathHint(const Bytes& line, const Bytes& place) {
+    const Bytes named = dos::dosPathOf(place);
+    if (named.size() >= 2 && named[1] == ':') {
+        return dos::diagnosticText(place) + " lies on drive " + named.substr(0, 2) + " as " +
+               dos::diagnosticText(named) + ": " + asTyped(named + line.substr(place.size()));
+    }
+    return dos::diagnosticText(place) +
+           " lies outside every drive: map one to a directory that holds it, as in "
+           "SIFTER_DRIVE_R=/ " +
+           asTyped("R:" + named + line.substr(place.size()));
+}
+
+bool isOwnOption(std::string_view word) {
+    static constexpr std::string_view kOptions[] = {"-r",  "-R", "-p", "-P", "-tp", "-TP", "-tP",
+                                                    "-Tp", "-1", "-2", "-3", "-4",  "-5"};
+    return std::find(std::begin(kOptions), std::end(kOptions), word) != std::end(kOptions);
+}
+
+// Options written before the quoted tail, Linux fashion (sifter -r 'C:\DOCS\*.TXT "x"'): they are
+// read as the place. "" when the words before the first one with a drive are not such options.
+std::string optionFirstHint(const Bytes& line) {
+    std::vector<Bytes> options;
+    bool allOwn = true;
+    std::size_t at = 0;
+    while (at < line.size() && line[at] == '-') {
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        const Bytes word = line.substr(at, end - at);
+        if (word.find(':') != Bytes::npos) break;
+        allOwn = allOwn && isOwnOption(word);
+        options.push_back(word);
+        at = line.find_first_not_of(' ', end);
+        if (at == Bytes::npos) return {};
+    }
+    const Bytes rest = line.substr(at);
+    if (options.empty() || rest.substr(0, rest.find(' ')).find(':') == Bytes::npos) return {};
+    Bytes written;
+    for (const Bytes& option : options) written += (written.empty() ? "" : " ") + option;
+    if (!allOwn) {
+        return dos::diagnosticText(written) +
+               " stands before the place: sifter's options (-r, -p, -tp, -1 to -5) go inside the "
+               "quoted tail, after the place; letter case is always ignored";
+    }
+    Bytes tail = rest;
+    tail.erase(tail.find_last_not_of(' ') + 1);
+    return dos::diagnosticText(written) +
+           " stands before the place: options go inside the quoted tail, as in " +
+           asTyped(tail + " " + written);
+}
+
 // A Linux path, a bare name or the text first: say how a place is written and where C: is.
-std::string noDriveDiagnostic(const Bytes& place) {
-    std::string lines = dos::diagnosticText(place) + " is not a DOS place: it names no drive\n" +
-                        "places are written C:\\DIR\\FILE.TXT; C: is the current directory "
-                        "unless SIFTER_DRIVE_C says otherwise (now " +
-                        dos::diagnosticHostPath("C:\\") + ")";
-    if (place.find('/') != Bytes::npos) lines += "\n" + std::string(kSlashHint);
-    return lines;
+std::string noDriveDiagnostic(const Bytes& line, const Bytes& place) {
+    std::string lines = dos::diagnosticText(place) + " is not a DOS place: it names no drive\n";
+    if (const std::string hint = optionFirstHint(line); !hint.empty()) return lines + hint;
+    if (place.find('/') != Bytes::npos) return lines + linuxPathHint(line, place);
+    return lines +
+           "places are written C:\\DIR\\FILE.TXT; C: is the current directory unless "
+           "SIFTER_DRIVE_C says otherwise (now " +
+           dos::diagnosticHostPath("C:\\") + ")";
+}
+
+// A tail of several words without a quotation mark: the shell took its quotation marks, and its
+// backslashes too when the place has none (sifter C:\DOCS\*.TXT "x" comes as C:DOCS*.TXT x).
+std::string shellSplitHint(const Bytes& line, const Bytes& place) {
+    if (dos::commandArguments() < 2 || line.find('"') != Bytes::npos) return {};
+    const auto next = line.find_first_not_of(' ', place.size());
+    const Bytes text =
+        next == Bytes::npos ? Bytes("text") : line.substr(next, line.find(' ', next) - next);
+    // Without its backslashes the place cannot be told again.
+    const bool backslashes = place.find('\\') != Bytes::npos;
+    return std::string("the shell took the quotation marks") +
+           (backslashes ? "" : " and the backslashes") +
+           " out of the tail: quote the whole tail, as in " +
+           asTyped((backslashes ? place : Bytes("C:\\DOCS\\*.TXT")) + " \"" + text + "\"");
 }
 
 // The place is the tail's first word: a blank ends it. When what follows is neither the text nor
@@ -142,9 +214,12 @@ void parseCommandTail(const Bytes& tail) {
 
     state.startDirectory = dos::currentDirectory();
     state.place = line.substr(0, line.find(' '));
-    state.missingPlaceHint = blankCutHint(line, state.place);
+    state.shellHint = shellSplitHint(line, state.place);
+    state.missingPlaceHint =
+        state.shellHint.empty() ? blankCutHint(line, state.place) : state.shellHint;
     if (!holds(state.place, ":")) {
-        refuse("YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\..", noDriveDiagnostic(state.place));
+        refuse("YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\..",
+               noDriveDiagnostic(line, state.place));
     }
 
     const bool searchFilePlace = state.place.front() == '-';
@@ -158,6 +233,7 @@ void parseCommandTail(const Bytes& tail) {
     if (endsWithPathEnd(state.place)) reportNotAFile();
 
     takeSearchText(line);
+    noteTextLongerThanABlock();
 
     if (holds(line, " -p") || holds(line, " -P")) state.pagePause = true;
     if (holds(line, " -tp") || holds(line, " -TP") || holds(line, " -tP") || holds(line, " -Tp")) {

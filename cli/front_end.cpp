@@ -84,6 +84,7 @@ FrontEnd commandLineFrontEnd() {
 void setUpCommandLineProgram() {
     state.frontEnd = commandLineFrontEnd();
     state.textForms = dos::textForms();
+    state.archives = dos::archivesOn();
     dos::setErrorHandler(commandLineErrorTrap);
 }
 

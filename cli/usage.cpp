@@ -4,6 +4,7 @@
 #include "engine/exit_status.h"
 #include "engine/file_scan.h"
 #include "engine/search_state.h"
+#include "targets/place_route.h"
 #include "targets/trap_support.h"
 
 namespace sifter {
@@ -58,6 +59,27 @@ Bytes boxLine(const UsageLine& line) {
     return row;
 }
 
+// A directory named as the place: a pattern searches its files.
+std::string directoryHint(const Bytes& place) {
+    Bytes pattern;
+    if (place.size() == 2 && place.back() == ':') {
+        const std::string shown = dos::diagnosticText(place + "\\*.*");
+        return dos::diagnosticText(place) + " is a drive: " + shown +
+               " searches the files in its root, " + shown + " -r the whole drive";
+    }
+    if (!place.empty() && (place.back() == ':' || place.back() == '\\')) {
+        pattern = place + "*.*";
+    } else if (!namesPattern(place) && !dos::findFirst(place, dos::attr::kDirectory).empty() &&
+               dos::foundAttributes(dos::attr::kDirectory) != 0) {
+        pattern = place + "\\*.*";
+    } else {
+        return {};
+    }
+    const std::string shown = dos::diagnosticText(pattern);
+    return dos::diagnosticText(place) + " is a directory: " + shown +
+           " searches the files in it, " + shown + " -r its whole tree";
+}
+
 }  // namespace
 
 void showUsage() {
@@ -77,6 +99,9 @@ void reportNotAFile() {
                         " does not exist or is not a file";
     if (name.find('/') != Bytes::npos) lines += "\n" + std::string(kSlashHint);
     if (!state.missingPlaceHint.empty()) lines += "\n" + state.missingPlaceHint;
+    if (!searchFile) {
+        if (const std::string hint = directoryHint(name); !hint.empty()) lines += "\n" + hint;
+    }
     dos::setExitDiagnostic(lines);
     dos::endProgram(kExitArgumentError);
 }
@@ -85,8 +110,11 @@ void reportNoText() {
     dos::printLine("YOU MUST ENTER A TEXT PHRASE FOR THE PROGRAM TO SEARCH FOR AND/OR");
     dos::printLine("THE PHRASE MUST BE IN QUOTATION MARKS.");
     dos::setExitDiagnostic(
-        "no search text: put it between quotation marks, and quote those from the shell: "
-        "sifter 'C:\\FILE.TXT \"text\"'");
+        "no search text: " +
+        (state.shellHint.empty()
+             ? std::string("put it between quotation marks, and quote those from the shell: "
+                           "sifter 'C:\\FILE.TXT \"text\"'")
+             : state.shellHint));
     cleanUpTempFiles();
     dos::endProgram(kExitArgumentError);
 }

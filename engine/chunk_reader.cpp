@@ -1,6 +1,7 @@
 #include "engine/chunk_reader.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/search_state.h"
 
@@ -15,11 +16,21 @@ namespace {
 std::size_t readFromStream(char* buffer, std::size_t n) {
     std::size_t got = 0;
     while (got < n) {
-        std::size_t step = dos::read(state.scanStream, buffer + got, n - got);
+        std::size_t step = scanReader.member
+                               ? dos::readMember(state.scanArchive, buffer + got, n - got)
+                               : dos::read(state.scanStream, buffer + got, n - got);
         if (step == 0) break;
         got += step;
     }
     return got;
+}
+
+// A member's length, once its reads have come to its end: where a scan stops.
+void noteMemberEnd() {
+    ChunkReader& r = scanReader;
+    if (r.member && r.active && dos::memberEnded(state.scanArchive)) {
+        r.limit = dos::memberPosition(state.scanArchive);
+    }
 }
 
 // Drops the window: the next block gets a new one from the position.
@@ -52,9 +63,19 @@ ActiveScan::ActiveScan(std::int64_t length, std::uint64_t look) {
     r.active = true;
 }
 
+ActiveScan::ActiveScan(Member) {
+    ChunkReader& r = scanReader;
+    r.limit = std::numeric_limits<std::int64_t>::max();
+    r.position = dos::memberPosition(state.scanArchive);
+    r.member = true;
+    dropWindow();
+    r.active = true;
+}
+
 ActiveScan::~ActiveScan() {
     dropWindow();
     scanReader.unmarkedLook = 0;
+    scanReader.member = false;
     scanReader.active = false;
 }
 
@@ -72,6 +93,13 @@ void refillChunk() {
         return;
     }
     const std::size_t wanted = std::min(kChunkSize, left);
+    if (r.member) {
+        r.data = r.buffer;
+        r.bufferSize = readFromStream(r.buffer, wanted);
+        if (r.bufferSize < wanted) r.limit = r.position + static_cast<std::int64_t>(r.bufferSize);
+        noteMemberEnd();
+        return;
+    }
     dos::viewNext(state.scanStream, wanted, r.buffer, r.view);
     // A view of no bytes at all is of a file read ahead that holds nothing the look wants: only
     // its marks are looked at (markedMatch).
@@ -81,8 +109,21 @@ void refillChunk() {
     if (r.bufferSize < wanted) r.limit = r.position + static_cast<std::int64_t>(r.bufferSize);
 }
 
+std::int64_t streamPosition() {
+    return scanReader.member ? dos::memberPosition(state.scanArchive)
+                             : dos::position(state.scanStream);
+}
+
+void seekStream(std::int64_t position) {
+    if (scanReader.member) {
+        dos::seekMember(state.scanArchive, position);
+    } else {
+        dos::seek(state.scanStream, position);
+    }
+}
+
 std::int64_t scanPosition() {
-    return scanReader.active ? scanReader.position : dos::position(state.scanStream);
+    return scanReader.active ? scanReader.position : streamPosition();
 }
 
 std::int64_t scanLimit() {
@@ -90,20 +131,22 @@ std::int64_t scanLimit() {
 }
 
 std::size_t readScanned(char* buffer, std::size_t n) {
-    std::int64_t left = scanLimit() - dos::position(state.scanStream);
+    std::int64_t left = scanLimit() - streamPosition();
     if (left <= 0) return 0;
     n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
-    return readFromStream(buffer, n);
+    const std::size_t got = readFromStream(buffer, n);
+    noteMemberEnd();
+    return got;
 }
 
 void releaseScanStream() {
-    if (scanReader.active) dos::seek(state.scanStream, scanReader.position);
+    if (scanReader.active) seekStream(scanReader.position);
 }
 
 void resumeScanStream() {
     ChunkReader& r = scanReader;
     if (!r.active) return;
-    r.position = dos::position(state.scanStream);
+    r.position = streamPosition();
     dropWindow();
 }
 

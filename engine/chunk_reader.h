@@ -1,6 +1,7 @@
 // The scan's reader: scanStream in windows of whole blocks, seen in place where the platform maps
 // them (large files) or read into one buffer, with the position the scan has reached (ahead of the
-// stream's own while a scan runs).
+// stream's own while a scan runs). A member of an archive (state.scanArchive) is read the same
+// way, its decompressed bytes into the buffer; its length is known once it has ended.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,8 @@ struct ChunkReader {
     // marked nothing in it. Its one window is its length without its bytes, which the look says
     // all of.
     std::uint64_t unmarkedLook = 0;
+    // The scan is of the member of state.scanArchive, not of scanStream.
+    bool member = false;
     alignas(64) char buffer[kChunkSize];  // only for bytes that are read; touched as far as used
 };
 
@@ -42,6 +45,9 @@ struct ActiveScan {
     ActiveScan();
     // For a file passed by: `length` bytes, which the look numbered `look` marked nothing in.
     ActiveScan(std::int64_t length, std::uint64_t look);
+    // For the member of state.scanArchive, at its first byte.
+    struct Member {};
+    explicit ActiveScan(Member);
     ~ActiveScan();
     ActiveScan(const ActiveScan&) = delete;
     ActiveScan& operator=(const ActiveScan&) = delete;
@@ -68,9 +74,14 @@ inline bool chunkCut(bool lookAtFile = false) {
 std::int64_t scanPosition();
 // The length scanStream had when its scan began (outside a scan: its length now). Nothing reads
 // further, so a scan stays finite when the file grows under it (the copy file among the files).
+// A member's is its length once it is known to have ended, and larger than any position before.
 std::int64_t scanLimit();
 // Reads up to n bytes at the stream's own position, never beyond scanLimit().
 std::size_t readScanned(char* buffer, std::size_t n);
+// The stream's own position (scanStream's, or the member's while one is scanned), and a move of it
+// (for a member, back only to bytes it keeps).
+std::int64_t streamPosition();
+void seekStream(std::int64_t position);
 // Hands the stream to code that reads and seeks it itself (the text-match pause), and takes it
 // back: afterwards the scan goes on from the stream's own position.
 void releaseScanStream();

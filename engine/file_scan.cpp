@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -154,6 +155,14 @@ void prepareScan() {
     prepareFor(state.searchText, state.textForms);
 }
 
+void noteTextLongerThanABlock() {
+    if (state.searchText.size() <= static_cast<std::size_t>(kBlockSize)) return;
+    dos::addExitNote("the text is " + std::to_string(state.searchText.size()) +
+                     " bytes long, a block only " + std::to_string(kBlockSize) +
+                     ": a match lies inside one block, so this text can never be found; search "
+                     "for a part of it");
+}
+
 PieceMatch matchPiece(const Bytes& text) {
     prepareFor(state.searchText, state.textForms);
     const BlockMatch match = nextMatch(matcher, text.data(), text.size(), 0);
@@ -230,16 +239,24 @@ void showQuitHintIfDue() {
 
 namespace {
 
-// The scan of scanStream, or of a file passed by for its length (unmarked): what it shows and
-// what it polls are the same for both.
-void scan(std::optional<std::int64_t> unmarked) {
+// What a scan reads: scanStream, a file passed by for its length, or the member of scanArchive.
+// What it shows and what it polls are the same for all three.
+struct ScanOf {
+    std::optional<std::int64_t> unmarked;  // the length of a file passed by
+    bool member = false;
+};
+
+void scan(ScanOf of) {
     SearchState& s = state;
     const bool display = !s.displayOff;
     if (display) writeScreenHeader();
 
     std::optional<ActiveScan> active;
-    if (unmarked) {
-        active.emplace(*unmarked, currentLook);
+    if (of.unmarked) {
+        active.emplace(*of.unmarked, currentLook);
+    } else if (of.member) {
+        active.emplace(ActiveScan::Member{});
+        prepareFor(s.searchText, s.textForms);
     } else {
         active.emplace();
         prepareFor(s.searchText, s.textForms);
@@ -287,6 +304,8 @@ void scan(std::optional<std::int64_t> unmarked) {
         offset = static_cast<std::size_t>(reader.position - reader.bufferStart);
         if (offset >= reader.bufferSize) {
             refillChunk();
+            // A member's length shows as its windows come: the indicator waits for a long one.
+            if (of.member) indicator.shown = display && reader.limit > 20000;
             reader.halves.emplace(matcher, reader.data, reader.bufferSize);
             offset = 0;
             next = findMatch(0);
@@ -317,14 +336,18 @@ void scan(std::optional<std::int64_t> unmarked) {
 }  // namespace
 
 void scanFile() {
-    scan(std::nullopt);
+    scan({});
+}
+
+void scanMember() {
+    scan({.unmarked = std::nullopt, .member = true});
 }
 
 bool scanUnmarkedFile(const Bytes& name) {
     prepareFor(state.searchText, state.textForms);
     const std::optional<std::int64_t> length = dos::takeUnmarkedFile(name, currentLook);
     if (!length) return false;
-    scan(*length);
+    scan({.unmarked = *length});
     return true;
 }
 

@@ -22,6 +22,8 @@ PieceMatch matchPiece(const Bytes& text);
 
 // Scans state.scanStream (open, at 0) for state.searchText. May not return (ESC).
 void scanFile();
+// The same for the member of state.scanArchive (at its first byte), as for a file of its bytes.
+void scanMember();
 // The same for the named file, without opening it, when a worker read it whole ahead and the
 // matcher found nothing in it: the scan then shows and polls as for any file that holds nothing,
 // from its length alone. False, having done nothing, for any other file (it is opened and
@@ -32,6 +34,10 @@ bool scanUnmarkedFile(const Bytes& name);
 // ahead for it, so that the workers that read them look through them for it too (scanFile does it
 // too, for a file nobody read ahead).
 void prepareScan();
+
+// A text longer than a block can never be found, a match lying inside one block: the front ends
+// search for it as ever, and this says so on standard error at the end.
+void noteTextLongerThanABlock();
 
 // The scan reads through the chunk reader (scanPosition, readScanned, ...: chunk_reader.h) and
 // finds the blocks that may hold the text with the block matcher (block_matcher.h).

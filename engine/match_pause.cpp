@@ -49,7 +49,7 @@ void showWindow() {
             dos::print("--  ");
             dos::setColour(s.textColour);
             writeHighlighted(piece, pieceUpper, match);
-            if (s.copyFileOn) copyBlockLine(piece, dos::position(s.scanStream));
+            if (s.copyFileOn) copyBlockLine(piece, streamPosition());
             dos::setColour(s.textColour);
             dos::print(Bytes(1, '\0'));
             dos::newLine();
@@ -80,13 +80,12 @@ void textMatchPause() {
             s.statusShown = false;
             return;
         } else if (key == "\b") {
-            std::int64_t back =
-                dos::position(s.scanStream) - std::int64_t{kStepBytes} * s.scrollStep;
+            std::int64_t back = streamPosition() - std::int64_t{kStepBytes} * s.scrollStep;
             if (back <= 1) {
                 s.scrollStep = 1;
                 back = 0;
             }
-            dos::seek(s.scanStream, back);
+            seekStream(back);
             dos::clearScreen();
             showKeyLine();
             showWindow();
@@ -95,7 +94,7 @@ void textMatchPause() {
             s.scrollStep = 1;
             showWindow();
         }
-        if (dos::position(s.scanStream) >= scanLimit()) {
+        if (streamPosition() >= scanLimit()) {
             dos::setColour(s.textColour);
             if (s.frontEnd.waitAtEndOfFile) dos::waitKey();
             clearStatusRow();

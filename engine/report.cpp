@@ -34,6 +34,8 @@ void blankControlBytes(Bytes& text) {
 
 void writeCopyHeader() {
     SearchState& s = state;
+    // The header and the file's block lines go out as one record: scanNamedFile ends it.
+    dos::beginRecord(s.copyStream);
     dos::writeLine(s.copyStream, Bytes(1, '\0'));
     dos::writeLine(s.copyStream, Bytes(50, '\xC4'));
     dos::writeLine(s.copyStream, "FILE: " + upperCase(s.fileName));
@@ -125,7 +127,8 @@ void reportBlock(Bytes& text, const Bytes& upper, const PieceMatch& match) {
         writeHighlighted(text, upper, match);
         dos::print(Bytes(1, '\0'));
         dos::newLine();
-        if (s.textPause) {
+        // Nobody sees a pause in plain output: the scan goes on in its window.
+        if (s.textPause && !dos::plainOutput()) {
             releaseScanStream();
             textMatchPause();
             resumeScanStream();

@@ -47,6 +47,9 @@ struct SearchState {
     // The byte forms it is looked for in (textform bits): the host's setting, dos::textForms(),
     // set once at start-up; not reset.
     unsigned textForms = textform::kDefault;
+    // Archives and compressed files are searched member by member: the host's setting,
+    // dos::archivesOn(), set once at start-up; not reset.
+    bool archives = false;
     // The place as given: a file, a pattern or a search file; after a recursive expansion, the
     // recursive list. Only a front end writes it.
     Bytes place;
@@ -68,8 +71,11 @@ struct SearchState {
     // The current directory at start-up, set once; a pattern's route goes back to it (and turns
     // a root such as C:\ into a lone backslash for good).
     Bytes startDirectory;
+    // SIFTER: the line standard error adds to an argument error when the shell took the tail
+    // apart (it came as several words, none a quotation mark); "" when it did not.
+    std::string shellHint;
     // SIFTER: the line standard error adds when the place turns out to name nothing because a
-    // blank in it ended it; "" when none did.
+    // blank in it ended it, or the shell took the tail apart; "" when neither happened.
     std::string missingPlaceHint;
 
     // --- Target expansion: written by targets/ while a place is turned into files.
@@ -122,9 +128,10 @@ struct SearchState {
 
     // --- The streams. Each is closed by whoever opened it, and by the ends of search and the
     // traps.
-    dos::Stream copyStream;  // the copy file, open for appending
-    dos::Stream scanStream;  // the file being scanned
-    dos::Stream listStream;  // the search file or the recursive list being worked through
+    dos::Stream copyStream;    // the copy file, open for appending
+    dos::Stream scanStream;    // the file being scanned
+    dos::Archive scanArchive;  // the archive scanStream is, while its members are scanned
+    dos::Stream listStream;    // the search file or the recursive list being worked through
 };
 
 // The one instance of the run.

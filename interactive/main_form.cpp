@@ -113,6 +113,7 @@ void readTextField() {
         restartForm();
     }
     state.searchText = text;
+    noteTextLongerThanABlock();
 }
 
 void readPauseField() {
@@ -230,6 +231,7 @@ void readCopyField() {
 void setUpInteractive() {
     state.frontEnd = interactiveFrontEnd();
     state.textForms = dos::textForms();
+    state.archives = dos::archivesOn();
 
     state.startDirectory = dos::currentDirectory();
     state.textColour = 3;

@@ -97,6 +97,14 @@ std::string diagnosticHostPath(const Bytes& path);
 void setExitDiagnostic(const std::string& lines);
 // The lines set and not yet written ("" when none).
 std::string exitDiagnostic();
+// A hint on what the user met, written at the end after those lines whatever else is set: each
+// line once, however often it is added.
+void addExitNote(const std::string& line);
+// Where a host path (as the command tail gives it, relative ones from the host's current
+// directory) lies in the DOS world: its DOS path on the drive whose directory holds it most
+// closely (C:\DOCS\A.TXT), or, when no drive holds it, the path it has on a drive mapped to "/",
+// without the letter (\ETC\PASSWD).
+Bytes dosPathOf(const Bytes& hostPath);
 
 // ---------------------------------------------------------------------------------------------
 // Start and end of a program.
@@ -311,6 +319,50 @@ std::size_t viewedBytes(FileView& view, bool lookAtFile = false);
 // other file; an openRead of the same path that follows then takes what was read ahead for it.
 std::optional<std::int64_t> takeUnmarkedFile(const Bytes& path, std::uint64_t look);
 
+// Archives and compressed files, read through as their members. A member is read as a stream of
+// its decompressed bytes from its first byte on; an archive that is a member is opened in turn, so
+// that the members come one after the other whatever the nesting (kArchiveLevels deep, counting
+// the file itself; a deeper one is a member as its bytes are). The failures of an archive (a
+// damaged one, an unsupported method, an encrypted member) are raised as the condition other with
+// the action "cannot read", the file's DOS name and a reason that names the member; they end that
+// member alone (a damaged archive: the rest of it), and the next call goes on where it can.
+struct Archive {
+    int id = 0;
+};
+inline constexpr int kArchiveLevels = 3;
+// The member bytes a pause may go back to (keepMemberBytes) stay in memory up to this many; the
+// rest go to a file of the run's private work directory, which nothing names and which goes with
+// the archive.
+inline constexpr std::size_t kMemberBytesInMemory = 16 * 1024 * 1024;
+
+bool isOpen(const Archive& archive);
+// Opens the file open on `file` (a raw read stream, at 0) as an archive or a compressed stream
+// when its content is one (recognised by content: zip and the formats built on it, tar, cpio, ar,
+// 7z, rar, lha/lzh, cab, ISO 9660, xar, warc; gzip, bzip2, xz, lzma, lzip, zstd, lz4, compress).
+// False, with nothing raised and the stream as it was, for any other file. The stream stays open
+// as long as the archive.
+bool openArchive(Archive& archive, Stream& file);
+// Steps to the next member that is an ordinary file (directories and links are passed over), in
+// the order the archive stores them: its path below the file in DOS form, each name as a host
+// name's DOS name is (stand-ins included), joined by backslashes ("word\document.xml",
+// "INNER.ZIP\a.txt"); "" for the one member of a compressed stream, which is the file itself.
+// Failed when a failure was raised instead (one for each call, so that each has its own entry):
+// the next call goes on after it. End at the end.
+enum class MemberStep { Member, Failed, End };
+MemberStep nextMember(Archive& archive, Bytes& path);
+// Up to n bytes of the member from its position (fewer only at its end, or where it failed).
+std::size_t readMember(Archive& archive, char* buffer, std::size_t n);
+// Whether no byte follows the member's position (it may decompress ahead to tell).
+bool memberEnded(Archive& archive);
+std::int64_t memberPosition(const Archive& archive);
+// Moves the position: forward by decompressing, back only to bytes kept (keepMemberBytes).
+void seekMember(Archive& archive, std::int64_t position);
+// From the member's first byte on, its bytes are kept until the next member, so that the position
+// may go back to any of them.
+void keepMemberBytes(Archive& archive);
+// Closing an archive that is not open does nothing.
+void closeArchive(Archive& archive);
+
 // Reading ahead: the files the program is about to open with openRead, in the order it will open
 // them; a pattern stands for the ordinary files a find-first of it gives (hidden ones too). The
 // platform may open and read the next few of them on worker threads meanwhile; what openRead
@@ -326,12 +378,6 @@ void expectSearches(std::vector<Bytes> patterns);
 // attribute byte is exactly kDirectory), in name order, ahead of those queued before, which is
 // the order of a walk that takes each directory's whole branch before the next directory's.
 void expectTreeSearches(const Bytes& pattern);
-
-// Runs body on a thread of its own, one of the program's worker threads (the read-ahead's pool):
-// it takes none of the signals the program handles, which stay with the thread that reads keys
-// and draws the screen. False when no thread can be made or the program has started as many as
-// it may. Body never returns.
-bool startWorkerThread(void (*body)());
 
 // Has job run once on one of the program's worker threads (those that read ahead), before any
 // file they read ahead: a job posted again before it began runs once. For work on bytes in memory
@@ -430,6 +476,13 @@ std::vector<Bytes> bufferedLines(const Stream& stream, std::size_t most);
 // Writes text followed by CR LF.
 void writeLine(Stream& stream, const Bytes& text);
 
+// The lines written to a stream open for appending from beginRecord to endRecord are one record:
+// other programs appending records to the same file (copies of this one) never come between
+// them, however long it is. The record's first bytes to reach the file take a lock on it that
+// endRecord, which writes out the rest, lets go (a key wait on the way keeps it).
+void beginRecord(Stream& stream);
+void endRecord(Stream& stream);
+
 // Deletes every file matching a name or pattern; none matching is file not found.
 void deleteFiles(const Bytes& spec);
 
@@ -477,15 +530,18 @@ void changeDirectory(const Bytes& path);
 
 // The command tail: the arguments joined by single blanks, leading blanks removed, case kept.
 Bytes commandTail();
+// How many host arguments the tail was joined from: a tail the shell cut into words (its
+// quotation marks and backslashes taken) came as several.
+int commandArguments();
 
 // A DOS environment value ("" when unset): PATH and COMSPEC.
 Bytes environment(const Bytes& name);
 
 // The byte forms a search text is looked for in, as a set of these bits: the host setting
-// SIFTER_TEXT_FORMS, a comma-separated list of cp437, utf8, utf16le and utf16be (unset: cp437 and
-// utf8), read by start(). A program with a search to make (not Presentation::Hidden) does not
-// start with a bad value (an unknown name, an empty list): start() writes one line on standard
-// error and ends it with status 2.
+// SIFTER_TEXT_FORMS, a comma-separated list of cp437, utf8, utf16le and utf16be (unset or empty:
+// cp437 and utf8), read by start(). A program with a search to make (not Presentation::Hidden)
+// does not start with a bad value (an unknown name, an empty name in the list): start() writes
+// one line on standard error and ends it with status 2.
 namespace textform {
 constexpr unsigned kCp437 = 1;    // the code page's bytes, as typed
 constexpr unsigned kUtf8 = 2;     // each character's UTF-8 bytes
@@ -494,6 +550,12 @@ constexpr unsigned kUtf16be = 8;  // two bytes a character, high byte first
 constexpr unsigned kDefault = kCp437 | kUtf8;
 }  // namespace textform
 unsigned textForms();
+
+// Whether files are searched inside when they are archives or compressed streams: the host
+// setting SIFTER_ARCHIVES, "on" or "off" (unset: off, every file searched as its own bytes), read
+// by start(). A program with a search to make does not start with any other value: start() writes
+// one line on standard error and ends it with status 2.
+bool archivesOn();
 
 // Runs one command line through the command interpreter named by COMSPEC ("/C") and waits for
 // its end. The built-in interpreter knows COPY, "> FILE" and running a program found as NAME.COM
@@ -582,6 +644,10 @@ void waitForReadAhead();
 // The next so many groups of files a worker takes up fail as if memory were short: the worker
 // gives them back and stops.
 void failReadAheadWork(int groups);
+// Kept member bytes beyond this many go to the work file (kMemberBytesInMemory until changed).
+void keepMemberBytesInMemoryAtMost(std::size_t bytes);
+// Whether the member being read has bytes in a work file.
+bool memberBytesInWorkFile(const Archive& archive);
 
 }  // namespace testing
 

@@ -34,15 +34,21 @@ Options:
   -p                pause after each screenful
   -tp               pause after each match, with scrolling (SPACE, BACKSPACE)
   -1 ... -5         colour: white (default), green, blue, red, cyan
-  /C:\OUT.TXT       also append the report to this copy file
+  /C:\OUT.TXT       also append the report to this copy file (only the files
+                    with a match go there; the screen shows the others too)
   //C:\OUT.TXT      only the copy file, nothing on the screen
   ESC ends a search at any time.
 
 )help";
 
 constexpr const char* kMore =
-    R"help(Example:
-  sifter 'C:\DOCS\*.TXT -r "budget" /C:\REPORT.TXT'
+    R"help(Examples:
+  sifter 'C:\*.* "budget" -r'
+      every file of the current directory and of every directory below it
+  sifter 'C:\DOCS\*.TXT "budget" /C:\REPORT.TXT'
+      the .TXT files of DOCS, the report also appended to REPORT.TXT
+  SIFTER_DRIVE_R=/ sifter 'R:\etc\*.conf "listen"'
+      any Linux path, through a drive mapped to /
 
 Exit status: 0 a block was reported, 1 nothing found, 2 an error or a file that
 could not be read (passed over), 130 Ctrl+C.

@@ -3,8 +3,10 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config         # the toolchain
+    binutils                                 # nm, c++filt: the platform's calls run one way
     clang libclang-rt-dev                    # libFuzzer and its sanitizers, for the fuzz targets
     libncurses-dev                           # terminfo: terminal capabilities and key strings
+    libarchive-dev                           # archives and compressed files (SIFTER_ARCHIVES)
     libgtest-dev libbenchmark-dev            # GoogleTest, Google Benchmark
     tmux                                     # end-to-end tests in a real terminal
     clang-format

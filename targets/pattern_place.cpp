@@ -8,12 +8,16 @@ namespace sifter {
 
 namespace {
 
-// The directory the matches lie in: everything before the last backslash, but only for a place
-// that names its drive. A place without a drive opens its matches in the root of the current
-// drive.
-Bytes directoryPart(const Bytes& place) {
-    if (place.find(':') == Bytes::npos) return {};
-    return dos::splitPath(place).directory;
+// What the matches' names begin with: their directory and a backslash, but only for a place that
+// names its drive; a place without a drive opens its matches in the root of the current drive. A
+// place relative to its drive's current directory with no directory of its own (C:*.TXT) gives
+// the drive alone: its matches are C:NAME, in that directory, where the search found them.
+Bytes namePrefix(const Bytes& place) {
+    const std::size_t colon = place.find(':');
+    if (colon == Bytes::npos) return "\\";
+    const dos::PathParts parts = dos::splitPath(place);
+    if (!parts.split) return colon == 1 ? place.substr(0, 2) : Bytes("\\");
+    return parts.directory + '\\';
 }
 
 }  // namespace
@@ -22,14 +26,14 @@ void searchPattern(const Bytes& pattern) {
     Bytes name = dos::findFirst(pattern, dos::attr::kHidden);
     if (name.empty()) return;
 
-    const Bytes directory = directoryPart(pattern);
+    const Bytes prefix = namePrefix(pattern);
     // A search file names its patterns ahead itself.
     if (!state.searchFileMode) hintPattern(pattern);
     // The directory search stays open across the scans: find-next goes on where it stopped. One
     // path is built for all the files (its room is kept from file to file).
     Bytes path;
     for (; !name.empty(); name = dos::findNext()) {
-        path.assign(directory).append(1, '\\').append(name);
+        path.assign(prefix).append(name);
         scanNamedFile(path);
     }
 

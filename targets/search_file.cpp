@@ -1,5 +1,8 @@
 #include "targets/search_file.h"
 
+#include <string_view>
+#include <utility>
+
 #include "engine/exit_status.h"
 #include "engine/file_scan.h"
 #include "engine/named_scan.h"
@@ -34,6 +37,8 @@ void reportMissingEntry(const Bytes& entry) {
 // read ahead.
 constexpr int kEntriesPerHint = 64;
 constexpr std::size_t kEntriesAhead = 128;
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 }  // namespace
 
@@ -75,9 +80,15 @@ void runSearchFile() {
     }
 
     ListHints hints(ListHints::Kind::Reads, kEntriesPerHint, kEntriesAhead);
+    bool firstLine = true;
     while (dos::isOpen(state.listStream) && !dos::atEnd(state.listStream)) {
         hints.beforeLine(state.listStream);
-        const Bytes line = dos::readLine(state.listStream);
+        Bytes line = dos::readLine(state.listStream);
+        // An editor that saves the list as UTF-8 may put the byte-order mark first: it marks the
+        // file, it names nothing.
+        if (std::exchange(firstLine, false) && line.starts_with(kUtf8Mark)) {
+            line.erase(0, kUtf8Mark.size());
+        }
         if (line.empty()) continue;
         const Bytes entry = entryName(line);
         if (entry.empty()) {

@@ -77,6 +77,7 @@ void noteTrapEnd() {
 
 void closeAllStreams() {
     dos::close(state.copyStream);
+    dos::closeArchive(state.scanArchive);
     dos::close(state.scanStream);
     dos::close(state.listStream);
 }

@@ -1,9 +1,8 @@
-// The details of a failure for standard error (errors.cpp): what a platform operation was doing
-// when it raised its condition, and the lines written at the end of the program. Nothing outside
-// platform/ includes this header.
+// What a platform operation is doing when it fails, and the failure raised (failures.cpp). What a
+// failure leads to (its record for standard error, the program's handler) is the program's
+// (program/errors.cpp), which installs it at start. Nothing outside platform/ includes this
+// header.
 #pragma once
-
-#include <string>
 
 #include "platform/dos.h"
 
@@ -32,25 +31,14 @@ class FailureScope {
 void noteHostError(int error);
 void noteReason(const char* reason);
 
-// Takes the program-wide handler and the last failure's details aside for the length of its scope
-// (a program the shell runs in-process, which runs without the handler) and puts both back.
-class HandlerAside {
-  public:
-    HandlerAside();
-    ~HandlerAside();
-    HandlerAside(const HandlerAside&) = delete;
-    HandlerAside& operator=(const HandlerAside&) = delete;
+// What raise(condition) leads to, given the innermost operation's scope (nullptr when none
+// stands). Until one is installed, a failure is passed over.
+using FailureRaised = void (*)(Condition condition, const FailureScope* innermost);
+void installFailureRaised(FailureRaised raised);
 
-  private:
-    ErrorHandler handler;
-    FailureDetails failure;
-};
-
-// start(): the program's name for standard error, and from now on the exit lines are written.
-void startDiagnostics(const std::string& programName);
-// finish(): writes the exit lines, once; nothing for a platform started for tests.
-void writeExitDiagnostic();
-// startForTests(): nothing recorded, nothing set.
-void resetDiagnostics();
+// What raise(condition, action, name, reason) leads to: a failure that says itself what failed.
+using FailureDescribed = void (*)(Condition condition, const Bytes& action, const Bytes& name,
+                                  const Bytes& reason);
+void installFailureDescribed(FailureDescribed described);
 
 }  // namespace dos::detail

@@ -1,6 +1,7 @@
-// Ctrl+Break, the other ending signals and a resize, as every screen write and key read sees them.
-// The handlers and the ends they lead to are the program's (program/runtime.cpp). Nothing outside
-// platform/ (and its tests) includes this header.
+// Ctrl+Break, the other ending signals and a resize, as every screen write and key read sees them
+// (signals.cpp). The program's signal handlers set the flags; the ends they lead to and the redraw
+// after a resize are the program's (program/runtime.cpp), which installs them at start. Nothing
+// outside platform/ (and its tests) includes this header.
 #pragma once
 
 #include <csignal>
@@ -35,5 +36,13 @@ inline void checkBreakAtWrite() {
 extern volatile std::sig_atomic_t resizePending;
 // Reads the terminal's new size and redraws.
 void handleResize();
+
+// What endAsBreak, endBySignal and handleResize do. The two ends never return.
+struct SignalEnds {
+    void (*endAsBreak)() = nullptr;
+    void (*endBySignal)() = nullptr;
+    void (*handleResize)() = nullptr;
+};
+void installSignalEnds(const SignalEnds& ends);
 
 }  // namespace dos::detail

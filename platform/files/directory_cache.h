@@ -1,5 +1,6 @@
-// The directories read and kept, and the look-up of a typed name among a directory's entries
-// with case ignored (directory_cache.cpp). Nothing outside platform/ includes this header.
+// The directories read and kept (directory_cache.cpp), what a pattern matches in them
+// (directory_match.cpp) and the look-up of a typed name among a directory's entries with case
+// ignored (name_lookup.cpp). Nothing outside platform/ includes this header.
 #pragma once
 
 #include <sys/stat.h>
@@ -7,81 +8,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/files/host_entries.h"
 
 namespace dos::detail {
-
-// One entry of a directory, its names seen in the one block of text its listing holds for all of
-// them (a tree keeps tens of thousands: three strings each would triple what they cost).
-class HostEntry {
-  public:
-    std::string_view host() const { return {text_, hostSize_}; }  // the name on the host
-    // As the programs see it (most host names are their own DOS names).
-    std::string_view name() const {
-        return nameIsHost_ ? host() : std::string_view(text_ + hostSize_, nameSize_);
-    }
-    // upperCase(name())
-    std::string_view folded() const {
-        return foldedIsName_ ? name()
-                             : std::string_view(text_ + hostSize_ + (nameIsHost_ ? 0 : nameSize_),
-                                                foldedSize_);
-    }
-
-    unsigned char type = 0;  // DT_* from the directory read (DT_UNKNOWN when not known)
-    // The attribute byte, when the read looked the entry up (every entry but an ordinary file's
-    // in a read for a tree); -1 otherwise.
-    int attributes = -1;
-
-  private:
-    friend class HostEntries;
-    const char* text_ = nullptr;
-    std::uint16_t hostSize_ = 0;
-    std::uint16_t nameSize_ = 0;
-    std::uint16_t foldedSize_ = 0;
-    bool nameIsHost_ = true;
-    bool foldedIsName_ = true;
-};
-
-// A directory's entries, in find-first's order (inSearchOrder), and the text of their names. Moved,
-// never copied: the entries point into the text, which stays where it is when the listing moves.
-class HostEntries {
-  public:
-    HostEntries() = default;
-    HostEntries(HostEntries&&) noexcept = default;
-    HostEntries& operator=(HostEntries&&) noexcept = default;
-    HostEntries(const HostEntries&) = delete;
-    HostEntries& operator=(const HostEntries&) = delete;
-
-    // Adds an entry, its names appended to `text`; once every entry is added, done() gives
-    // them that text as the listing's own, and only then may they be looked at.
-    void add(std::string& text, std::string_view host, std::string_view name,
-             std::string_view folded, unsigned char type, int attributes);
-    void done(std::string_view text);
-
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const HostEntry& operator[](std::size_t i) const { return entries_[i]; }
-    std::vector<HostEntry>::const_iterator begin() const { return entries_.begin(); }
-    std::vector<HostEntry>::const_iterator end() const { return entries_.end(); }
-    void clear() { *this = HostEntries(); }
-
-  private:
-    std::vector<HostEntry> entries_;
-    std::unique_ptr<char[]> text_;
-};
-
-// Find-first's order of a directory's entries: host directory order is arbitrary; upper-cased
-// name order makes every run the same.
-inline bool inSearchOrder(const HostEntry& a, const HostEntry& b) {
-    const int folded = a.folded().compare(b.folded());
-    return folded != 0 ? folded < 0 : a.name() < b.name();
-}
 
 // Hashes a string and a view of one alike, so that a map keyed by paths is looked up by a part of
 // a longer path without a string made for it.
@@ -114,19 +49,17 @@ struct DirectoryMatch {
 // directory again (one stat, or none when `fresh` is what a stat of it has just given) and
 // reads it anew when it changed since, or changed so shortly before it was read that a later
 // change might not show. The entries stay valid until the next call of any of these functions.
-const HostEntries& readHostDirectory(const std::string& directory, int* error,
-                                     const struct stat* fresh = nullptr);
-// Reads a directory's entries (as readHostDirectory keeps them) from a descriptor open on it
-// into entries, which it replaces; with `attributes`, every entry but an ordinary file is looked up
-// for its attribute byte as well (a tree's directories want theirs whole). False with errno set.
-// Safe on any thread.
-bool readEntries(int fd, HostEntries& entries, bool attributes = false);
+// The directory lies inside the drive directory `root`, and is opened only as far as its links
+// stay inside it (EXDEV otherwise).
+const HostEntries& readHostDirectory(const std::string& root, const std::string& directory,
+                                     int* error, const struct stat* fresh = nullptr);
 // The entries of a host directory (read as readHostDirectory reads it) that an upper-cased
 // pattern matches, of every attribute, in upper-cased name order; errno-style failure in *error.
 // The match is made once and kept with the directory for as long as it stays as it was and the
 // same pattern is asked for; the attribute bytes that took a look at an entry only within the
 // quiet stretch they were taken in. Valid until the next call of any of these functions.
-DirectoryMatch matchHostDirectory(const std::string& directory, const Bytes& folded, int* error,
+DirectoryMatch matchHostDirectory(const std::string& root, const std::string& directory,
+                                  const Bytes& folded, int* error,
                                   const struct stat* fresh = nullptr);
 // The match of a pattern kept for a directory, as it was made (no look at the directory now);
 // nothing when none is kept for that pattern.
@@ -157,13 +90,17 @@ void noteDirectoryStat(const std::string& directory, const struct stat& info);
 // The host name of an entry of a host directory for a typed name: the exact spelling first (as
 // its host form, then as the bytes given, stand-ins taken back), then any entry whose name
 // matches with case ignored (the first in byte order when several do). Nothing when there is
-// none.
-std::optional<std::string> findEntry(const std::string& directory, const Bytes& name);
+// none. The directory lies inside the drive directory `root`.
+std::optional<std::string> findEntry(const std::string& root, const std::string& directory,
+                                     const Bytes& name);
 // The same for a directory below `directory`: the host name, and in *info the stat of the
 // directory it leads to when one was needed (*looked tells); nothing when the entry is missing
-// or no directory. A directory read in this quiet stretch answers without a host call.
-std::optional<std::string> findDirectory(const std::string& directory, const Bytes& name,
-                                         struct stat* info, bool* looked);
+// or no directory. A link to a directory gives its name with *leadsOut set when its target lies
+// outside the drive directory `root`. A directory read in this quiet stretch answers without a
+// host call.
+std::optional<std::string> findDirectory(const std::string& root, const std::string& directory,
+                                         const Bytes& name, struct stat* info, bool* looked,
+                                         bool* leadsOut);
 // Forgets every directory kept (with the drive mapping they were read under).
 void clearNameCache();
 

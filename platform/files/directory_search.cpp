@@ -7,9 +7,11 @@
 #include <cerrno>
 
 #include "platform/base/failures.h"
+#include "platform/files/attributes.h"
 #include "platform/files/directory_cache.h"
 #include "platform/files/drives.h"
 #include "platform/files/handed_ahead.h"
+#include "platform/files/inside_drive.h"
 #include "platform/text/dos_names.h"
 
 namespace dos {
@@ -70,7 +72,9 @@ Bytes findFirst(const Bytes& spec, int attributes) {
     detail::FailureScope scope("cannot search", spec);
     detail::resetSearch();
     Search& found = search();
-    detail::Location location = detail::locate(spec, detail::Lookup::Remembered, false);
+    // A work file's name: the program's own file where it has made one.
+    constexpr auto kWork = detail::WorkNames::OwnWhereMade;
+    detail::Location location = detail::locate(spec, detail::Lookup::Remembered, false, kWork);
 
     if (!location.failure && !location.last.empty() && !detail::hasWildcards(location.last)) {
         // One name: the entry an open of the same path would take.
@@ -81,21 +85,27 @@ Bytes findFirst(const Bytes& spec, int attributes) {
                 {detail::dosName(location.lastHost), location.lastHost, entry, true});
             return findNext();
         }
-        location = detail::locate(spec);
+        location = detail::locate(spec, detail::Lookup::Fresh, true, kWork);
         if (location.failure) {
-            raise(*location.failure);
+            detail::raiseFailure(location);
             return {};
         }
         if (!location.lastExists) return {};
         std::string directory = location.directoryPath();
         if (directory.back() != '/') directory += '/';
         entry = detail::hostAttributes(directory + location.lastHost, location.lastHost);
+        if (entry < 0 && errno == ENAMETOOLONG) {
+            // There, on a path longer than the host takes: passed over, not missing.
+            detail::noteHostError(ENAMETOOLONG);
+            raise(Condition::Other);
+            return {};
+        }
         if (entry < 0 || !detail::admitted(entry, attributes)) return {};
         found.names.push_back({detail::dosName(location.lastHost), location.lastHost, entry, true});
         return findNext();
     }
     if (location.failure) {
-        raise(*location.failure);
+        detail::raiseFailure(location);
         return {};
     }
 
@@ -104,22 +114,23 @@ Bytes findFirst(const Bytes& spec, int attributes) {
     // The host directory, kept with its '/' for the search's names.
     std::string& directory = found.directory;
     location.directoryPathInto(directory);
-    detail::DirectoryMatch matched = detail::matchHostDirectory(
-        directory, folded, &error, location.directoryLooked ? &location.directoryInfo : nullptr);
+    detail::DirectoryMatch matched =
+        detail::matchHostDirectory(location.root, directory, folded, &error,
+                                   location.directoryLooked ? &location.directoryInfo : nullptr);
     if (error != 0 && location.remembered) {
         // The directories remembered may have gone since: look them up again.
         location = detail::locate(spec);
         if (location.failure) {
-            raise(*location.failure);
+            detail::raiseFailure(location);
             return {};
         }
         location.directoryPathInto(directory);
         matched = detail::matchHostDirectory(
-            directory, folded, &error,
+            location.root, directory, folded, &error,
             location.directoryLooked ? &location.directoryInfo : nullptr);
     }
     if (error != 0) {
-        detail::noteHostError(error);
+        detail::noteOpenFailure(location.root, directory, error);
         raise(detail::conditionFor(error, false));
         return {};
     }
@@ -184,14 +195,15 @@ int foundAttributes(int bits) {
 
 int attributesOf(const Bytes& path) {
     detail::FailureScope scope("cannot look up", path);
-    detail::Location location = detail::locate(path, detail::Lookup::Remembered, false);
+    constexpr auto kWork = detail::WorkNames::OwnWhereMade;
+    detail::Location location = detail::locate(path, detail::Lookup::Remembered, false, kWork);
     if (!location.failure && !location.last.empty() && !detail::hasWildcards(location.last)) {
         const int attributes = exactAttributes(location);
         if (attributes >= 0) return attributes;
     }
-    location = detail::locate(path);
+    location = detail::locate(path, detail::Lookup::Fresh, true, kWork);
     if (location.failure) {
-        raise(*location.failure);
+        detail::raiseFailure(location);
         return 0;
     }
     if (location.last.empty()) {
@@ -227,7 +239,7 @@ Bytes currentDirectory() {
 void changeDirectory(const Bytes& path) {
     detail::FailureScope scope("cannot change to", path);
     detail::Location location = detail::locate(path, detail::Lookup::Remembered);
-    if (location.failure) return raise(*location.failure);
+    if (location.failure) return detail::raiseFailure(location);
     std::vector<std::string> target = location.dirs.names();
     if (!location.last.empty()) {
         struct stat info;
@@ -244,7 +256,7 @@ void deleteFiles(const Bytes& spec) {
     detail::FailureScope scope("cannot delete", spec);
     detail::noteActivity();
     detail::Location location = detail::locate(spec);
-    if (location.failure) return raise(*location.failure);
+    if (location.failure) return detail::raiseFailure(location);
     // A bare directory would mean every file in it; nothing here deletes that much.
     if (location.last.empty()) return raise(Condition::Other);
 
@@ -259,9 +271,9 @@ void deleteFiles(const Bytes& spec) {
     };
     if (detail::hasWildcards(location.last)) {
         int error = 0;
-        const auto& entries = detail::readHostDirectory(directory, &error);
+        const auto& entries = detail::readHostDirectory(location.root, directory, &error);
         if (error != 0) {
-            detail::noteHostError(error);
+            detail::noteOpenFailure(location.root, directory, error);
             return raise(detail::conditionFor(error, false));
         }
         Bytes pattern = upperCase(location.last);

@@ -1,6 +1,7 @@
-// Drives, DOS paths and the attribute bytes of host entries (drives.cpp): the private half of the
-// file world shared by streams.cpp, directory_search.cpp, process.cpp and shell.cpp. Nothing
-// outside platform/ (and its fuzz target) includes it.
+// Drives and DOS paths: the drive table (drives.cpp), path text (paths.cpp) and the look-up of a
+// path on the host (locate.cpp), the private half of the file world shared by the streams, the
+// directory search, process.cpp and shell.cpp. Nothing outside platform/ (and its fuzz target)
+// includes it.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,30 +15,6 @@
 #include "platform/dos.h"
 
 namespace dos::detail {
-
-// ---------------------------------------------------------------------------------------------
-// The DOS attribute bytes of host entries.
-
-// The attribute byte of a host entry (path to the entry itself); -1 with errno set when it
-// cannot be looked up.
-int hostAttributes(const std::string& path, const std::string& name);
-// The same from a stat that followed a link already (that of an open file).
-int followedAttributes(const struct stat& info, const std::string& name);
-// The same for an entry of the directory open on a descriptor, touching nothing but the host:
-// safe on any thread.
-int hostAttributesAt(int directory, const std::string& name);
-// Whether an entry of this type and name can be in a search without looking it up further;
-// false when the entry has to be looked up with hostAttributes.
-bool quickAttributes(unsigned char type, std::string_view name, int* attributes);
-
-// Whether an entry with these attributes is returned for an attribute set: hidden, system and
-// directory entries only when the set holds their bit.
-inline bool admitted(int attributes, int set) {
-    return (attributes & (attr::kHidden | attr::kSystem | attr::kDirectory) & ~set) == 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Drives and paths.
 
 constexpr int kDrives = 26;
 
@@ -53,11 +30,19 @@ struct DriveTable {
 DriveTable& driveTable();
 
 void resetDrives();
+// The host directory of the drive a DOS path names (the current drive's without a letter): the
+// directory its host paths lie in, but for the work files kept in the private directory; "" for
+// a drive that is not mapped.
+const std::string& driveRootOf(const Bytes& path);
 void mapDriveRoot(char letter, const std::string& hostDirectory);
 // Reads SIFTER_DRIVE_<L>, C: defaulting to the host's current directory and Z: to the tools
 // directory beside the executable's directory (no Z: when there is none), and picks the current
 // drive and directory from the host's current directory.
 void startDrives(const char* argv0);
+// The drive whose directory holds a host path most closely (C: wins a tie), with the host names
+// of the path below that directory; -1 when no drive holds it, with the names below "/". Links are
+// followed as far as the path exists; a relative path is taken from the host's current directory.
+int driveHolding(const std::string& hostPath, std::vector<std::string>* below);
 // The tools directory: SIFTER_TOOLS_FROM_BIN from the directory of the executable (argv0 when
 // /proc/self/exe cannot say); "" when neither tells.
 std::string toolsDirectory(const char* argv0);
@@ -94,6 +79,10 @@ struct Location {
     // name holding "/", one with two spellings, a pattern).
     bool exact = false;
     std::optional<Condition> failure;  // set when the directory part could not be reached
+    // The host's error behind the failure when it says more than the condition: EXDEV for a link
+    // to a directory outside the drive (the last of dirs), ENAMETOOLONG for a host path longer
+    // than the host takes.
+    int hostError = 0;
     // Set when the directories were taken from earlier look-ups (Lookup::Remembered): a failure
     // met in them may only mean that they have changed since, and is worth a fresh look.
     bool remembered = false;
@@ -109,16 +98,27 @@ struct Location {
 
 // Looks the path up; the last name need not exist. Raises nothing: failures are in .failure
 // (path not found for an unmapped drive, a missing directory or ".." above the root; disk not
-// ready for a mapped directory that is missing; other for an invalid name).
+// ready for a mapped directory that is missing; other for an invalid name, a link that leads out
+// of the drive and a host path too long for the host).
 //
 // Lookup::Remembered takes the directories from an earlier look-up of the same directory part
 // when there is one (no host call), and with lastName false leaves the last name unlooked
 // (lastHost is then its host spelling, lastExists false): for the operations that find out
 // themselves whether it is there, and look again (Lookup::Fresh) when it is not.
+//
+// With the work files kept in the run's private directory, their names in the root of C: stand
+// for the program's own files there (WorkNames::Own: its lists, the shell's redirection and COPY,
+// their deletion), for the user's files of those names in C: (Users: a scan, a copy file, which
+// are never the program's), or for the program's own where it has made one and the user's
+// otherwise (OwnWhereMade: a look at the name, a list read).
 enum class Lookup { Fresh, Remembered };
-Location locate(const Bytes& path, Lookup lookup = Lookup::Fresh, bool lastName = true);
+enum class WorkNames { Own, Users, OwnWhereMade };
+Location locate(const Bytes& path, Lookup lookup = Lookup::Fresh, bool lastName = true,
+                WorkNames work = WorkNames::Own);
 // Forgets the directories locate remembers.
 void forgetLocations();
+// Raises the failure of a look-up, the host's error behind it noted for standard error.
+void raiseFailure(const Location& location);
 
 // The DOS form of the current directory of a drive: "C:\" or "C:\DOCS".
 Bytes directoryText(int drive);

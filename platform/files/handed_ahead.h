@@ -1,7 +1,6 @@
-// What the read-ahead (pipeline/read_ahead.cpp) hands to the files: an open takes what was done
-// for its file, a directory search the listing read for it; anything else about them is done as
-// ever. With no workers every take answers nothing. Nothing outside platform/ includes this
-// header.
+// What the read-ahead (pipeline/) hands to the files: an open takes what was done for its file, a
+// directory search the listing read for it; anything else about them is done as ever. With no
+// workers every take answers nothing. Nothing outside platform/ includes this header.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/directory_cache.h"
+#include "platform/dos.h"
+#include "platform/files/host_entries.h"
 
 namespace dos::detail {
 
@@ -33,6 +33,12 @@ struct OpenedAhead {
     bool read = false;
     std::shared_ptr<const char> bytes;  // info.st_size bytes, or nullptr
     FileLooked looked;
+};
+
+// A directory read ahead for a pattern: the stat of it taken before the read, and every entry.
+struct ListedAhead {
+    struct stat info {};
+    HostEntries entries;
 };
 
 // The number of the look installed now (installFileLook); 0 when none is.
@@ -58,12 +64,6 @@ std::optional<struct stat> statListedAhead(const std::string& directory);
 // the look-up made for the read-ahead did. Empty otherwise.
 std::string expectedHost(const Bytes& path);
 
-// A directory read ahead for a pattern: the stat of it taken before the read, and every entry.
-struct ListedAhead {
-    struct stat info {};
-    HostEntries entries;
-};
-
 // The host directory (no '/' at its end) as read ahead, when it was; a read still going on is
 // waited for. Nothing when it was not read ahead.
 std::optional<ListedAhead> takeListedAhead(const std::string& directory);
@@ -74,5 +74,25 @@ void notePassedBy();
 // The program opens this file for writing: from now on it is never read ahead, so a search of
 // the copy file or a work file reads what the program has written.
 void noteWrittenFile(const struct stat& info);
+
+// The read-ahead as the files see it. It lies above them (it looks paths up and reads directories
+// through them), so they reach it only through this, which it installs once at the program's
+// start: the calls between the two run one way. Each answers as the function of its name above;
+// until one is installed, those answer nothing.
+class HandedAhead {
+  public:
+    virtual std::uint64_t installedLook() = 0;
+    virtual std::optional<OpenedAhead> takeOpened(const std::string& hostPath) = 0;
+    virtual std::optional<struct stat> statOpened(const std::string& hostPath) = 0;
+    virtual std::optional<struct stat> statListed(const std::string& directory) = 0;
+    virtual std::string expectedHost(const Bytes& path) = 0;
+    virtual std::optional<ListedAhead> takeListed(const std::string& directory) = 0;
+    virtual void passedBy() = 0;
+    virtual void writtenFile(const struct stat& info) = 0;
+
+  protected:
+    ~HandedAhead() = default;
+};
+void installHandedAhead(HandedAhead* ahead);
 
 }  // namespace dos::detail

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/files/directory_cache.h"
+#include "platform/files/inside_drive.h"
 
 namespace dos {
 
@@ -55,7 +56,8 @@ std::size_t readAll(int fd, char* bytes, std::size_t size, int* error) {
     return done;
 }
 
-int openForWriting(const std::string& hostPath, bool append, bool followLinks, int* error) {
+int openForWriting(const std::string& root, const std::string& hostPath, bool append,
+                   bool followLinks, int* error) {
     noteActivity();
     struct stat info;
     const int looked = followLinks ? stat(hostPath.c_str(), &info) : lstat(hostPath.c_str(), &info);
@@ -66,9 +68,9 @@ int openForWriting(const std::string& hostPath, bool append, bool followLinks, i
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     flags |= append ? O_APPEND : O_TRUNC;
     if (!followLinks) flags |= O_NOFOLLOW;
-    int fd = ::open(hostPath.c_str(), flags, 0666);
+    int fd = openInsideDrive(root, hostPath, flags, 0666);
     if (fd < 0 && shortOfDescriptors(errno) && giveBackDescriptors()) {
-        fd = ::open(hostPath.c_str(), flags, 0666);
+        fd = openInsideDrive(root, hostPath, flags, 0666);
     }
     if (fd < 0) {
         *error = errno;

@@ -16,11 +16,14 @@ std::size_t writeAll(int fd, const char* bytes, std::size_t size, int* error = n
 // host's error, otherwise 0.
 std::size_t readAll(int fd, char* bytes, std::size_t size, int* error = nullptr);
 
-// Opens a host file for writing: created when missing, otherwise emptied (append: written at its
-// end). Only ordinary files are written, never one marked read-only (for root as well), and with
+// Opens a host file inside the drive directory `root` for writing: created when missing, otherwise
+// emptied (append: written at its end). Only ordinary files are written, never one marked
+// read-only (for root as well), never through a link that leads out of the drive, and with
 // followLinks false never through a symbolic link in the last name. Returns the descriptor
 // (blocking, closed on exec), or -1 with the host's error in *error (for a refusal: EISDIR for
-// a directory, EACCES for a read-only file, EPERM for anything else that is no ordinary file).
-int openForWriting(const std::string& hostPath, bool append, bool followLinks, int* error);
+// a directory, EACCES for a read-only file, EPERM for anything else that is no ordinary file,
+// EXDEV for a link that leads out).
+int openForWriting(const std::string& root, const std::string& hostPath, bool append,
+                   bool followLinks, int* error);
 
 }  // namespace dos::detail

@@ -186,7 +186,8 @@ void viewNext(Stream& stream, std::size_t n, char* buffer, FileView& view) {
     view.data = buffer;
     if (n >= detail::kMapAtLeast) {
         struct stat info;
-        if (fstat(raw.fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // A file that reports no size is read: it may hold bytes all the same (/proc's do).
+        if (fstat(raw.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
             // Not past the end: the pages there cannot be read.
             const std::int64_t left = std::max<std::int64_t>(0, info.st_size - raw.position);
             n = static_cast<std::size_t>(

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -44,8 +45,11 @@ ScanTally scanTally();
 void flushWriteStreams();
 void closeAllStreams();
 // At the end of the program: the writes that failed at a flush no later write or close reported
-// (the last flush), one line each for standard error ("cannot write C:\OUT.TXT (/home/u/out.txt):
-// File too large"); "" when every byte reached its file.
-std::string unreportedWriteFailures();
+// (the last flush), by the stream's DOS name and the host's error.
+struct FailedWrite {
+    Bytes name;
+    int error;
+};
+std::vector<FailedWrite> unreportedWriteFailures();
 
 }  // namespace dos::detail

@@ -2,6 +2,7 @@
 // removed at every end of the program.
 #include "platform/files/work_files.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,6 +93,13 @@ std::string privateWorkDirectory(std::string* why) {
     static bool atExitRegistered = false;
     if (!atExitRegistered) atExitRegistered = std::atexit(removeWorkFiles) == 0;
     return directoryPath;
+}
+
+bool privateWorkFileMade(const std::string& host) {
+    if (!directoryMade) return false;
+    const std::string path = std::string(directoryPath) + "/" + host;
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
 }
 
 void removeWorkFiles() {

@@ -29,6 +29,9 @@ void setWorkFilePlace(WorkFilePlace place);
 std::string privateWorkFileName(const Bytes& name);
 // The private directory, made on its first use; "" with the reason in *why when it cannot be made.
 std::string privateWorkDirectory(std::string* why);
+// Whether the program has made the work file of this host name (privateWorkFileName's) in the
+// private directory, and it is there.
+bool privateWorkFileMade(const std::string& host);
 
 // Removes the work files and the private directory, if one was made (a later use makes a new
 // one). Safe to call more than once. The second form is async-signal-safe, for a signal handler.

@@ -46,7 +46,6 @@ struct Keyboard {
 
     unsigned pollsSinceClock = kPollsPerClockReading - 1;  // the first poll looks at once
     std::int64_t lastLook = -kLookMilliseconds;
-    unsigned pollsSinceWork = 0;
 
     bool modesChanged = false;
     termios savedModes{};
@@ -55,7 +54,7 @@ struct Keyboard {
 Keyboard k;
 
 bool pollingIdly() {
-    return k.pollsSinceWork >= kIdlePolls;
+    return pollsSinceWork >= kIdlePolls;
 }
 
 // The next key of the queue: nothing, one byte, or 00h and the scan code.
@@ -111,11 +110,23 @@ int escapeTimeoutLeft() {
            1;
 }
 
+// No key can come any more: the program ends as by Ctrl+Break, and says why on standard error
+// when its input came to its end (the tests' queue of keys says nothing, nor a terminal left to
+// the pager, which no wait asks).
+[[noreturn]] void endForWantOfKeys() {
+    if (k.source == KeySource::Stream || k.source == KeySource::Terminal) {
+        addExitNote(
+            "standard input came to its end while a key was awaited: ended with status 130, as "
+            "by Ctrl+C");
+    }
+    endAsBreak();
+}
+
 void lookIfDue() {
     showProgressIfDue();
     if (k.source == KeySource::Queue || k.inputEnded) {
-        // No key can come any more: a loop that only polls would never end.
-        if (pollingIdly()) endAsBreak();
+        // A loop that only polls would never end.
+        if (pollingIdly()) endForWantOfKeys();
         return;
     }
     if (++k.pollsSinceClock < kPollsPerClockReading) return;
@@ -150,6 +161,7 @@ void setRawModes() {
 
 void startKeyboard(KeySource source, std::vector<KeyString> terminalKeys) {
     k = Keyboard{};
+    pollsSinceWork = 0;
     k.source = source;
     // Nothing can be read, as from an input that has ended: a wait ends as at the end of input.
     k.inputEnded = source == KeySource::None;
@@ -174,15 +186,11 @@ void restoreKeyboardFromSignal() {
     if (k.modesChanged) tcsetattr(STDIN_FILENO, TCSANOW, &k.savedModes);
 }
 
-void noteBusy() {
-    k.pollsSinceWork = 0;
-}
-
 }  // namespace detail
 
 Bytes pollKey() {
     detail::checkBreak();
-    ++detail::k.pollsSinceWork;
+    ++detail::pollsSinceWork;
     if (detail::k.queue.empty()) detail::lookIfDue();
     return detail::takeKey();
 }
@@ -193,7 +201,7 @@ std::int64_t skipQuietPolls(std::int64_t wanted) {
     std::int64_t quiet = std::min<std::int64_t>(wanted, detail::kIdlePolls);
     if (k.source == detail::KeySource::Queue || k.inputEnded) {
         // Only the end of a loop that only polls can come.
-        quiet = std::min(quiet, std::int64_t{detail::kIdlePolls} - 1 - k.pollsSinceWork);
+        quiet = std::min(quiet, std::int64_t{detail::kIdlePolls} - 1 - detail::pollsSinceWork);
     } else {
         const std::int64_t beforeClock =
             std::int64_t{detail::kPollsPerClockReading} - 1 - k.pollsSinceClock;
@@ -210,7 +218,7 @@ std::int64_t skipQuietPolls(std::int64_t wanted) {
         }
     }
     if (quiet <= 0) return 0;
-    k.pollsSinceWork += static_cast<unsigned>(quiet);
+    detail::pollsSinceWork += static_cast<unsigned>(quiet);
     return quiet;
 }
 
@@ -218,7 +226,7 @@ std::uint8_t waitKey() {
     detail::checkBreak();
     detail::flushWriteStreams();
     detail::present();
-    detail::k.pollsSinceWork = 0;
+    detail::pollsSinceWork = 0;
     for (;;) {
         const Bytes key = detail::takeKey();
         if (!key.empty()) {
@@ -227,7 +235,7 @@ std::uint8_t waitKey() {
             return static_cast<std::uint8_t>(key[0]);
         }
         if (detail::k.source == detail::KeySource::Queue || detail::k.inputEnded) {
-            detail::endAsBreak();  // no key can come any more
+            detail::endForWantOfKeys();
         }
         detail::readInput(detail::escapeTimeoutLeft());
         detail::checkBreak();

@@ -1,5 +1,10 @@
 // The program's own mutex and condition: glibc's adaptive mutex, looked at a while before a
-// thread sleeps on it, and a condition whose timed waits count on the monotonic clock.
+// thread sleeps on it, and a condition whose timed waits count on the monotonic clock. Every
+// hand-over between the program's threads takes it. With seven threads taking one lock for holds
+// of a few hundred nanoseconds, a plain mutex made most unlocks a system call to wake a sleeper;
+// where a processor is to spare, a thread that finds it held looks at it for the moment a wait
+// looks before it sleeps (dos::lookBeforeSleeping), since glibc's own spin is shorter than a hold
+// and the program's thread still slept on it, or woke a sleeper, hundreds of times in a tree.
 #include <pthread.h>
 
 #include <cerrno>

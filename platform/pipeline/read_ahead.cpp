@@ -5,1485 +5,283 @@
 // listed by a worker too, so the files of the next directories are ready before the program has
 // searched them.
 //
-// Work goes out in groups (a pattern's files, or a run of named files): the threads meet once per
-// group, not once per file, since a small file takes less time to open and read than two threads
-// take to hand it over; within a group a worker is on, each file done is published by itself,
-// without a meeting (FileStep). A group owns what it holds (its share of the bytes, a listing) and
-// lets go of it when nobody holds the group any more; a worker closes every descriptor it opened
-// before it publishes what it read, and hands on bytes, never a descriptor. It is taken from only
-// while its epoch, stamped when it was handed out, is the read-ahead's (what may make files stale
-// moves that on).
+// This is the façade: one ReadAhead, made at the program's start and never destroyed (workers wait
+// on it until the end), owns the stages and hands each the others it meets by reference:
+//
+//   hints ──▶ Planner ──▶ Window ──▶ Pool: work.h on each group ──▶ Takes ──▶ files/
+//            (program's    (lock)     (workers; the program's        (program's
+//             thread)                  thread where none is spare)     thread)
+//
+// with Freshness (what may still be taken), the Recycler (groups let go of), the OpenFilesBudget
+// and the ReadAheadPolicy (what a test wants otherwise) beside them. The files reach it only
+// through files/handed_ahead.h, which it installs; dos.h's read-ahead functions and those of
+// read_ahead.h are the rest of its face.
+//
+// What is dropped, and when: the groups of an earlier epoch at the next take, or at once at a
+// key wait or a shortage of memory (restartReadAhead: the program may wait long, or need the
+// memory); the groups expected before the one taken (takes.h), and those no longer expected in
+// the same order (expect); a companion run in-process reads ahead for itself and leaves the
+// caller's as it was (ReadAheadAside), valid unless the epoch moved meanwhile; at the end the
+// workers are stopped (stopReadAhead).
 #include "platform/pipeline/read_ahead.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
 #include <deque>
+#include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
-#include <set>
-#include <string_view>
-#include <thread>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/dos.h"
 #include "platform/files/directory_cache.h"
-#include "platform/files/drives.h"
 #include "platform/files/handed_ahead.h"
-#include "platform/files/host_io.h"
 #include "platform/files/streams.h"
-#include "platform/text/dos_names.h"
+#include "platform/pipeline/budget.h"
+#include "platform/pipeline/freshness.h"
+#include "platform/pipeline/group.h"
+#include "platform/pipeline/planner.h"
+#include "platform/pipeline/policy.h"
+#include "platform/pipeline/pool.h"
+#include "platform/pipeline/recycler.h"
+#include "platform/pipeline/takes.h"
+#include "platform/pipeline/window.h"
 
-namespace dos {
-namespace detail {
+namespace dos::detail {
+
 namespace {
 
-// Bounds: files in one group (small groups let several workers share a large directory, and each
-// group costs the program's thread its making and its taking: a directory of a tree usually
-// fits one), bytes one group reads, bytes all groups hold, groups the workers may work on ahead of
-// the program. Open descriptors stay under kGroupFiles x kGroupsAhead.
-constexpr std::size_t kGroupFiles = 16;
-constexpr std::size_t kGroupBytes = 1024 * 1024;
-constexpr std::size_t kWindowBytes = 8 * 1024 * 1024;
-constexpr std::size_t kGroupsAhead = 16;
-// A tree's directories are listed further ahead when they keep no descriptor (more than one
-// worker): each is a few names, and the program takes them one after the other as fast as the
-// workers list them.
-constexpr std::size_t kTreeGroupsAhead = 64;
-// Directories of a tree queued at most (each a few names until a worker lists it).
-constexpr std::size_t kTreeQueued = 64 * 1024;
-
-// A descriptor a worker opened: closed by that worker when it is done with the file or the listing.
-// No descriptor leaves the thread that opened it, since each worker has a table of descriptors of
-// its own (see startWorkerThread): the program's thread is handed what was read, never a number.
-class Descriptor {
+class ReadAhead final : public HandedAhead, public Refill {
   public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
+    ReadAhead()
+        : pool(window, recycler, programs), takes(pool, window, recycler, freshness, *this) {}
+
+    // What the files take (files/handed_ahead.h).
+    std::uint64_t installedLook() override { return pool.installedLook(); }
+    std::optional<OpenedAhead> takeOpened(const std::string& hostPath) override {
+        return takes.takeOpened(hostPath);
+    }
+    std::optional<struct stat> statOpened(const std::string& hostPath) override {
+        return takes.statOpened(hostPath);
+    }
+    std::optional<struct stat> statListed(const std::string& directory) override {
+        return takes.statListed(directory);
+    }
+    std::string expectedHost(const Bytes& path) override { return takes.expectedHost(path); }
+    std::optional<ListedAhead> takeListed(const std::string& directory) override {
+        return takes.takeListed(directory, planner.tree());
+    }
+    void passedBy() override { takes.notePassedBy(); }
+    void writtenFile(const struct stat& info) override {
+        // What was done ahead before goes at the next take.
+        freshness.noteWritten(info);
     }
 
-    int get() const { return fd_; }
-    bool open() const { return fd_ >= 0; }
+    // Hands out expected entries while the workers' reach has room; the lock is not held.
+    void topUp() override;
+    // Lets go of everything handed out and expected; the bytes the streams hold from it go too.
+    void forget();
+    void expect(std::vector<Bytes> paths, bool listOnly);
+    void expectTree(const Bytes& pattern);
+
+    Window window;
+    Recycler recycler;
+    Freshness freshness;
+    Planner planner;
+    OpenFilesBudget budget;
+    ReadAheadPolicy programs;  // the programs' own policy
+    Pool pool;
+    Takes takes;
 
   private:
-    int fd_;
+    bool haveWorkers();
 };
 
-// A share of the window's bytes (ReadAhead::bytesHeld), given back when its owner lets it go.
-class Reservation {
-  public:
-    Reservation() = default;
-    explicit Reservation(std::atomic<std::size_t>& held) : held_(&held) {}
-    Reservation(Reservation&& other) noexcept
-        : held_(other.held_), bytes_(std::exchange(other.bytes_, 0)) {}
-    Reservation& operator=(Reservation&& other) noexcept {
-        if (this != &other) {
-            giveBack(bytes_);
-            held_ = other.held_;
-            bytes_ = std::exchange(other.bytes_, 0);
-        }
-        return *this;
-    }
-    Reservation(const Reservation&) = delete;
-    Reservation& operator=(const Reservation&) = delete;
-    ~Reservation() { giveBack(bytes_); }
-
-    // Reserves n bytes more when this share stays within `most` and all shares within `window`.
-    bool add(std::size_t n, std::size_t most, std::size_t window) {
-        if (bytes_ + n > most) return false;
-        std::size_t before = held_->load();
-        do {
-            if (before + n > window) return false;
-        } while (!held_->compare_exchange_weak(before, before + n));
-        bytes_ += n;
-        return true;
-    }
-
-  private:
-    void giveBack(std::size_t bytes) noexcept {
-        if (bytes == 0) return;
-        *held_ -= bytes;
-        bytes_ -= bytes;
-    }
-    std::atomic<std::size_t>* held_ = nullptr;
-    std::size_t bytes_ = 0;
-};
-
-// How far a file of a group a worker is on has come. A worker claims each file before it opens
-// it and publishes it once done; the program takes over a file no worker has claimed (it opens it
-// itself, and the worker passes it by), waits for one being done, and takes one published.
-class FileStep {
-  public:
-    enum Step : std::uint8_t {
-        Pending,  // nobody has begun it
-        Working,  // a worker is on it
-        Ready,    // done: what the worker made of it is the program's to look at
-        Passed,   // the program does it itself (taken over, or the worker failed)
-    };
-
-    FileStep() = default;
-    // Files move only before their group is handed out or listed, when nobody else sees them.
-    FileStep(FileStep&& other) noexcept : step_(other.step_.load(std::memory_order_relaxed)) {}
-    FileStep& operator=(FileStep&& other) noexcept {
-        step_.store(other.step_.load(std::memory_order_relaxed), std::memory_order_relaxed);
-        return *this;
-    }
-
-    // The worker's: whether it may do the file, which the program has not taken over.
-    bool claim() { return from(Pending, Working); }
-    // The worker's: what it made of the file is done, and the program's from now on.
-    void publish() { step_.store(Ready, std::memory_order_release); }
-    // The program's: whether it takes the file over, no worker having begun it.
-    bool takeOver() { return from(Pending, Passed); }
-    // A worker that failed passes every file it has not published.
-    void pass() {
-        if (step_.load(std::memory_order_relaxed) != Ready) {
-            step_.store(Passed, std::memory_order_release);
-        }
-    }
-    // What a worker made of it may be looked at once this is Ready.
-    Step now() const { return step_.load(std::memory_order_acquire); }
-
-  private:
-    bool from(Step before, Step after) {
-        return step_.compare_exchange_strong(before, after, std::memory_order_acq_rel);
-    }
-    std::atomic<Step> step_ = Pending;
-};
-
-struct File {
-    std::string host;  // host path
-    FileStep step;     // the fields below are the worker's until it is Ready
-    struct stat info {};
-    // Its bytes, unless the look marked nothing in them: a scan then wants none of them.
-    std::shared_ptr<char[]> bytes;
-    // An ordinary file small enough to be read ahead, read whole (and then closed by its worker).
-    bool usable = false;
-    FileLooked looked;  // what the look marked in its bytes
-};
-
-// Names in one text, each from the end of the one before: a group's names cost the thread that
-// makes them two allocations, not one each, and the thread that lets go of the group as few
-// frees (a free of another thread's memory takes its allocator's lock, which the other thread
-// then waits for).
-class NameList {
-  public:
-    void reserve(std::size_t names, std::size_t bytes) {
-        ends_.reserve(names);
-        text_.reserve(bytes);
-    }
-    void add(std::string_view name) {
-        text_.append(name);
-        ends_.push_back(text_.size());
-    }
-    std::size_t size() const { return ends_.size(); }
-    bool empty() const { return ends_.empty(); }
-    std::string_view operator[](std::size_t i) const {
-        const std::size_t from = i == 0 ? 0 : ends_[i - 1];
-        return std::string_view(text_).substr(from, ends_[i] - from);
-    }
-    void clear() {
-        text_.clear();
-        ends_.clear();
-    }
-    bool contains(std::string_view name) const {
-        for (std::size_t i = 0; i < size(); ++i) {
-            if ((*this)[i] == name) return true;
-        }
-        return false;
-    }
-
-  private:
-    std::string text_;
-    std::vector<std::size_t> ends_;
-};
-
-// What a worker made for a group, and everything it holds goes with it: the group goes when its
-// last owner lets it go (the window, the program's current group, a worker still on it, a
-// ReadAheadAside), on whichever thread that is.
-struct Group {
-    enum class Kind {
-        Run,      // named files
-        Listing,  // a pattern: the worker lists its directory, then opens its first files
-        Search,   // a directory to be searched: the worker lists it, and opens nothing
-        Known,    // a pattern whose files the program's own entries of the directory gave
-        Later,    // a large directory's files after the first ones
-    };
-    Kind kind = Kind::Run;
-    // The read-ahead's epoch when it was handed out (a large directory's or a tree's further
-    // groups take their first group's): what it holds is taken only while that is still the
-    // read-ahead's epoch.
-    std::uint64_t epoch = 0;
-    // More than one worker when it was handed out (its further groups take their first group's):
-    // what the program's thread could do for it as well (a stat, its destruction) goes to the
-    // workers. With one, on two processors, that worker is as busy as the program's thread.
-    bool spare = false;
-    // Listing, Search and Known (and a Known group's Later ones): the host directory, with its
-    // '/'.
-    std::string directory;
-    Bytes folded;  // Listing and Search: the pattern's last name, upper-cased
-    // Search: a tree's directory, whose worker queues the directories below it; the program's
-    // name of the directory, up to its last '\\' or ':'.
-    bool tree = false;
-    Bytes treeDirectory;
-    // The entries expected, as the program named them: a run's, one for each file; a pattern's,
-    // the pattern (Later groups name it again).
-    std::vector<Bytes> paths;
-    // Known (and its Later groups): the host names of its files in directory, in find-first's
-    // order; its worker makes them into files, so that the program's thread joins no paths.
-    NameList names;
-    std::atomic<bool> joined = false;  // its worker has made them into files
-    // Known: a stat its worker took of the directory, for the program's check that the entries
-    // it keeps still stand; the program may look at it once `looked` holds, while the worker
-    // opens the files.
-    std::optional<struct stat> directoryInfo;
-    std::atomic<bool> looked = false;
-    std::vector<File> files;
-    Reservation reserved;  // of the window's bytes, for the files' bytes
-    // A pattern's directory as read for it, for the program's own read of it: whether it was
-    // read, its stat (taken before the read) and every entry. Once listed (or failed to be), the
-    // worker no longer touches them.
-    std::atomic<bool> listed = false;
-    bool listingRead = false;
-    struct stat listedInfo {};
-    HostEntries listing;
-    // Changed under the lock; looked at without it too, by a program about to wait.
-    enum class Stage { Queued, Working, Done };
-    std::atomic<Stage> stage = Stage::Queued;
-
-    // Made as new for another use, with the room of what the program's thread fills in kept: a
-    // group it makes then costs it no allocation, and the worker that lets go of the group frees
-    // none of the program's thread's memory (a free of another thread's memory takes the lock of
-    // that thread's allocator, which that thread then waits for). Only while nobody else holds it.
-    void reuse() {
-        std::string room = std::move(directory);
-        NameList keptNames = std::move(names);
-        std::vector<Bytes> keptPaths = std::move(paths);
-        room.clear();
-        keptNames.clear();
-        keptPaths.clear();
-        std::destroy_at(this);
-        std::construct_at(this);
-        directory = std::move(room);
-        names = std::move(keptNames);
-        paths = std::move(keptPaths);
-    }
-
-    // Whether a worker lists a directory for it.
-    bool lists() const { return kind == Kind::Listing || kind == Kind::Search; }
-    // How far into the window the workers may take it up: a tree's directories further with
-    // more than one worker (with one, it is as busy as the program's thread already).
-    std::size_t reach() const { return tree && spare ? kTreeGroupsAhead : kGroupsAhead; }
-
-    // Whether an open of the host path may be one of this group's; the lock is held.
-    bool mayHold(const std::string& host) const {
-        // Its worker makes the files of these names while the program may ask.
-        if (!names.empty()) {
-            if (host.size() <= directory.size() ||
-                host.compare(0, directory.size(), directory) != 0) {
-                return false;
-            }
-            const std::string_view name = std::string_view(host).substr(directory.size());
-            return names.contains(name);
-        }
-        // A listing group's files are being found while the program may ask.
-        if (!lists() || listed) {
-            return std::any_of(files.begin(), files.end(),
-                               [&](const File& file) { return file.host == host; });
-        }
-        return host.size() > directory.size() &&
-               host.compare(0, directory.size(), directory) == 0 &&
-               host.find('/', directory.size()) == std::string::npos;
-    }
-
-    // A worker failed on it; the lock is held. The program does itself the files not published
-    // yet, and the directory when it was not listed (the program may already be taking the
-    // rest). What the worker made of them goes with the group.
-    void passWork() {
-        for (File& file : files) file.step.pass();
-        if (!listed) {
-            listingRead = false;
-            listing.clear();
-            listed = true;
-        }
-    }
-};
-using GroupPointer = std::shared_ptr<Group>;
-
-// The look installed, with its number (counted from 1).
-struct InstalledLook {
-    std::shared_ptr<const FileLook> look;
-    std::uint64_t number = 0;
-};
-
-struct ReadAhead {
-    Lock lock;
-    Change work;
-    Change done;
-    std::deque<GroupPointer> window;         // handed out, in the order expected
-    std::vector<GroupPointer> toRelease;     // groups it let go of, for a worker to destroy
-    std::vector<GroupPointer> reusable;      // groups made as new by a worker, for the program
-    std::atomic<std::size_t> bytesHeld = 0;  // reserved by the groups not yet done with
-    int programWaits = 0;                    // the program's thread asleep on done (0 or 1)
-    int idle = 0;                            // workers waiting for a group
-    std::atomic<unsigned> offered = 0;       // counts the times new groups came within reach
-    std::size_t movedOn = 0;                 // groups come within reach since a worker was woken
-    int working = 0;                         // workers on a group or a side job
-    void (*sideJob)() = nullptr;             // posted, not yet begun (dos::postWork)
-    bool stopped = false;                    // the program ends: no group is begun any more
-    InstalledLook look;                      // for the files read from now on
-
-    // The program's thread only.
-    // Bumped by what makes everything done ahead so far stale (a key wait, an open for writing):
-    // a group is taken from only while its epoch is this.
-    std::uint64_t epoch = 0;
-    // Files it has opened for writing. The epoch alone does not do: a group handed out after
-    // the open may read the file while the program goes on writing it.
-    std::set<std::pair<dev_t, ino_t>> written;
-    int workers = 0;
-    bool fewDescriptors = false;    // too few for reading ahead: the workers take side jobs only
-    bool threadsExhausted = false;  // no more threads can be started
-    bool descriptorsLooked = false;
-    std::vector<Bytes> expected;  // not handed out yet, from next on
-    std::size_t next = 0;
-    bool listOnly = false;               // the entries expected are directories to be searched
-    bool tree = false;                   // those of a tree, whose workers queue the ones below
-    GroupPointer current;                // the group being taken from
-    std::size_t cursor = 0;              // its next file
-    std::vector<GroupPointer> retiring;  // for toRelease at the next meeting
-    std::vector<GroupPointer> reusing;   // taken from reusable, for the groups it hands out
-    dos::testing::TakenAhead taken;
-    // An expected open or directory read that no worker has begun waits for one rather than
-    // being done here (tests only: what they count then does not hang on the machine's load).
-    bool takesWait = false;
-
-    // Workers that failed (short of memory) and stopped; changed under the lock, looked at without
-    // it too, by a program about to wait.
-    std::atomic<int> lost = 0;
-    // Tests: the next so many groups a worker takes up fail as if memory were short.
-    std::atomic<int> failing = 0;
-
-    // Whether a worker may still take up the groups queued; the program's thread, the lock held.
-    bool workersLeft() const { return lost.load() < workers; }
-
-    // Groups waiting for a worker to destroy them, at most (past it, they go at once).
-    static constexpr std::size_t kReleasingAtMost = 4 * kGroupsAhead;
-    // Groups kept for the program's thread to use again, at most.
-    static constexpr std::size_t kReusableAtMost = 2 * kGroupsAhead;
-};
-
-ReadAhead& ahead() {
+ReadAhead& readAhead() {
     static ReadAhead* r = new ReadAhead;  // never destroyed: workers wait on it until the end
     return *r;
 }
 
-// The entries of a listing the pattern matches and `keep` admits, in find-first's order (the
-// listing's own).
-template <typename Keep>
-std::vector<const HostEntry*> matching(const HostEntries& entries, const Bytes& folded, Keep keep) {
-    std::vector<const HostEntry*> found;
-    for (const HostEntry& entry : entries) {
-        if (keep(entry) && wildcardMatch(folded, entry.folded())) found.push_back(&entry);
-    }
-    return found;
+bool ReadAhead::haveWorkers() {
+    // All the threads the program may start once it reads ahead: one for side jobs alone, since
+    // idle threads that look for work cost the busy ones.
+    return budget.enough() && pool.haveThreads(workerThreadsAllowed());
 }
 
-// The ordinary files among a directory's entries that a find-first of the pattern would give
-// (hidden ones too), in its order; entries whose kind the directory read does not tell are left
-// to the program.
-std::vector<const HostEntry*> patternEntries(const HostEntries& entries, const Bytes& folded) {
-    return matching(entries, folded, [](const HostEntry& entry) { return entry.type == DT_REG; });
-}
-
-std::vector<File> patternFiles(const HostEntries& entries, const std::string& directory,
-                               const Bytes& folded) {
-    const std::vector<const HostEntry*> found = patternEntries(entries, folded);
-    std::vector<File> files(found.size());
-    for (std::size_t i = 0; i < found.size(); ++i)
-        files[i].host.append(directory).append(found[i]->host());
-    return files;
-}
-
-// A group for the program's thread to hand out: one a worker made as new, when there is one.
-GroupPointer newGroup(ReadAhead& r) {
-    if (r.reusing.empty()) return std::make_shared<Group>();
-    GroupPointer group = std::move(r.reusing.back());
-    r.reusing.pop_back();
-    return group;
-}
-
-// The groups of a pattern whose directory the program has read already: its files by name, a
-// Known group of the first ones and Later groups for the rest, added to groups.
-void addKnownGroups(ReadAhead& r, std::vector<GroupPointer>& groups, Bytes path,
-                    const std::string& directory, const std::vector<std::string_view>& names) {
-    for (std::size_t from = 0; from < names.size(); from += kGroupFiles) {
-        auto group = newGroup(r);
-        group->kind = from == 0 ? Group::Kind::Known : Group::Kind::Later;
-        group->directory = directory;
-        const auto end = std::min(names.size(), from + kGroupFiles);
-        std::size_t bytes = 0;
-        for (std::size_t i = from; i < end; ++i) bytes += names[i].size();
-        group->names.reserve(end - from, bytes);
-        for (std::size_t i = from; i < end; ++i) group->names.add(names[i]);
-        group->paths.push_back(end == names.size() ? std::move(path) : path);
-        groups.push_back(std::move(group));
-    }
-}
-
-// Reads the pattern's directory whole (kept in the group for the program's own read of it) and
-// gives the pattern's files.
-std::vector<File> listPattern(Group& group) {
-    Descriptor fd(::open(group.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.open()) return {};
-    // A directory to be searched is a tree's: the lister wants its directories' attribute bytes.
-    struct stat info {};
-    HostEntries entries;
-    if (fstat(fd.get(), &info) != 0 ||
-        !readEntries(fd.get(), entries, group.kind == Group::Kind::Search)) {
-        return {};
-    }
-    // The program looks at them only once the group is listed.
-    group.listingRead = true;
-    group.listedInfo = info;
-    group.listing = std::move(entries);
-    // A directory to be searched opens none of its files.
-    if (group.kind != Group::Kind::Listing) return {};
-    return patternFiles(group.listing, group.directory, group.folded);
-}
-
-// A large directory's files after the first kGroupFiles, in groups of their own that name the
-// pattern again; files keeps the first ones.
-std::vector<GroupPointer> laterGroups(std::vector<File>& files, const std::vector<Bytes>& paths) {
-    std::vector<GroupPointer> more;
-    for (std::size_t from = kGroupFiles; from < files.size(); from += kGroupFiles) {
-        auto rest = std::make_shared<Group>();
-        rest->paths = paths;
-        rest->kind = Group::Kind::Later;
-        const auto end = std::min(files.size(), from + kGroupFiles);
-        rest->files.assign(std::make_move_iterator(files.begin() + from),
-                           std::make_move_iterator(files.begin() + end));
-        more.push_back(std::move(rest));
-    }
-    files.resize(std::min(files.size(), kGroupFiles));
-    return more;
-}
-
-// The directories below a tree's directory that a list enters (attribute byte exactly 16: no
-// hidden, system, read-only or linked one), in name order, each a group of the tree.
-std::vector<GroupPointer> treeGroups(const Group& group) {
-    const std::vector<const HostEntry*> found =
-        matching(group.listing, group.folded,
-                 [](const HostEntry& entry) { return entry.attributes == attr::kDirectory; });
-    std::vector<GroupPointer> below;
-    below.reserve(found.size());
-    for (const HostEntry* entry : found) {
-        auto next = std::make_shared<Group>();
-        next->kind = Group::Kind::Search;
-        next->tree = true;
-        next->directory.append(group.directory).append(entry->host()).append(1, '/');
-        next->folded = group.folded;
-        next->treeDirectory.append(group.treeDirectory).append(entry->name()).append(1, '\\');
-        next->paths.push_back(next->treeDirectory + group.folded);
-        below.push_back(std::move(next));
-    }
-    return below;
-}
-
-// A file too large to keep, read through for a look that marks blocks, piece by piece in the
-// worker's room, each piece a whole number of blocks: no block spans two, so the pieces are
-// marked as the whole file would be. Only a file it marks nothing in is taken (without bytes);
-// at the first mark the rest is left to the program's open, which searches the file as ever.
-void lookThrough(int fd, File& file, char* room, const InstalledLook& look) {
-    const std::size_t block = look.look->blockSize();
-    if (block == 0 || block > kReadAheadAtMost) return;
-    const std::size_t piece = kReadAheadAtMost / block * block;
-    const auto size = static_cast<std::size_t>(file.info.st_size);
-    for (std::size_t done = 0; done < size; done += piece) {
-        const std::size_t n = std::min(piece, size - done);
-        if (readAll(fd, room, n) != n) return;
-        look.look->look(room, n, file.looked.marks);
-        if (!file.looked.marks.empty()) {
-            file.looked = {};
-            return;
-        }
-    }
-    file.usable = true;
-    file.looked.look = look.number;
-    file.looked.size = size;
-}
-
-// Opens the group's files and reads those that are small, each closed again at once. The look,
-// when there is one, goes through the bytes of each file read, and only a file it marked something
-// in keeps them, while the group's and the window's bytes allow: most files hold nothing wanted,
-// and a scan of those needs only the look's word. A larger one is read through for the look
-// alone (lookThrough). A file larger still, and one whose bytes find no room, is left to the
-// program's own open. `at` is the group's directory (not open for a run of named files).
-void openFiles(ReadAhead& r, Group& group, const InstalledLook& look, const Descriptor& at) {
-    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    const std::string& directory = group.directory;
-    // Each file is read here first; the room is the worker's own, kept from file to file.
-    thread_local std::unique_ptr<char[]> room;
-    if (!room) room = std::make_unique_for_overwrite<char[]>(kReadAheadAtMost);
-    group.reserved = Reservation(r.bytesHeld);
-    for (File& file : group.files) {
-        // The program may have opened it itself already.
-        if (!file.step.claim()) continue;
-        const bool inDirectory = at.open() && file.host.size() > directory.size() &&
-                                 file.host.compare(0, directory.size(), directory) == 0;
-        const Descriptor fd(inDirectory
-                                ? ::openat(at.get(), file.host.c_str() + directory.size(), kFlags)
-                                : ::open(file.host.c_str(), kFlags));
-        const bool regular =
-            fd.open() && fstat(fd.get(), &file.info) == 0 && S_ISREG(file.info.st_mode);
-        // A larger file is only looked through, a small one read whole. Short of the length just
-        // seen, the file changes under us: the open reads it itself.
-        if (regular && look.look && std::cmp_greater(file.info.st_size, kReadAheadAtMost) &&
-            std::cmp_less_equal(file.info.st_size, kLookedAheadAtMost)) {
-            lookThrough(fd.get(), file, room.get(), look);
-        } else if (regular && std::cmp_less_equal(file.info.st_size, kReadAheadAtMost) &&
-                   readAll(fd.get(), room.get(), static_cast<std::size_t>(file.info.st_size)) ==
-                       static_cast<std::size_t>(file.info.st_size)) {
-            const auto read = static_cast<std::size_t>(file.info.st_size);
-            file.usable = true;
-            if (look.look) {
-                look.look->look(room.get(), read, file.looked.marks);
-                file.looked.look = look.number;
-                file.looked.size = read;
-            }
-            if (!look.look || !file.looked.marks.empty()) {
-                if (group.reserved.add(read, kGroupBytes, kWindowBytes)) {
-                    file.bytes =
-                        std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(read, 1));
-                    std::copy_n(room.get(), read, file.bytes.get());
-                } else {
-                    // No room for them.
-                    file.usable = false;
-                    file.looked = {};
-                }
-            }
-        }
-        file.step.publish();
-    }
-}
-
-// The first group within the workers' reach that none has begun; the lock is held.
-GroupPointer nextGroup(ReadAhead& r) {
-    if (r.stopped) return nullptr;
-    const std::size_t reach = std::min(r.window.size(), kTreeGroupsAhead);
-    for (std::size_t i = 0; i < reach; ++i) {
-        const Group& group = *r.window[i];
-        if (group.stage != Group::Stage::Queued) continue;
-        if (i < group.reach()) return r.window[i];
-    }
-    return nullptr;
-}
-
-// New groups came within reach: how many idle workers to wake for them; the lock is held. The
-// wakes are made once it is let go, so that a worker woken does not wait for it at once. A wake
-// costs the waker more than a small file's open: one at most, and a worker that takes up a group
-// with more queued behind it wakes the next (takeUp), so the program's thread pays for one.
-std::size_t offer(ReadAhead& r, std::size_t groups) {
-    r.offered.fetch_add(1, std::memory_order_release);
-    return std::min<std::size_t>({groups, static_cast<std::size_t>(r.idle), 1});
-}
-
-// The window moved on past groups taken, and as many beyond the workers' reach came into it;
-// the lock is held. Where the program's thread is the slower side the workers have done all
-// within reach and sleep, and a wake for each group taken cost it more than its takes: a worker
-// is woken once kQueuedForAWake groups came within reach since the last (a worker takes up the
-// next one queued behind it and wakes another for the rest, runGroup), well before the program
-// gets to them. Counted, not looked for: a look at every group within reach cost more than it
-// saved.
-std::size_t offerMovedOn(ReadAhead& r, std::size_t groups) {
-    constexpr std::size_t kQueuedForAWake = 4;
-    const std::size_t wakes = offer(r, groups);
-    r.movedOn += groups;
-    if (r.movedOn < kQueuedForAWake) return 0;
-    r.movedOn = 0;
-    return wakes;
-}
-
-void wake(ReadAhead& r, std::size_t workers) {
-    for (std::size_t i = 0; i < workers; ++i) r.work.notifyOne();
-}
-
-// Wakes every idle worker to look for groups again; the lock is held.
-void nudgeWorkers(ReadAhead& r) {
-    r.offered.fetch_add(1, std::memory_order_release);
-    r.work.notifyAll();
-}
-
-bool runGroup(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& guard);
-
-// Whether the program's thread does queued work itself while it waits, as a worker would: only
-// where no processor is to spare for a look before sleeping. There (two processors: one worker)
-// the workers list and read more than the program's thread takes, which would otherwise sleep
-// through most of a tree; on more, it is the busier one, and its waits are short.
-bool programHelps(const ReadAhead& r) {
-    return !spinningPays() && !r.takesWait && r.workersLeft();
-}
-
-// Waits until ready() holds, which a worker makes so; the lock is held. A worker on a group is
-// usually done within microseconds.
-template <typename Ready>
-void await(ReadAhead& r, std::unique_lock<Lock>& guard, Ready ready) {
-    while (!ready() && programHelps(r)) {
-        const GroupPointer group = nextGroup(r);
-        if (!group || !runGroup(r, group, guard)) break;
-    }
-    awaitReady(guard, r.done, &r.programWaits, ready);
-}
-
-// A worker's work on a group it has taken up: its directory listed, its files opened and read.
-// Called and left with the lock not held (an exception may leave it held).
-void workOn(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& guard,
-            const InstalledLook& look) {
-    if (r.failing.load(std::memory_order_relaxed) > 0 && r.failing.fetch_sub(1) > 0) {
-        throw std::bad_alloc();
-    }
-    if (!group->names.empty()) {
-        group->files.resize(group->names.size());
-        for (std::size_t i = 0; i < group->names.size(); ++i) {
-            group->files[i].host.reserve(group->directory.size() + group->names[i].size());
-            group->files[i].host += group->directory;
-            group->files[i].host += group->names[i];
-        }
-        // The program may look for its files among them from now on.
-        group->joined.store(true, std::memory_order_release);
-    }
-    std::vector<GroupPointer> more;
-    if (group->lists()) {
-        std::vector<File> files = listPattern(*group);
-        // A large directory goes on in groups of its own, after this one, which other workers
-        // may take up at once.
-        if (group->kind == Group::Kind::Listing) more = laterGroups(files, group->paths);
-        // A tree's directories below this one come next, before the program asks for them.
-        if (group->tree) more = treeGroups(*group);
-        for (const GroupPointer& next : more) {
-            next->epoch = group->epoch;
-            next->spare = group->spare;
-        }
-        guard.lock();
-        // The program looks for its files among them from now on.
-        if (group->kind == Group::Kind::Listing) group->files = std::move(files);
-        group->listed = true;
-        std::size_t wakes = 0;
-        // Only while the group is still in the window: once let go of, so is what follows it.
-        if (!more.empty() && (!group->tree || r.window.size() + more.size() <= kTreeQueued)) {
-            auto at = std::find(r.window.begin(), r.window.end(), group);
-            if (at != r.window.end()) {
-                r.window.insert(at + 1, more.begin(), more.end());
-                wakes = offer(r, more.size());
-            }
-        }
-        // The program may be waiting to read the directory itself.
-        const bool waiting = r.programWaits > 0;
-        guard.unlock();
-        if (waiting) r.done.notifyAll();
-        wake(r, wakes);
-    }
-    if (group->files.empty()) return;
-    // The files of one directory are opened by their names in it: one walk of its path for the
-    // group rather than one for each file. A kept directory's stat is taken from it too.
-    const Descriptor at(group->directory.empty()
-                            ? -1
-                            : ::open(group->directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (group->kind == Group::Kind::Known && group->spare) {
-        struct stat info;
-        if (at.open() && fstat(at.get(), &info) == 0) group->directoryInfo = info;
-        group->looked.store(true, std::memory_order_release);
-    }
-    openFiles(r, *group, look, at);
-}
-
-// Works on a group taken up, as a worker does (the program's thread too, while it waits); the
-// lock is held on entry and on return. False when the work failed: short of memory, most likely.
-// What the group holds then goes back, and the program does its files and its directory itself,
-// as for any a worker could not do.
-bool runGroup(ReadAhead& r, const GroupPointer& group, std::unique_lock<Lock>& guard) {
-    group->stage = Group::Stage::Working;
-    ++r.working;
-    const InstalledLook look = r.look;
-    // More queued behind it and nobody awake to take it up: the next worker is woken here.
-    const bool wakeNext = r.idle > 0 && nextGroup(r) != nullptr;
-    guard.unlock();
-    if (wakeNext) r.work.notifyOne();
-    bool failed = false;
-    try {
-        workOn(r, group, guard, look);
-    } catch (...) {
-        failed = true;
-    }
-    if (!guard.owns_lock()) guard.lock();
-    if (failed) group->passWork();
-    group->stage = Group::Stage::Done;
-    --r.working;
-    return !failed;
-}
-
-void workerBody() {
-    ReadAhead& r = ahead();
-    std::unique_lock<Lock> guard(r.lock);
-    std::vector<GroupPointer> releasing;
-    std::vector<GroupPointer> madeNew;
-    for (;;) {
-        if (!r.toRelease.empty()) {
-            releasing.swap(r.toRelease);
-            const std::size_t room = ReadAhead::kReusableAtMost -
-                                     std::min(r.reusable.size(), ReadAhead::kReusableAtMost);
-            guard.unlock();
-            // As many as the program's thread may use again are made as new; the rest go.
-            for (GroupPointer& group : releasing) {
-                if (madeNew.size() == room || group.use_count() != 1) continue;
-                group->reuse();
-                madeNew.push_back(std::move(group));
-            }
-            releasing.clear();
-            guard.lock();
-            r.reusable.insert(r.reusable.end(), std::make_move_iterator(madeNew.begin()),
-                              std::make_move_iterator(madeNew.end()));
-            madeNew.clear();
-        }
-        if (r.sideJob != nullptr && !r.stopped) {
-            // The program's thread may be about to wait for it: before any group.
-            void (*job)() = std::exchange(r.sideJob, nullptr);
-            ++r.working;
-            guard.unlock();
-            job();
-            guard.lock();
-            --r.working;
-            if (r.stopped) {
-                guard.unlock();
-                r.done.notifyAll();
-                guard.lock();
-            }
-            continue;
-        }
-        GroupPointer group = nextGroup(r);
-        if (!group) {
-            // Until more is offered, which is often within microseconds.
-            const unsigned seen = r.offered.load(std::memory_order_acquire);
-            awaitReady(guard, r.work, &r.idle,
-                       [&] { return r.offered.load(std::memory_order_acquire) != seen; });
-            continue;
-        }
-        const bool failed = !runGroup(r, group, guard);
-        if (failed) ++r.lost;
-        if (r.programWaits > 0 || r.stopped || failed) {
-            guard.unlock();
-            r.done.notifyAll();
-            if (failed) return;  // this worker takes no more
-            guard.lock();
-        }
-    }
-}
-
-// Descriptors the read-ahead was once let hold at once, kept as the limit it asks for: a worker
-// now holds three at most (a directory, its path and a file), in a table of its own where the
-// host allows one; under a lower limit the program's own opens could fail for want of them, and
-// nothing is read ahead.
-constexpr rlim_t kDescriptorsWanted =
-    4 * (kGroupFiles + 1) * kGroupsAhead + 2 * kGroupFiles * kGroupsAhead;
-
-// At least `wanted` worker threads, as far as the program may start them (all of them once it
-// reads ahead: one for side jobs alone, since idle threads that look for work cost the busy ones).
-bool haveThreads(ReadAhead& r, int wanted) {
-    // One pool for all the program's work beside it: the files read ahead and the scan's second
-    // halves (side jobs) share every thread the program may start.
-    wanted = std::min(wanted, workerThreadsAllowed());
-    while (r.workers < wanted && !r.threadsExhausted) {
-        if (startWorkerThread(workerBody)) {
-            ++r.workers;
-        } else {
-            r.threadsExhausted = true;
-        }
-    }
-    return r.workers > 0;
-}
-
-// The limit on open files as the program found it, when the read-ahead raised it.
-std::optional<struct rlimit> limitFound;
-
-// Whether the limit on open files leaves the read-ahead its descriptors. A soft limit below them
-// is raised as far as the hard one lets it: the usual soft limit (1024) is kept low for programs
-// that wait on descriptors with select(2), which this one never calls.
-bool enoughDescriptors() {
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
-        limit.rlim_cur >= kDescriptorsWanted) {
-        return true;
-    }
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < kDescriptorsWanted) return false;
-    struct rlimit raised = limit;
-    raised.rlim_cur = kDescriptorsWanted;
-    if (setrlimit(RLIMIT_NOFILE, &raised) != 0) return false;
-    limitFound = limit;
-    return true;
-}
-
-}  // namespace
-
-void giveBackOpenFilesLimit() {
-    if (limitFound) setrlimit(RLIMIT_NOFILE, &*limitFound);
-}
-
-namespace {
-
-bool haveWorkers(ReadAhead& r) {
-    if (!r.descriptorsLooked) {
-        r.descriptorsLooked = true;
-        r.fewDescriptors = !enoughDescriptors();
-    }
-    if (r.fewDescriptors) return false;
-    return haveThreads(r, workerThreadsAllowed());
-}
-
-// The host path an open of a named file tries first; empty when the open would look it up in
-// full (another spelling, a name the host cannot hold) or its directory cannot be reached. For a
-// pattern, its host directory with a '/' and the pattern upper-cased.
-bool resolve(const Bytes& path, std::string* host, Bytes* pattern) {
-    const Location location = locate(path, Lookup::Remembered, false);
-    if (location.failure || location.last.empty()) return false;
-    if (location.exact) {
-        *host = location.hostPath();
-        return true;
-    }
-    if (!hasWildcards(location.last) || location.last.find('/') != Bytes::npos) return false;
-    *host = location.directoryPath();
-    if (host->back() != '/') *host += '/';
-    *pattern = upperCase(location.last);
-    return true;
-}
-
-// Whether topUp hands out groups: only once half of the workers' reach is taken, so that workers
-// are woken for several groups at once; the lock is held.
-bool roomAhead(const ReadAhead& r) {
-    return r.window.size() <= kGroupsAhead / 2;
-}
-
-// Hands out expected entries while the workers' reach has room; the lock is not held.
-void topUp(ReadAhead& r) {
-    if (r.next >= r.expected.size()) return;
-    std::unique_lock<Lock> guard(r.lock);
-    if (!roomAhead(r)) return;
+void ReadAhead::topUp() {
+    if (!planner.pending()) return;
+    std::unique_lock<Lock> guard(pool.lock);
+    if (!window.roomAhead()) return;
     // Every worker failed: the program does all itself, as without workers.
-    if (r.workers > 0 && !r.workersLeft()) return;
-    const std::size_t room = kGroupsAhead - r.window.size();
-    if (r.reusing.size() < room && !r.reusable.empty()) {
-        const std::size_t n = std::min(r.reusable.size(), room - r.reusing.size());
-        r.reusing.insert(r.reusing.end(),
-                         std::make_move_iterator(r.reusable.end() - static_cast<std::ptrdiff_t>(n)),
-                         std::make_move_iterator(r.reusable.end()));
-        r.reusable.resize(r.reusable.size() - n);
-    }
+    if (pool.workers() > 0 && !pool.workersLeft()) return;
+    const std::size_t room = window.room();
+    recycler.takeReusable(room);
     guard.unlock();
-    if (!haveWorkers(r)) return;
-    std::vector<GroupPointer> fresh;
-    GroupPointer run;  // named files gather into runs
-    while (r.next < r.expected.size() && fresh.size() < room) {
-        Bytes path = std::move(r.expected[r.next++]);
-        std::string host;
-        Bytes pattern;
-        if (!resolve(path, &host, &pattern)) continue;
-        if (!pattern.empty() && !r.listOnly) {
-            if (const HostEntries* entries = keptEntries(host)) {
-                // A directory the program has read already (the walk's, a search's before): its
-                // files are known, and only they are left to the workers.
-                run = nullptr;
-                // The host names, each copied once, into its group (the room kept for the next).
-                static std::vector<std::string_view> names;
-                names.clear();
-                if (const std::optional<DirectoryMatch> matched = keptMatches(host, pattern)) {
-                    // Matched and sorted already, by the program's own search of it.
-                    for (const MatchedEntry& match : *matched->matches) {
-                        const HostEntry& entry = matched->entry(match);
-                        if (entry.type == DT_REG) names.push_back(entry.host());
-                    }
-                } else {
-                    for (const HostEntry* entry : patternEntries(*entries, pattern)) {
-                        names.push_back(entry->host());
-                    }
-                }
-                addKnownGroups(r, fresh, std::move(path), host, names);
-                continue;
-            }
-        }
-        if (!pattern.empty()) {
-            run = nullptr;
-            auto group = newGroup(r);
-            group->kind = r.listOnly ? Group::Kind::Search : Group::Kind::Listing;
-            if (r.tree) {
-                group->tree = true;
-                group->treeDirectory = path.substr(0, path.find_last_of("\\:") + 1);
-            }
-            group->directory = std::move(host);
-            group->folded = std::move(pattern);
-            group->paths.push_back(std::move(path));
-            fresh.push_back(std::move(group));
-            continue;
-        }
-        if (!run || run->files.size() >= kGroupFiles) {
-            run = newGroup(r);
-            fresh.push_back(run);
-        }
-        run->files.emplace_back().host = std::move(host);
-        run->paths.push_back(std::move(path));
-    }
-    if (r.next >= r.expected.size()) {
-        r.expected.clear();
-        r.next = 0;
-    }
+    if (!haveWorkers()) return;
+    const std::vector<GroupPointer> fresh = planner.plan(room, recycler);
     if (fresh.empty()) return;
     for (const GroupPointer& group : fresh) {
-        group->epoch = r.epoch;
-        group->spare = r.workers > 1;
+        group->epoch = freshness.epoch();
+        group->spare = pool.workers() > 1;
     }
     guard.lock();
-    r.window.insert(r.window.end(), fresh.begin(), fresh.end());
-    const std::size_t wakes = offer(r, fresh.size());
+    const std::size_t wakes = window.append(fresh, pool.idle());
     guard.unlock();
-    wake(r, wakes);
+    pool.wake(wakes);
 }
 
-// Whether what the group holds may still be taken: nothing has made it stale since it was handed
-// out (the one rule of validity; the program's thread).
-bool valid(const ReadAhead& r, const Group& group) {
-    return group.epoch == r.epoch;
-}
-
-// Lets go of a group on the program's thread; the lock is held. A worker destroys it: its
-// threads allocated most of what the group holds (memory is freed faster by the thread that
-// allocated it).
-void release(ReadAhead& r, GroupPointer group) {
-    if (group.use_count() > 1 || !group->spare || !r.workersLeft() ||
-        r.toRelease.size() >= ReadAhead::kReleasingAtMost) {
-        return;  // held elsewhere still, or no worker to spare for it: here
-    }
-    r.toRelease.push_back(std::move(group));
-}
-
-// Lets go of the window's groups [first, last); the lock is held.
-void letGoOf(ReadAhead& r, std::deque<GroupPointer>::iterator first,
-             std::deque<GroupPointer>::iterator last) {
-    for (auto at = first; at != last; ++at) release(r, std::move(*at));
-    r.window.erase(first, last);
-}
-
-// Lets go of the groups of the window that are no longer valid; the lock is held. They are its
-// first ones: groups are handed out at the end of it, and a group's further groups follow it
-// with its epoch.
-void dropStale(ReadAhead& r) {
-    auto end = std::find_if(r.window.begin(), r.window.end(),
-                            [&](const GroupPointer& group) { return valid(r, *group); });
-    letGoOf(r, r.window.begin(), end);
-}
-
-// The groups the program's thread let go of since the last meeting go to the workers; the lock
-// is held.
-void handOverRetiring(ReadAhead& r) {
-    for (GroupPointer& group : r.retiring) release(r, std::move(group));
-    r.retiring.clear();
-}
-
-// Lets go of the group being taken from.
-void dropCurrent(ReadAhead& r) {
-    if (r.current) r.retiring.push_back(std::move(r.current));
-    r.current = nullptr;
-    r.cursor = 0;
-}
-
-// Lets go of everything handed out and expected; the bytes the streams hold from it go too.
-void forgetAhead(ReadAhead& r) {
+void ReadAhead::forget() {
     dropBytesAhead();
-    r.expected.clear();
-    r.next = 0;
-    r.current = nullptr;
-    r.cursor = 0;
-    r.retiring.clear();
+    planner.clear();
+    takes.forget();
+    recycler.forgetRetiring();
     std::vector<GroupPointer> released;
     {
-        std::lock_guard<Lock> guard(r.lock);
-        r.window.clear();
-        released.swap(r.toRelease);
+        std::lock_guard<Lock> guard(pool.lock);
+        window.clear();
+        released = recycler.takeReleased();
     }
 }
 
-// Whether an open may take what a worker did for the file: an ordinary file it read whole, which
-// this program has not written since.
-bool takeable(const ReadAhead& r, const File& file) {
-    return file.usable && !r.written.contains({file.info.st_dev, file.info.st_ino});
-}
-
-// Whether a worker has done the file: one no worker has begun is the program's from now on (the
-// worker passes it by: opening it here is as quick as waiting), one a worker is on is waited for.
-bool workedOn(ReadAhead& r, const Group& group, File& file) {
-    // Tests wait for the worker instead: what they count then does not hang on the machine's load.
-    if (!r.takesWait && file.step.takeOver()) return false;
-    auto begun = [&] {
-        const FileStep::Step step = file.step.now();
-        return step != FileStep::Pending && step != FileStep::Working;
-    };
-    if (!begun()) {
-        std::unique_lock<Lock> guard(r.lock);
-        await(r, guard, [&] { return begun() || group.stage == Group::Stage::Done; });
-    }
-    return file.step.now() == FileStep::Ready;
-}
-
-// The file of the current group for the host path, from the cursor on; the ones before it are
-// not opened after all (they go with the group).
-std::optional<OpenedAhead> takeFromCurrent(ReadAhead& r, const std::string& hostPath) {
-    std::vector<File>& files = r.current->files;
-    // A group of names is searched by them: they are this thread's own, where the paths its
-    // worker joined are not yet in this processor's cache.
-    const NameList& names = r.current->names;
-    const std::string& directory = r.current->directory;
-    const bool byName = names.size() == files.size() && hostPath.size() > directory.size() &&
-                        hostPath.compare(0, directory.size(), directory) == 0;
-    if (!names.empty() && !byName) return std::nullopt;
-    const std::string_view name = std::string_view(hostPath).substr(byName ? directory.size() : 0);
-    for (std::size_t i = r.cursor; i < files.size(); ++i) {
-        if (byName ? names[i] != name : files[i].host != hostPath) continue;
-        // A worker still on the group need not open those.
-        for (std::size_t k = r.cursor; k < i; ++k) files[k].step.takeOver();
-        r.cursor = i + 1;
-        File& file = files[i];
-        if (!workedOn(r, *r.current, file) || !takeable(r, file)) return std::nullopt;
-        OpenedAhead opened;
-        opened.info = file.info;
-        opened.read = true;
-        const char* bytes = file.bytes.get();
-        opened.bytes = std::shared_ptr<const char>(std::move(file.bytes), bytes);
-        opened.looked = std::move(file.looked);
-        return opened;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-int processorsAllowed() {
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    if (sched_getaffinity(0, sizeof mask, &mask) == 0) return std::max(1, CPU_COUNT(&mask));
-    // A mask wider than cpu_set_t holds (over 1024 processors): the machine's count will do.
-    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-}
-
-int workerThreadsFor(const char* setting, int processors) {
-    if (setting != nullptr && *setting != '\0') {
-        char* end = nullptr;
-        const long n = std::strtol(setting, &end, 10);
-        if (*end == '\0' && n >= 0) return static_cast<int>(std::min(n, 64L));
-    }
-    return std::clamp(processors - 1, 0, kDefaultThreads);
-}
-
-int workerThreadsAllowed() {
-    static const int allowed = workerThreadsFor(std::getenv("SIFTER_THREADS"), processorsAllowed());
-    return allowed;
-}
-
-namespace {
-
-std::optional<OpenedAhead> takeOpened(ReadAhead& r, const std::string& hostPath) {
-    if (r.current && valid(r, *r.current)) {
-        const std::size_t cursor = r.cursor;
-        if (auto opened = takeFromCurrent(r, hostPath)) return opened;
-        // Taken and found unusable, or not one of the group's at all.
-        if (r.cursor != cursor) return std::nullopt;
-    }
-    dropCurrent(r);
-    std::size_t wakes = 0;
-    bool room = false;
-    {
-        std::unique_lock<Lock> guard(r.lock);
-        dropStale(r);
-        auto match = std::find_if(r.window.begin(), r.window.end(), [&](const GroupPointer& group) {
-            return group->mayHold(hostPath);
-        });
-        if (match == r.window.end()) {
-            handOverRetiring(r);
-            return std::nullopt;
-        }
-        GroupPointer group = *match;
-        // The entries expected before it are not opened after all.
-        const bool hadMore = r.window.size() > kGroupsAhead;
-        const auto gone = static_cast<std::size_t>(match - r.window.begin()) + 1;
-        letGoOf(r, r.window.begin(), match);
-        if (r.takesWait && group->stage == Group::Stage::Queued && r.workersLeft()) {
-            // First in the window now, within the workers' reach.
-            nudgeWorkers(r);
-            await(r, guard,
-                  [&] { return group->stage != Group::Stage::Queued || !r.workersLeft(); });
-        }
-        r.window.erase(std::find(r.window.begin(), r.window.end(), group));
-        // Groups beyond the workers' reach come into it.
-        if (hadMore) wakes = offerMovedOn(r, gone);
-        // A group no worker got to yet is let go of: its opens are as quickly made here. One a
-        // worker is on is taken from file by file, as its files are done; a pattern's files are
-        // known once its directory is listed, a kept directory's once its names are joined.
-        if (group->stage != Group::Stage::Queued) {
-            if (group->lists()) {
-                await(r, guard, [&] { return group->listed.load(); });
-            } else if (!group->names.empty()) {
-                await(r, guard,
-                      [&] { return group->joined.load() || group->stage == Group::Stage::Done; });
-            }
-            r.current = std::move(group);
-            r.cursor = 0;
-        }
-        handOverRetiring(r);
-        // Only the program's thread takes groups out of the window: while it holds more than
-        // half the reach, topUp hands out nothing, and need not take the lock to see so.
-        room = roomAhead(r);
-    }
-    wake(r, wakes);
-    if (room) topUp(r);
-    if (!r.current) return std::nullopt;
-    auto opened = takeFromCurrent(r, hostPath);
-    if (r.cursor >= r.current->files.size()) dropCurrent(r);
-    return opened;
-}
-
-std::optional<ListedAhead> takeListed(ReadAhead& r, const std::string& directory) {
-    std::unique_lock<Lock> guard(r.lock);
-    dropStale(r);
-    // A tree's directories are looked for in all its queue: those before the one asked for were
-    // passed by (read by the program some other way), and the program waits for a worker rather
-    // than reading the directory itself, since only a worker's read queues what lies below it.
-    const std::size_t reach = r.tree ? r.window.size() : std::min(r.window.size(), kGroupsAhead);
-    for (std::size_t i = 0; i < reach; ++i) {
-        Group& group = *r.window[i];
-        if (!group.lists() ||
-            (group.stage == Group::Stage::Queued && !(r.takesWait && r.workersLeft()) &&
-             !group.tree) ||
-            std::string_view(group.directory).substr(0, group.directory.size() - 1) != directory) {
-            continue;
-        }
-        // Groups beyond the workers' reach come into it once this one and those before it go.
-        const bool hadMore = r.window.size() > group.reach();
-        if (group.kind == Group::Kind::Search && i > 0) {
-            // Passed by: the directories expected before it, which were not searched.
-            letGoOf(r, r.window.begin(), r.window.begin() + static_cast<std::ptrdiff_t>(i));
-            i = 0;
-        }
-        if (group.stage == Group::Stage::Queued) nudgeWorkers(r);
-        await(r, guard, [&] {
-            return group.listed || group.stage == Group::Stage::Done || !r.workersLeft();
-        });
-        std::optional<ListedAhead> listed;
-        if (group.listingRead) {
-            listed.emplace();
-            listed->info = group.listedInfo;
-            listed->entries = std::move(group.listing);
-            group.listing.clear();
-        }
-        std::size_t wakes = 0;
-        if (group.kind == Group::Kind::Search) {
-            auto at = std::find_if(r.window.begin(), r.window.end(),
-                                   [&](const GroupPointer& held) { return held.get() == &group; });
-            letGoOf(r, at, at + 1);
-            if (hadMore) wakes = offerMovedOn(r, 1);
-        }
-        handOverRetiring(r);
-        guard.unlock();
-        wake(r, wakes);
-        return listed;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::string expectedHost(const Bytes& path) {
-    ReadAhead& r = ahead();
-    if (r.current && valid(r, *r.current)) {
-        const Group& group = *r.current;
-        if (group.kind != Group::Kind::Run || r.cursor >= group.paths.size() ||
-            group.paths[r.cursor] != path) {
-            return {};
-        }
-        return group.files[r.cursor].host;
-    }
-    // A run's names and host paths stay as they were handed out; workers change only the rest.
-    std::lock_guard<Lock> guard(r.lock);
-    dropStale(r);
-    if (r.window.empty()) return {};
-    const Group& group = *r.window.front();
-    if (group.kind != Group::Kind::Run || group.paths.empty() || group.paths.front() != path) {
-        return {};
-    }
-    return group.files.front().host;
-}
-
-std::optional<struct stat> statOpenedAhead(const std::string& hostPath) {
-    ReadAhead& r = ahead();
-    auto ready = [&](const File& file) -> std::optional<struct stat> {
-        if (file.step.now() != FileStep::Ready || !takeable(r, file)) return std::nullopt;
-        return file.info;
-    };
-    if (r.current && valid(r, *r.current)) {
-        const std::vector<File>& files = r.current->files;
-        for (std::size_t i = r.cursor; i < files.size(); ++i) {
-            if (files[i].host == hostPath) return ready(files[i]);
-        }
-    }
-    std::lock_guard<Lock> guard(r.lock);
-    dropStale(r);
-    const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
-    for (std::size_t i = 0; i < reach; ++i) {
-        // A group's files are the workers' until it is done.
-        const Group& group = *r.window[i];
-        if (group.stage != Group::Stage::Done || !group.mayHold(hostPath)) continue;
-        for (const File& file : group.files) {
-            if (file.host == hostPath) return ready(file);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<struct stat> statListedAhead(const std::string& directory) {
-    ReadAhead& r = ahead();
-    std::lock_guard<Lock> guard(r.lock);
-    dropStale(r);
-    const std::size_t reach = std::min(r.window.size(), kGroupsAhead);
-    for (std::size_t i = 0; i < reach; ++i) {
-        const Group& group = *r.window[i];
-        if (group.kind != Group::Kind::Known || !group.looked.load(std::memory_order_acquire) ||
-            !group.directoryInfo || group.directory.size() != directory.size() + 1 ||
-            group.directory.compare(0, directory.size(), directory) != 0) {
-            continue;
-        }
-        return group.directoryInfo;
-    }
-    return std::nullopt;
-}
-
-std::optional<OpenedAhead> takeOpenedAhead(const std::string& hostPath) {
-    ReadAhead& r = ahead();
-    std::optional<OpenedAhead> opened = takeOpened(r, hostPath);
-    if (opened) ++r.taken.files;
-    if (opened && opened->looked.look != 0) ++r.taken.looked;
-    if (opened && opened->read && !opened->bytes) ++r.taken.bytesLeftOut;
-    return opened;
-}
-
-std::optional<ListedAhead> takeListedAhead(const std::string& directory) {
-    ReadAhead& r = ahead();
-    std::optional<ListedAhead> listed = takeListed(r, directory);
-    if (listed) ++r.taken.listings;
-    return listed;
-}
-
-void notePassedBy() {
-    ++ahead().taken.passedBy;
-}
-
-void noteWrittenFile(const struct stat& info) {
-    ReadAhead& r = ahead();
-    r.written.insert({info.st_dev, info.st_ino});
-    // What was done ahead before may hold the file as it was (or a file of the same name that
-    // the open replaced); it goes at the next take.
-    ++r.epoch;
-}
-
-void restartReadAhead() {
-    ReadAhead& r = ahead();
-    ++r.epoch;
-    // At once: the program may wait long for a key, or be short of memory.
-    forgetAhead(r);
-}
-
-void stopReadAhead() {
-    restartReadAhead();
-    ReadAhead& r = ahead();
-    std::unique_lock<Lock> guard(r.lock);
-    r.stopped = true;
-    // A worker held up by the host (a file on a mount that does not answer) must not keep the
-    // program from ending: it is inside a system call, touching nothing that goes.
-    r.done.waitAtMost(guard, std::chrono::milliseconds(500), [&] { return r.working == 0; });
-}
-
-struct ReadAheadAside::Kept {
-    std::vector<Bytes> expected;
-    std::size_t next = 0;
-    bool listOnly = false;
-    bool tree = false;
-    GroupPointer current;
-    std::size_t cursor = 0;
-    std::deque<GroupPointer> window;
-    dos::testing::TakenAhead taken;
-};
-
-ReadAheadAside::ReadAheadAside() : kept(std::make_unique<Kept>()) {
-    ReadAhead& r = ahead();
-    kept->expected = std::exchange(r.expected, {});
-    kept->next = std::exchange(r.next, 0);
-    kept->listOnly = r.listOnly;
-    kept->tree = std::exchange(r.tree, false);
-    kept->current = std::exchange(r.current, nullptr);
-    kept->cursor = std::exchange(r.cursor, 0);
-    kept->taken = r.taken;
-    std::lock_guard<Lock> guard(r.lock);
-    kept->window = std::exchange(r.window, {});
-}
-
-ReadAheadAside::~ReadAheadAside() {
-    ReadAhead& r = ahead();
-    forgetAhead(r);
-    r.expected = std::move(kept->expected);
-    r.next = kept->next;
-    r.listOnly = kept->listOnly;
-    r.tree = kept->tree;
-    r.current = std::move(kept->current);
-    r.cursor = kept->cursor;
-    // Unless that program waited for a key or opened a file for writing meanwhile.
-    if (r.current && !valid(r, *r.current)) dropCurrent(r);
-    r.taken = kept->taken;
-    {
-        std::lock_guard<Lock> guard(r.lock);
-        r.window = std::move(kept->window);
-        dropStale(r);
-        // Groups queued before may be taken up again.
-        nudgeWorkers(r);
-    }
-    topUp(r);
-}
-
-void resetReadAhead() {
-    restartReadAhead();
-    ReadAhead& r = ahead();
-    r.written.clear();
-    r.taken = {};
-    r.takesWait = false;
-    r.failing = 0;
-    // The limit on open files is looked at again.
-    r.descriptorsLooked = false;
-    {
-        std::lock_guard<Lock> guard(r.lock);
-        r.stopped = false;
-        r.sideJob = nullptr;
-    }
-}
-
-}  // namespace detail
-
-std::uint64_t detail::installedLook() {
-    // Installed by the program's thread, and asked by it.
-    return detail::ahead().look.number;
-}
-
-std::uint64_t installFileLook(std::shared_ptr<const FileLook> look) {
-    static std::uint64_t installed = 0;
-    detail::ReadAhead& r = detail::ahead();
-    std::lock_guard<Lock> guard(r.lock);
-    r.look = {std::move(look), ++installed};
-    return r.look.number;
-}
-
-namespace {
-
-void expect(std::vector<Bytes> paths, bool listOnly) {
-    detail::ReadAhead& r = detail::ahead();
-    if (r.listOnly != listOnly || r.tree) {
-        detail::forgetAhead(r);
-        r.listOnly = listOnly;
-        r.tree = false;
+void ReadAhead::expect(std::vector<Bytes> paths, bool listOnly) {
+    if (planner.listOnly() != listOnly || planner.tree()) {
+        forget();
+        planner.setMode(listOnly, false);
     }
     // Entries still expected in the same order keep what is done for them: the rest of the run
     // being taken from, then the groups handed out.
-    if (r.current && !detail::valid(r, *r.current)) detail::dropCurrent(r);
-    std::size_t kept = 0;
-    if (r.current && r.current->kind == detail::Group::Kind::Run) {
-        const auto& named = r.current->paths;
-        for (std::size_t i = r.cursor; i < named.size() && kept < paths.size(); ++i) {
-            if (named[i] != paths[kept]) break;
-            ++kept;
-        }
-    }
+    takes.dropStale();
+    std::size_t kept = takes.keptOfRun(paths);
     {
-        std::lock_guard<Lock> guard(r.lock);
-        detail::dropStale(r);
+        std::lock_guard<Lock> guard(pool.lock);
+        window.dropStale(freshness, recycler, pool.workersLeft());
         std::size_t at = 0;
-        for (; at < r.window.size(); ++at) {
-            const detail::Group& group = *r.window[at];
-            if (group.kind == detail::Group::Kind::Later) continue;
+        for (; at < window.size(); ++at) {
+            const Group& group = *window.groups()[at];
+            if (group.kind == Group::Kind::Later) continue;
             if (kept + group.paths.size() > paths.size() ||
                 !std::equal(group.paths.begin(), group.paths.end(), paths.begin() + kept)) {
                 break;
             }
             kept += group.paths.size();
         }
-        r.window.erase(r.window.begin() + static_cast<std::ptrdiff_t>(at), r.window.end());
+        window.keepFirst(at);
     }
     paths.erase(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(kept));
-    r.expected = std::move(paths);
-    r.next = 0;
-    detail::topUp(r);
+    planner.expect(std::move(paths));
+    topUp();
 }
 
-}  // namespace
-
-bool postWork(void (*job)()) {
-    detail::ReadAhead& r = detail::ahead();
-    if (!detail::haveThreads(r, 1) || !r.workersLeft()) return false;
-    {
-        std::lock_guard<Lock> guard(r.lock);
-        if (r.stopped) return false;
-        r.sideJob = job;
-        r.offered.fetch_add(1, std::memory_order_release);
-    }
-    r.work.notifyOne();
-    return true;
-}
-
-void expectReads(std::vector<Bytes> paths) {
-    expect(std::move(paths), false);
-}
-
-void expectSearches(std::vector<Bytes> patterns) {
-    expect(std::move(patterns), true);
-}
-
-void expectTreeSearches(const Bytes& pattern) {
-    detail::ReadAhead& r = detail::ahead();
-    detail::forgetAhead(r);
-    r.listOnly = true;
-    r.tree = true;
+void ReadAhead::expectTree(const Bytes& pattern) {
+    forget();
+    planner.setMode(true, true);
     std::string host;
     Bytes folded;
     // Its first directory kept from before would be taken as kept, and its worker's read, which
     // queues the rest, never taken: it is read once more.
-    if (detail::resolve(pattern, &host, &folded) && !folded.empty()) detail::forgetDirectory(host);
-    r.expected = {pattern};
-    r.next = 0;
-    detail::topUp(r);
+    if (resolve(pattern, &host, &folded) && !folded.empty()) forgetDirectory(host);
+    planner.expect({pattern});
+    topUp();
+}
+
+}  // namespace
+
+void installReadAhead() {
+    installHandedAhead(&readAhead());
+}
+
+void restartReadAhead() {
+    ReadAhead& r = readAhead();
+    r.freshness.moveOn();
+    // At once: the program may wait long for a key, or be short of memory.
+    r.forget();
+}
+
+void stopReadAhead() {
+    restartReadAhead();
+    readAhead().pool.stop();
+}
+
+void resetReadAhead() {
+    restartReadAhead();
+    ReadAhead& r = readAhead();
+    r.freshness.forgetWritten();
+    r.takes.resetCounts();
+    r.pool.setPolicy(r.programs);
+    // The limit on open files is looked at again.
+    r.budget.lookAgain();
+    r.pool.resume();
+}
+
+void giveBackOpenFilesLimit() {
+    OpenFilesBudget::giveBack();
+}
+
+void installReadAheadPolicy(ReadAheadPolicy* policy) {
+    ReadAhead& r = readAhead();
+    r.pool.setPolicy(policy != nullptr ? *policy : r.programs);
+}
+
+const ReadAheadPolicy& readAheadPolicy() {
+    return readAhead().pool.policy();
+}
+
+struct ReadAheadAside::Kept {
+    Planner::Hints hints;
+    Takes::Kept takes;
+    std::deque<GroupPointer> window;
+};
+
+ReadAheadAside::ReadAheadAside() : kept(std::make_unique<Kept>()) {
+    ReadAhead& r = readAhead();
+    kept->hints = r.planner.setAside();
+    kept->takes = r.takes.setAside();
+    std::lock_guard<Lock> guard(r.pool.lock);
+    kept->window = r.window.takeAll();
+}
+
+ReadAheadAside::~ReadAheadAside() {
+    ReadAhead& r = readAhead();
+    r.forget();
+    r.planner.putBack(std::move(kept->hints));
+    r.takes.putBack(std::move(kept->takes));
+    {
+        std::lock_guard<Lock> guard(r.pool.lock);
+        r.window.putBack(std::move(kept->window));
+        r.window.dropStale(r.freshness, r.recycler, r.pool.workersLeft());
+        // Groups queued before may be taken up again.
+        r.pool.nudge();
+    }
+    r.topUp();
+}
+
+}  // namespace dos::detail
+
+namespace dos {
+
+std::uint64_t installFileLook(std::shared_ptr<const FileLook> look) {
+    return detail::readAhead().pool.install(std::move(look));
+}
+
+bool postWork(void (*job)()) {
+    return detail::readAhead().pool.post(job);
+}
+
+void expectReads(std::vector<Bytes> paths) {
+    detail::readAhead().expect(std::move(paths), false);
+}
+
+void expectSearches(std::vector<Bytes> patterns) {
+    detail::readAhead().expect(std::move(patterns), true);
+}
+
+void expectTreeSearches(const Bytes& pattern) {
+    detail::readAhead().expectTree(pattern);
 }
 
 testing::TakenAhead testing::takenAhead() {
-    return detail::ahead().taken;
-}
-
-void testing::waitForReadAhead() {
-    detail::ahead().takesWait = true;
-}
-
-void testing::failReadAheadWork(int groups) {
-    detail::ahead().failing = groups;
+    return detail::readAhead().takes.taken();
 }
 
 }  // namespace dos

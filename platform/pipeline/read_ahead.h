@@ -6,7 +6,13 @@
 
 #include <memory>
 
+// The number of worker threads, which the read-ahead's tests look at too.
+#include "platform/pipeline/worker_thread.h"
+
 namespace dos::detail {
+
+// Hands the files what is read ahead (files/handed_ahead.h), once, at the program's start.
+void installReadAhead();
 
 // Forgets every file done ahead (they are done again when still expected): after a wait for a
 // key, the files may have changed in the meantime.
@@ -37,16 +43,5 @@ class ReadAheadAside {
 // Puts the limit on open files back as the program found it, in a program the shell starts: the
 // read-ahead may have raised it for its own descriptors.
 void giveBackOpenFilesLimit();
-
-// The processors this program may run on: those of its affinity mask (taskset, a container's
-// cpuset), which may be far fewer than the machine has.
-int processorsAllowed();
-
-// How many worker threads the program may start in all: SIFTER_THREADS when set (a whole number,
-// at most 64); by default one per processor allowed besides the program's own, at most
-// kDefaultThreads.
-constexpr int kDefaultThreads = 6;
-int workerThreadsFor(const char* setting, int processors);
-int workerThreadsAllowed();
 
 }  // namespace dos::detail

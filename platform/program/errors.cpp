@@ -1,13 +1,18 @@
 // The program-wide failure handler, the details of the last failure, and the lines a program
 // leaves on standard error at its end.
+#include "platform/program/errors.h"
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
-#include "platform/base/failures.h"
+#include "platform/base/exit_notes.h"
 #include "platform/dos.h"
 #include "platform/files/drives.h"
 #include "platform/files/host_io.h"
@@ -29,7 +34,6 @@ struct HandlerActive {
     HandlerActive& operator=(const HandlerActive&) = delete;
 };
 
-detail::FailureScope* innermost = nullptr;
 FailureDetails recorded;
 
 struct Diagnostics {
@@ -105,6 +109,16 @@ std::string hostPathOf(const Bytes& path) {
     return host;
 }
 
+// The host path a failure concerns: for a pattern, the directory it was searched in, under its own
+// host spelling (no host entry bears the pattern's name).
+std::string failedHostPath(const Bytes& name) {
+    const std::size_t cut = name.find_last_of("\\:");
+    if (cut != Bytes::npos && detail::hasWildcards(name.substr(cut + 1))) {
+        return hostPathOf(name.substr(0, cut + 1));
+    }
+    return hostPathOf(name);
+}
+
 // Why a failure happened when neither the host nor the operation said so.
 std::string defaultReason(Condition condition, const Bytes& name) {
     switch (condition) {
@@ -128,14 +142,13 @@ std::string defaultReason(Condition condition, const Bytes& name) {
     return "not a valid name or operation here";
 }
 
-void record(Condition condition) {
+void record(Condition condition, const detail::FailureScope* scope) {
     recorded = FailureDetails{};
     recorded.condition = condition;
-    const detail::FailureScope* scope = innermost;
     if (scope == nullptr) return;
     recorded.action = scope->action;
     recorded.name = diagnosticText(*scope->name);
-    if (scope->hasHostPath) recorded.hostPath = hostText(hostPathOf(*scope->name));
+    if (scope->hasHostPath) recorded.hostPath = hostText(failedHostPath(*scope->name));
     if (scope->reason != nullptr) {
         recorded.reason = scope->reason;
     } else if (scope->error != 0) {
@@ -175,22 +188,23 @@ void setErrorHandler(ErrorHandler handler) {
     }
 }
 
-void raise(Condition condition) {
-    // The trap's own failures must not replace the one it is reporting.
-    if (!inHandler) record(condition);
-    handOver(condition);
-}
+namespace detail {
 
-void raise(Condition condition, const Bytes& action, const Bytes& name, const Bytes& reason) {
+void failureDescribed(Condition condition, const Bytes& action, const Bytes& name,
+                      const Bytes& reason) {
     if (!inHandler) {
         recorded = FailureDetails{condition, diagnosticText(action), diagnosticText(name),
-                                  name.empty() ? std::string() : hostText(hostPathOf(name)),
+                                  name.empty() ? std::string() : hostText(failedHostPath(name)),
                                   diagnosticText(reason)};
     }
     handOver(condition);
 }
 
-namespace detail {
+void failureRaised(Condition condition, const FailureScope* innermost) {
+    // The trap's own failures must not replace the one it is reporting.
+    if (!inHandler) record(condition, innermost);
+    handOver(condition);
+}
 
 HandlerAside::HandlerAside() : handler(installedHandler), failure(recorded) {
     installedHandler = nullptr;
@@ -242,24 +256,26 @@ std::string exitDiagnostic() {
     return diagnostics().lines;
 }
 
+Bytes dosPathOf(const Bytes& hostPath) {
+    std::string host = detail::hostSpelling(hostPath);
+    // A "~" the shell left as it was, in quotes, is still meant as the home directory.
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0' && (host == "~" || host.starts_with("~/"))) {
+        host.replace(0, 1, home);
+    }
+    std::vector<std::string> names;
+    const int drive = detail::driveHolding(host, &names);
+    Bytes path;
+    if (drive >= 0) path = Bytes(1, static_cast<char>('A' + drive)) + ":";
+    path += '\\';
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (k > 0) path += '\\';
+        path += upperCase(detail::dosName(names[k]));
+    }
+    return path;
+}
+
 namespace detail {
-
-FailureScope::FailureScope(const char* what, const Bytes& named, bool withHostPath)
-    : action(what), name(&named), hasHostPath(withHostPath), outer(innermost) {
-    innermost = this;
-}
-
-FailureScope::~FailureScope() {
-    innermost = outer;
-}
-
-void noteHostError(int error) {
-    if (innermost != nullptr) innermost->error = error;
-}
-
-void noteReason(const char* reason) {
-    if (innermost != nullptr) innermost->reason = reason;
-}
 
 void startDiagnostics(const std::string& programName) {
     resetDiagnostics();
@@ -269,21 +285,25 @@ void startDiagnostics(const std::string& programName) {
 
 void writeExitDiagnostic() {
     Diagnostics& current = diagnostics();
-    if (!current.writes || current.lines.empty()) return;
+    if (!current.writes) return;
     std::string text;
     std::size_t start = 0;
-    while (start <= current.lines.size()) {
+    while (!current.lines.empty() && start <= current.lines.size()) {
         std::size_t end = current.lines.find('\n', start);
         if (end == std::string::npos) end = current.lines.size();
         text += current.program + ": " + current.lines.substr(start, end - start) + "\n";
         start = end + 1;
     }
+    for (const std::string& note : exitNotes()) text += current.program + ": " + note + "\n";
     current.lines.clear();
+    exitNotes().clear();
+    if (text.empty()) return;
     writeAll(STDERR_FILENO, text.data(), text.size());
 }
 
 void resetDiagnostics() {
     diagnostics() = Diagnostics{};
+    exitNotes().clear();
     recorded = FailureDetails{};
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/files/archives.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/drives.h"
 #include "platform/files/streams.h"
@@ -28,6 +29,9 @@ struct Process {
     bool driveMapped = false;            // tests: whether mapDrive has made a drive current
     unsigned textForms = textform::kDefault;
     std::string textFormsProblem;  // "" when SIFTER_TEXT_FORMS is sound or unset
+    int arguments = 0;             // the tail's host arguments
+    bool archives = false;
+    std::string archivesProblem;  // "" when SIFTER_ARCHIVES is sound or unset
 };
 
 Process& process() {
@@ -43,7 +47,8 @@ constexpr const char* kAcceptedForms =
 void readTextForms(const char* value, Process& state) {
     state.textForms = textform::kDefault;
     state.textFormsProblem.clear();
-    if (value == nullptr) return;
+    // Empty is unset, as for the other settings.
+    if (value == nullptr || *value == '\0') return;
     static constexpr std::pair<std::string_view, unsigned> kNames[] = {
         {"cp437", textform::kCp437},
         {"utf8", textform::kUtf8},
@@ -68,15 +73,9 @@ void readTextForms(const char* value, Process& state) {
                 return out + "\"";
             };
             // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on "=" + a string.
-            std::string what;
-            if (list.empty()) {
-                what = " is empty";
-            } else {
-                what = "=";
-                what += shown(list);
-                what +=
-                    name.empty() ? " holds an empty name" : ": unknown text form " + shown(name);
-            }
+            std::string what = "=";
+            what += shown(list);
+            what += name.empty() ? " holds an empty name" : ": unknown text form " + shown(name);
             state.textFormsProblem = kTextFormsSetting + what + "; " + kAcceptedForms;
             return;
         }
@@ -87,7 +86,32 @@ void readTextForms(const char* value, Process& state) {
     state.textForms = forms;
 }
 
+constexpr const char* kArchivesSetting = "SIFTER_ARCHIVES";
+
+// Whether SIFTER_ARCHIVES says on, or what is wrong with it.
+void readArchives(const char* value, Process& state) {
+    // Empty is the default, as for the other settings.
+    const std::string_view setting = value != nullptr && *value != '\0' ? value : "off";
+    state.archives = setting == "on";
+    if (state.archives) {
+        if (const std::string why = detail::archivesUnavailable(); !why.empty()) {
+            state.archivesProblem =
+                std::string(kArchivesSetting) + "=on, but archives cannot be read: " + why;
+        }
+        return;
+    }
+    if (setting == "off") return;
+    std::string shown;
+    for (const char c : setting) shown += c >= ' ' && c <= '~' ? c : '?';
+    state.archivesProblem = std::string(kArchivesSetting) + "=\"" + shown +
+                            "\": unknown value; accepted values: on, off (default off)";
+}
+
 }  // namespace
+
+bool archivesOn() {
+    return process().archives;
+}
 
 unsigned textForms() {
     return process().textForms;
@@ -95,6 +119,10 @@ unsigned textForms() {
 
 Bytes commandTail() {
     return process().tail;
+}
+
+int commandArguments() {
+    return process().arguments;
 }
 
 Bytes environment(const Bytes& name) {
@@ -123,8 +151,10 @@ void startFiles(int argc, char** argv) {
     const char* comspec = std::getenv("SIFTER_COMSPEC");
     state.environment["COMSPEC"] = comspec != nullptr ? utf8ToCp437(comspec) : kBuiltInShell;
     readTextForms(std::getenv(kTextFormsSetting), state);
+    readArchives(std::getenv(kArchivesSetting), state);
 
     state.tail = commandTailOf(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    state.arguments = std::max(argc - 1, 0);
 }
 
 Bytes commandTailOf(const std::vector<std::string>& arguments) {
@@ -139,6 +169,10 @@ Bytes commandTailOf(const std::vector<std::string>& arguments) {
 
 std::string textFormsProblem() {
     return process().textFormsProblem;
+}
+
+std::string archivesProblem() {
+    return process().archivesProblem;
 }
 
 void startFilesForTests() {

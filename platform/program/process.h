@@ -17,6 +17,8 @@ Bytes commandTailOf(const std::vector<std::string>& arguments);
 // The line standard error gets for a bad SIFTER_TEXT_FORMS, after the program's name and ": "
 // ("" when the setting is sound or unset). Read by startFiles.
 std::string textFormsProblem();
+// The same for a bad SIFTER_ARCHIVES.
+std::string archivesProblem();
 // For tests: no drives, no environment, everything closed; the text forms by default.
 void startFilesForTests();
 

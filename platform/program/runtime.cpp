@@ -21,6 +21,7 @@
 #include "platform/keyboard/keyboard.h"
 #include "platform/pipeline/read_ahead.h"
 #include "platform/program/clock.h"
+#include "platform/program/errors.h"
 #include "platform/program/process.h"
 #include "platform/screen/glyphs.h"
 #include "platform/screen/presenter.h"
@@ -31,12 +32,6 @@
 #include "platform/screen/viewport.h"
 
 namespace dos {
-
-namespace detail {
-volatile std::sig_atomic_t pendingSignal = 0;
-bool breakDeferred = false;
-volatile std::sig_atomic_t resizePending = 0;
-}  // namespace detail
 
 namespace {
 
@@ -224,10 +219,59 @@ void openClosedStandardDescriptors() {
     }
 }
 
+// What endAsBreak, endBySignal and handleResize (base/signals.h) do in this program.
+[[noreturn]] void endForBreak() {
+    detail::pendingSignal = 0;
+    detail::flushWriteStreams();
+    detail::present();
+    restoreTerminal();
+    endingStatus = 130;
+    throw ProgramEnd{{}, 130};
+}
+
+[[noreturn]] void endForSignal() {
+    const int signal = detail::pendingSignal;
+    if (signal == SIGINT) endForBreak();
+    detail::pendingSignal = 0;
+    if (signal == detail::kOutputFailed) endProgram(kExitWriteError);  // finish says why
+    detail::flushWriteStreams();
+    detail::removeWorkFiles();
+    detail::present();
+    restoreTerminal();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    std::_Exit(128 + signal);  // the signal was blocked
+}
+
+void redrawForResize() {
+    detail::resizePending = 0;
+    const TerminalSize size = terminalSize();
+    if (resumePending) {
+        resumePending = 0;
+        if (terminalInUse) {
+            detail::resumeKeyboard();
+            detail::resumeAfterStop(size.rows, size.columns);
+            return;
+        }
+    }
+    detail::resizeTerminal(size.rows, size.columns);
+}
+
+// What the folders below hand up to the program: a failure to its record and handler, a signal to
+// its end, a resize to the redraw; and the files' takes to the read-ahead. Before anything else
+// at start.
+void installProgramEnds() {
+    detail::installFailureRaised(detail::failureRaised);
+    detail::installFailureDescribed(detail::failureDescribed);
+    detail::installSignalEnds({endForBreak, endForSignal, redrawForResize});
+    detail::installReadAhead();
+}
+
 }  // namespace
 
 void start(int argc, char** argv, Presentation presentation) {
     openClosedStandardDescriptors();
+    installProgramEnds();
     endingStatus = -1;
     failedCopyEnds = presentation == Presentation::CommandLine;
     detail::startDiagnostics(programName(argv));
@@ -246,8 +290,9 @@ void start(int argc, char** argv, Presentation presentation) {
         detail::startKeyboard(detail::KeySource::Stream, {});
         return;
     }
-    // Nothing is searched or shown with forms the program does not know.
-    if (const std::string problem = detail::textFormsProblem(); !problem.empty()) {
+    // Nothing is searched or shown with settings the program does not know.
+    for (const std::string& problem : {detail::textFormsProblem(), detail::archivesProblem()}) {
+        if (problem.empty()) continue;
         std::fprintf(stderr, "%s: %s\n", programName(argv).c_str(), problem.c_str());
         endProgram(kExitBadSetting);
     }
@@ -296,25 +341,31 @@ void start(int argc, char** argv, Presentation presentation) {
 
 bool answerHostOptions(int argc, char** argv, const char* name, const char* version,
                        const char* usage, const char* more) {
-    // The settings this layer reads, the same for both programs.
-    static constexpr const char* kSettings = R"help(Drives and settings:
+    // The settings this layer reads, the same for both programs; the thread default is the one
+    // the read-ahead keeps to.
+    const std::string settings = R"help(Drives and settings:
   SIFTER_DRIVE_x    host directory of drive x: (C: defaults to the current
-                    directory, Z: to the tools directory beside the program)
+                    directory, Z: to the tools directory beside the program);
+                    an exported SIFTER_DRIVE_C holds in every later directory
   SIFTER_PATH       the DOS PATH where LSX$.COM is looked for (default Z:\)
   SIFTER_COMSPEC    the command interpreter (default Z:\COMMAND.COM, built in)
   SIFTER_THREADS    worker threads that may help a search (default: one per
-                    processor it may use besides the first, at most 4; 0: none)
+                    processor it may use besides the first, at most )help" +
+                                 std::to_string(detail::kDefaultThreads) + R"help(; 0: none)
   SIFTER_WORK_FILES where a tree search keeps its work files: private (default,
                     a directory of the run, removed at its end) or drive (C:\)
   SIFTER_TEXT_FORMS the byte forms the text is looked for in, comma-separated:
                     cp437, utf8, utf16le, utf16be (default cp437,utf8)
+  SIFTER_ARCHIVES   on: search inside archives and compressed files (zip, docx,
+                    tar, 7z, gz, xz, ...) member by member; off (default): every
+                    file as its own bytes
 
 )help";
     if (argc != 2) return false;
     const std::string_view option = argv[1];
     std::string text;
     if (option == "--help" || option == "-h") {
-        text = std::string(usage) + kSettings + more;
+        text = std::string(usage) + settings + more;
     } else if (option == "--version") {
         text = std::string(name) + " " + version + "\n";
     } else {
@@ -342,7 +393,13 @@ void finish() {
     detail::stopReadAhead();
     detail::flushWriteStreams();
     // The last flush of the copy file, with no write or close left to report it.
-    std::string failedWrites = failedCopyEnds ? detail::unreportedWriteFailures() : "";
+    std::string failedWrites;
+    for (const auto& [name, error] :
+         failedCopyEnds ? detail::unreportedWriteFailures() : std::vector<detail::FailedWrite>{}) {
+        failedWrites += (failedWrites.empty() ? "" : "\n") +
+                        describeFailure({Condition::Other, "cannot write", diagnosticText(name),
+                                         diagnosticHostPath(name), std::strerror(error)});
+    }
     detail::removeWorkFiles();
     detail::present();
     restoreTerminal();
@@ -373,43 +430,6 @@ void endProgram(int status) {
 
 namespace detail {
 
-void endAsBreak() {
-    pendingSignal = 0;
-    flushWriteStreams();
-    present();
-    restoreTerminal();
-    endingStatus = 130;
-    throw ProgramEnd{{}, 130};
-}
-
-void endBySignal() {
-    const int signal = pendingSignal;
-    if (signal == SIGINT) endAsBreak();
-    pendingSignal = 0;
-    if (signal == kOutputFailed) endProgram(kExitWriteError);  // finish says why
-    flushWriteStreams();
-    removeWorkFiles();
-    present();
-    restoreTerminal();
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-    std::_Exit(128 + signal);  // the signal was blocked
-}
-
-void handleResize() {
-    resizePending = 0;
-    const TerminalSize size = terminalSize();
-    if (resumePending) {
-        resumePending = 0;
-        if (terminalInUse) {
-            resumeKeyboard();
-            resumeAfterStop(size.rows, size.columns);
-            return;
-        }
-    }
-    resizeTerminal(size.rows, size.columns);
-}
-
 void suspendTerminal() {
     if (!terminalTaken) return;
     terminalInUse = 0;
@@ -429,6 +449,7 @@ void resumeTerminal() {
 namespace testing {
 
 void startForTests() {
+    installProgramEnds();
     detail::startFilesForTests();
     // The tests of the DOS algorithms look for the work files where DOS kept them.
     detail::setWorkFilePlace(detail::WorkFilePlace::Drive);

@@ -12,12 +12,14 @@
 #include <new>
 #include <optional>
 
-#include "platform/base/failures.h"
+#include "platform/files/attributes.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/drives.h"
 #include "platform/files/host_io.h"
+#include "platform/files/inside_drive.h"
 #include "platform/files/streams.h"
 #include "platform/pipeline/read_ahead.h"
+#include "platform/program/errors.h"
 #include "platform/program/process.h"
 #include "platform/program/runtime.h"
 #include "platform/screen/presenter.h"
@@ -31,6 +33,7 @@ constexpr std::size_t kLongestCommand = 124;
 // Where a command's standard output goes: a file descriptor, or the screen when fd is -1.
 struct Output {
     int fd = -1;
+    std::string made;  // the host path of the file "> FILE" made anew for it, if it did
     Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -67,21 +70,24 @@ int openOutputFile(const detail::Location& location, bool append, int* error) {
         location.last.find('/') != Bytes::npos) {
         return -1;
     }
-    return detail::openForWriting(location.hostPath(), append, false, error);
+    return detail::openForWriting(location.root, location.hostPath(), append, false, error);
 }
 
 // What the last command showed instead of doing its work, for standard error.
 std::string trouble;
 
-int openRedirection(const Bytes& target, bool append) {
+void openRedirection(const Bytes& target, bool append, Output& out) {
     Bytes device = upperCase(target);
     if (device == "NUL" || device == "NUL:") {
-        return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        out.fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        return;
     }
     // The look-up notes here why the file cannot be made, when it says.
     detail::FailureScope scope("cannot write", target);
     const detail::Location location = detail::locate(target);
     const int fd = openOutputFile(location, append, &scope.error);
+    out.fd = fd;
+    if (fd >= 0 && !append) out.made = location.hostPath();
     if (fd < 0) {
         std::string why = scope.reason != nullptr ? scope.reason
                           : scope.error != 0      ? std::strerror(scope.error)
@@ -90,7 +96,6 @@ int openRedirection(const Bytes& target, bool append) {
         trouble =
             "\"File creation error\": " + diagnosticName(target) + " could not be made: " + why;
     }
-    return fd;
 }
 
 void copyFile(const std::vector<Bytes>& arguments, const Output& out) {
@@ -105,7 +110,8 @@ void copyFile(const std::vector<Bytes>& arguments, const Output& out) {
     if (source.failure || source.last.empty() || !source.lastExists) {
         return notCopied("File not found");
     }
-    int from = ::open(source.hostPath().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int from = detail::openInsideDrive(source.root, source.hostPath(),
+                                       O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     struct stat sourceInfo;
     if (from >= 0 && (fstat(from, &sourceInfo) != 0 || !S_ISREG(sourceInfo.st_mode))) {
         ::close(from);
@@ -314,8 +320,10 @@ bool isBuiltIn(const std::string& program) {
 
 // Runs the built-in as the program would run: its command tail as the program's start would make
 // it from its arguments, no error handler, and the caller's directory search, read-ahead and last
-// failure left as they were. What it gives goes where the program's standard output would.
-void runBuiltIn(const std::vector<Bytes>& arguments, const Output& out) {
+// failure left as they were. What it gives goes where the program's standard output would. Out of
+// memory, the program would have died writing nothing: the file made for it goes, so that no
+// empty list is taken for a tree without directories, and the caller meets its want of memory.
+void runBuiltIn(const std::vector<Bytes>& arguments, Output& out) {
     std::vector<std::string> hostArguments;
     for (const Bytes& argument : arguments) hostArguments.push_back(detail::hostSpelling(argument));
     const Bytes commandTail = detail::commandTailOf(hostArguments);
@@ -328,7 +336,9 @@ void runBuiltIn(const std::vector<Bytes>& arguments, const Output& out) {
         const detail::ReadAheadAside readAhead;
         written = builtIn().run(commandTail);
     } catch (const std::bad_alloc&) {
-        // Out of memory the program would have died, writing nothing: the file stays empty.
+        if (!out.made.empty()) ::unlink(out.made.c_str());
+        raise(Condition::OutOfMemory, "cannot list", commandTail,
+              "out of memory while the list was made");
         return;
     }
     // A failed write is the program's, which nobody looks at.
@@ -374,7 +384,7 @@ void runCommand(const Bytes& commandLine) {
         std::vector<Bytes> words = splitWords(after);
         if (words.empty()) return printLine("Syntax error");
         for (std::size_t k = 1; k < words.size(); ++k) command += " " + words[k];
-        out.fd = openRedirection(words[0], append);
+        openRedirection(words[0], append, out);
         if (out.fd < 0) return printLine("File creation error");
     }
 

@@ -1,5 +1,6 @@
 // SIFTER's routes (recursive place, search file, pattern) and its error trap.
 #include <filesystem>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -231,8 +232,10 @@ TEST_F(CliTest, EndsThroughTheTrapSayWhatFailed) {
         drive->write(std::string(120, 'D') + "/LSX$.COM", "");
         EXPECT_EQ(run(c.tail), kExitTrap);
         std::string screen;
-        for (int r = 1; r <= 3 && !row(r).empty(); ++r)
-            screen += (screen.empty() ? "" : "|") + row(r);
+        for (int r = 1; r <= 3 && !row(r).empty(); ++r) {
+            if (!screen.empty()) screen += '|';
+            screen += row(r);
+        }
         EXPECT_EQ(screen, c.screen);
         std::string diagnostic = c.diagnostic;
         for (std::size_t at; (at = diagnostic.find("{C}")) != std::string::npos;) {
@@ -240,6 +243,23 @@ TEST_F(CliTest, EndsThroughTheTrapSayWhatFailed) {
         }
         EXPECT_EQ(dos::exitDiagnostic(), diagnostic);
     }
+}
+
+// Memory short while the companion makes the list in-process ends the run as memory short
+// anywhere does; the tree is never searched as an empty list.
+TEST_F(CliTest, ListOutOfMemoryEndsTheRunAsMemoryShortAnywhere) {
+    drive->write("DOCS/SUB/A.TXT", "x");
+    dos::testing::mapDrive('Z', SIFTER_TOOLS_DIR);
+    dos::testing::setEnvironment("PATH", "Z:\\");
+    dos::setShellBuiltIn("LSX$.COM", [](const Bytes&) -> Bytes { throw std::bad_alloc(); });
+    EXPECT_EQ(run("C:\\DOCS\\*.* \"x\" -r"), kExitTrap);
+    dos::setShellBuiltIn("LSX$.COM", nullptr);
+    EXPECT_EQ(row(1), "READING DISK...ONE MOMENT PLEASE");
+    EXPECT_EQ(row(2), "NOT ENOUGH MEMORY TO RUN");
+    EXPECT_EQ(row(3), "");
+    EXPECT_EQ(dos::exitDiagnostic(), "cannot list C:\\DOCS\\*.* (" + drive->host("DOCS").string() +
+                                         "): out of memory while the list was made");
+    EXPECT_FALSE(drive->exists("DRCT$$$2.DAT"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The usage box and the argument errors that end SIFTER.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,11 @@ struct ArgumentError {
     "places are written C:\\DIR\\FILE.TXT; C: is the current directory unless SIFTER_DRIVE_C " \
     "says otherwise (now {C})"
 #define SLASH_HINT "\"\\\" separates directories; \"/\" starts the copy file in the command tail"
+// A directory named as the place (given with or without its final backslash).
+#define DIRECTORY_HINT(place)                                                                  \
+    place                                                                                      \
+        " is a directory: C:\\DOCS\\*.* searches the files in it, C:\\DOCS\\*.* -r its whole " \
+        "tree"
 #define NO_TEXT                                                                        \
     "no search text: put it between quotation marks, and quote those from the shell: " \
     "sifter 'C:\\FILE.TXT \"text\"'"
@@ -99,9 +105,11 @@ const ArgumentError kArgumentErrors[] = {
     {"DOCS\\A.TXT \"x\"",
      {"YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\.."},
      "DOCS\\A.TXT is not a DOS place: it names no drive\n" NO_DRIVE_HINT},
+    // A Linux path: the DOS name it has (HOME is C:'s directory here).
     {"~/notes.txt \"x\"",
      {"YOU MUST HAVE A COMPLETE FILE (PATH) NAME: C:\\.."},
-     "~/notes.txt is not a DOS place: it names no drive\n" NO_DRIVE_HINT "\n" SLASH_HINT},
+     "~/notes.txt is not a DOS place: it names no drive\n~/notes.txt lies on drive C: as "
+     "C:\\NOTES.TXT: sifter 'C:\\NOTES.TXT \"x\"'"},
     {"c:\\docs\\*.xyz \"x\"",
      {"C:\\DOCS\\*.XYZ DOES NOT EXIST OR IS NOT A FILE"},
      "c:\\docs\\*.xyz ({C}/DOCS/*.xyz) does not exist or is not a file"},
@@ -110,17 +118,18 @@ const ArgumentError kArgumentErrors[] = {
      "c:\\docs\\b.txt ({C}/DOCS/b.txt) does not exist or is not a file"},
     {"C:\\DOCS \"x\"",
      {"C:\\DOCS DOES NOT EXIST OR IS NOT A FILE"},
-     "C:\\DOCS ({C}/DOCS) does not exist or is not a file"},
+     "C:\\DOCS ({C}/DOCS) does not exist or is not a file\n" DIRECTORY_HINT("C:\\DOCS")},
     // "/" divides no path: DOCS/A.TXT is one name, and no file.
     {"C:\\DOCS/A.TXT \"x\"",
      {"C:\\DOCS/A.TXT DOES NOT EXIST OR IS NOT A FILE"},
      "C:\\DOCS/A.TXT does not exist or is not a file\n" SLASH_HINT},
     {"C:\\DOCS\\ \"x\"",
      {"C:\\DOCS\\ DOES NOT EXIST OR IS NOT A FILE"},
-     "C:\\DOCS\\ ({C}/DOCS) does not exist or is not a file"},
+     "C:\\DOCS\\ ({C}/DOCS) does not exist or is not a file\n" DIRECTORY_HINT("C:\\DOCS\\")},
     {"C: \"x\"",
      {"C: DOES NOT EXIST OR IS NOT A FILE"},
-     "C: ({C}) does not exist or is not a file"},
+     "C: ({C}) does not exist or is not a file\nC: is a drive: C:\\*.* searches the files in "
+     "its root, C:\\*.* -r the whole drive"},
     {"-c:\\lists\\ \"x\"",
      {"-C:\\LISTS\\ DOES NOT EXIST OR IS NOT A FILE"},
      "search file c:\\lists\\ ({C}/LISTS) does not exist or is not a file"},
@@ -152,15 +161,18 @@ const ArgumentError kArgumentErrors[] = {
     {"C:\\DOCS\\A.TXT \"x\" / /C:\\OUT.TXT", {}, "no copy file: a blank follows the first \"/\""},
     {"C:*.TXT -r \"x\" //C:\\OUT.TXT",
      {},
-     "cannot search the tree of C:*.TXT ({C}/*.TXT): the place holds no \"\\\" before its "
+     "cannot search the tree of C:*.TXT ({C}): the place holds no \"\\\" before its "
      "pattern"},
 };
 
 TEST_F(CliTest, EachArgumentErrorWritesItsMessageAndEndsWithStatus2) {
+    const char* home = std::getenv("HOME");
+    const std::string homeFound = home != nullptr ? home : "";
     for (const auto& error : kArgumentErrors) {
         dos::testing::startForTests();
         state = SearchState{};
         drive = std::make_unique<TempDrive>('C');
+        setenv("HOME", drive->root().c_str(), 1);
         drive->write("DOCS/A.TXT", "x marks the spot\r\n");
         drive->makeDirectory("LISTS");
         EXPECT_EQ(run(error.tail), kExitArgumentError) << error.tail;
@@ -174,6 +186,11 @@ TEST_F(CliTest, EachArgumentErrorWritesItsMessageAndEndsWithStatus2) {
         }
         EXPECT_EQ(dos::exitDiagnostic(), diagnostic) << error.tail;
         EXPECT_EQ(state.copyFileOn, 0) << error.tail;
+    }
+    if (home != nullptr) {
+        setenv("HOME", homeFound.c_str(), 1);
+    } else {
+        unsetenv("HOME");
     }
 }
 

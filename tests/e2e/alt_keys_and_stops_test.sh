@@ -22,11 +22,25 @@ scale="${E2E_TIME_SCALE:-1}"
 pause() { sleep "$(awk -v s="$1" -v k="$scale" 'BEGIN { print s * k }')"; }
 sifter="$SIFTER_BIN_DIR/sifter"
 sifterp="$SIFTER_BIN_DIR/sifterp"
-field() { e2e_keys -l -- "$1"; e2e_keys Enter; }
 ended() { e2e_screen | grep -qF "rc="; }
 still_running() { ! ended || e2e_fail "$1: the program ended"; }
 no_screen() { ! e2e_screen | grep -qF -- "$1" || e2e_fail "the screen still shows: $1"; }
-last_needle() { e2e_screen | grep -o 'needle [0-9]*' | tail -n 1 | cut -d' ' -f2; }
+last_needle() { e2e_screen | grep -o 'needle [0-9]*' | tail -n 1 | cut -d' ' -f2 || true; }
+# scan_goes_on WHAT: the scan of SPARSE.DAT shows a later needle than the last one on the screen
+# now, and has not ended. The needles stand 16 MB apart (whole blocks) over the whole file, so a
+# scan that goes on shows one soon; a slow (sanitizer) build is given its time.
+scan_goes_on() {
+    local before now i
+    before="$(last_needle)"
+    for ((i = 0; i < 100 * scale; i++)); do
+        now="$(last_needle)"
+        [ -n "$now" ] && [ "$((10#$now))" -gt "$((10#${before:-0}))" ] && break
+        sleep 0.1
+    done
+    [ -n "$now" ] && [ "$((10#$now))" -gt "$((10#${before:-0}))" ] ||
+        e2e_fail "$1: the scan did not go on (needle ${before:-?} before, ${now:-?} after)"
+    still_running "$1"
+}
 
 # run COMMAND: a fresh terminal running COMMAND, then its exit status echoed as rc=N.
 run() {
@@ -60,27 +74,27 @@ e2e_wait_for "rc=0"
 run "$sifter 'C:\\LEDGER.TXT' '\"total\"' -tp"
 e2e_wait_for "<ENTER> Next Match"
 e2e_keys M-x                                      # a key the pause has no use for
-pause 0.5
+e2e_keys Space                                    # and then one it has: the next five lines
+e2e_wait_for "Entry 6:"
 still_running "Alt+X at the text-match pause"
 e2e_expect_row 25 "<ENTER> Next Match"
 e2e_keys Enter
-e2e_wait_for "Entry 2:"
+e2e_wait_for "Entry 7:"
 e2e_keys Escape
 e2e_wait_for "rc=0"
 
 run "$sifter 'C:\\SPARSE.DAT' '\"needle\"'"
 e2e_wait_for "needle 00"
 e2e_keys M-x
-pause 1
-still_running "Alt+X during a scan"
+# The scan goes on past the needle it stood at when the key came.
+scan_goes_on "Alt+X during a scan"
 e2e_keys Escape
 e2e_wait_for "rc=0"
 
 # --- Ctrl+Z, then fg ---------------------------------------------------------------------------
 run_job "$sifterp"
 e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
-e2e_keys -l "Entry 6"
-pause 0.3
+e2e_type 0 "Entry 6"
 e2e_keys C-z
 e2e_wait_for "Stopped"
 [ "$(tmux -L "$E2E_SOCKET" display -p -t "$E2E_SESSION" '#{alternate_on}')" = 0 ] ||
@@ -90,41 +104,28 @@ e2e_keys Enter
 e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
 e2e_expect_row 9 "ENTER TEXT TO SEARCH FOR: Entry 6"  # the form back as it was, the entry kept
 e2e_keys -l "0:"                                  # and the entry goes on where it was
+e2e_expect_row 9 "ENTER TEXT TO SEARCH FOR: Entry 60:"
 e2e_keys Enter
-field n; field 'C:\LEDGER.TXT'
-e2e_wait_for "COPY FILE:" 20
-field n
+e2e_form_from 1 n 'C:\LEDGER.TXT' n
 e2e_wait_for "Search another? (Y/N)" 20
 e2e_wait_for "** ENTRY 60: **"
 no_screen "Entry 10:"
 e2e_keys n
-pause 0.5
+e2e_wait_ended
 status
 e2e_wait_for "rc=0"
 
 run_job "$sifter 'C:\\SPARSE.DAT' '\"needle\"'"
 e2e_wait_for "needle 00"
-pause 0.5
 e2e_keys C-z
 e2e_wait_for "Stopped"
-before="$(grep -o 'needle [0-9]*' <(e2e_screen) | tail -n 1 | cut -d' ' -f2 || true)"
 e2e_keys -l "fg"
 e2e_keys Enter
 e2e_wait_for "ESC - Quit"                          # the scan's own screen is back
-pause 1
-ended && e2e_fail "the scan after fg: it ended"
+scan_goes_on "the scan after fg"
 e2e_screen | grep -q "Stopped" && e2e_fail "the shell's lines were not drawn over"
-# The needles stand 16 MB apart (whole blocks) over the whole file, so a scan that goes on shows a later one
-# soon; a slow (sanitizer) build is given its time.
-for ((i = 0; i < 100 * scale; i++)); do
-    now="$(last_needle)"
-    [ -n "$now" ] && [ "$((10#$now))" -gt "$((10#${before:-0}))" ] && break
-    sleep 0.1
-done
-[ -n "$now" ] && [ "$((10#$now))" -gt "$((10#${before:-0}))" ] ||
-    e2e_fail "the scan did not go on (needle ${before:-?} before, ${now:-?} after)"
 e2e_keys Escape
-pause 0.5
+e2e_wait_ended
 status
 e2e_wait_for "rc=0"
 
@@ -138,7 +139,6 @@ no_screen "any key to continue"
 
 run "$sifter 'C:\\SPARSE.DAT' '\"needle\"'"
 e2e_wait_for "ESC - Quit"
-pause 0.5
 e2e_keys C-c
 e2e_wait_for "rc=130"
 no_screen "ESC - Quit"

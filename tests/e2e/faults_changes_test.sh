@@ -12,7 +12,8 @@ source "$(dirname "$0")/faults_lib.sh"
 # paused DIR ENV ARGS...: starts SIFTER in a terminal and waits for its first text-match pause.
 paused() {
     local dir="$1" env="$2"; shift 2
-    terminal "$dir" "SIFTER_DRIVE_C='$dir' $env $sifter $*; echo \"r\"\"c=\$?\"" || return 1
+    empty_tmp
+    terminal "$dir" "SIFTER_DRIVE_C='$dir' $private_env $env $sifter $*; echo \"r\"\"c=\$?\"" || return 1
     local i
     for ((i = 0; i < 200 * ${E2E_TIME_SCALE:-1}; i++)); do
         if e2e_screen | grep -qF "ESC-Quit|<ENTER> Next Match"; then return 0; fi
@@ -41,6 +42,18 @@ first_file() {
     { printf '%-68s\r\n' "the needle in $1"; for ((i = 0; i < 19; i++)); do printf '%-68s\r\n' "filler"; done; } >"$c/$1"
 }
 
+# first_copy NAME: $want, the copy file of a search for "needle" in the first_file NAME that
+# reports its first block alone: the five header lines and one block line, its CR LF blanked.
+want="$E2E_WORK/want.TXT"
+first_copy() {
+    {
+        printf '\0\r\n'
+        printf '\xc4%.0s' {1..50}
+        printf '\r\nFILE: C:\\%s\r\nSEARCHING FOR ** NEEDLE **\r\n \r\n' "$1"
+        printf -- '--  %-70s\r\n' "the needle in $1"
+    } >"$want"
+}
+
 # pause_row NAME STATUS ENV ARGS ACTION CHECKS...: SIFTER with ARGS (and ENV) in a terminal;
 # at its first pause the shell command ACTION changes the files; then the run goes on.
 pause_row() {
@@ -60,35 +73,59 @@ pause_row "file removed between find-first and its scan: passed over" 0 "" \
     "'C:\\P\\*.TXT' '\"needle\"' -tp" 'rm "$c/P/B.TXT"' \
     "+FILE: C:\\P\\C.TXT" "-FILE: C:\\P\\B.TXT"
 
-fresh
-first_file SHRINK.TXT
-pause_row "file shrinks during its scan: the scan ends" 0 "" \
-    "'C:\\SHRINK.TXT' '\"needle\"' -tp" 'truncate -s 10 "$c/SHRINK.TXT"'
-fresh
-first_file SHRINK.TXT
-pause_row "file emptied during its scan: the scan ends" 0 "" \
-    "'C:\\SHRINK.TXT' '\"needle\"' -tp" 'truncate -s 0 "$c/SHRINK.TXT"'
-
-fresh
-first_file GROW.TXT
+# The block reported before the change is copied once the pause is over; nothing of the file as
+# it now is: what was cut off is not there, what grew is beyond the length the scan began with.
 grow() {
     for ((i = 0; i < 2000; i++)); do printf '%-68s\r\n' "grown $i"; done >>"$c/GROW.TXT"
     printf '%-68s\r\n' "a late needle" >>"$c/GROW.TXT"
 }
-pause_row "file grows during its scan: the scan ends" 0 "" \
-    "'C:\\GROW.TXT' '\"needle\"' -tp" grow
-
-for walker in lister walk; do
+changes=(
+    "shrinks|SHRINK.TXT|truncate -s 10 \"\$c/SHRINK.TXT\""
+    "is emptied|SHRINK.TXT|truncate -s 0 \"\$c/SHRINK.TXT\""
+    "grows|GROW.TXT|grow"
+)
+for change in "${changes[@]}"; do
+    IFS='|' read -r what name action <<<"$change"
     fresh
-    mkdir -p "$c/W/A" "$c/W/B/DEEP"
+    first_file "$name"
+    first_copy "$name"
+    pause_row "file $what during its scan: the scan ends, the block before copied" 0 "" \
+        "'C:\\$name' '\"needle\"' -tp '/C:\\OUT.TXT'" "$action" "same:$c/OUT.TXT:$want"
+done
+
+# The work files in the run's private directory, removed as the program ends, and in the root of
+# C: as on DOS, where the trap's clean-up alone removes them.
+for walker in lister walk; do
+    for place in private drive; do
+        fresh
+        mkdir -p "$c/W/A" "$c/W/B/DEEP"
+        (c="$c/W/A"; first_file X.TXT)
+        (c="$c/W/B"; first_file Y.TXT)
+        (c="$c/W/B/DEEP"; first_file Z.TXT)
+        env="SIFTER_WORK_FILES=$place"
+        [ "$walker" = walk ] && env+=" SIFTER_PATH='C:\\'"
+        pause_row "directory removed during a -r search ($walker, work files $place): message, clean-up" \
+            2 "$env" "'C:\\W\\*.TXT' -r '\"needle\"' -tp" 'rm -rf "$c/W/B"' \
+            "+PATH NOT FOUND - PLEASE CHECK" "nothing-left:$c"
+    done
+done
+
+# A directory swapped for a link out of the drive while the search waits is not entered: its
+# entry is passed over (status 2), nothing of the link's target is read or named.
+outside="$E2E_WORK/outside"
+mkdir -p "$outside"
+printf 'the needle outside\r\n' >"$outside/SECRET.TXT"
+printf 'nothing here\r\n' >"$outside/OTHER.TXT"
+for threads in 0 default; do
+    fresh
+    mkdir -p "$c/W/A" "$c/W/B"
     (c="$c/W/A"; first_file X.TXT)
     (c="$c/W/B"; first_file Y.TXT)
-    (c="$c/W/B/DEEP"; first_file Z.TXT)
     env=""
-    [ "$walker" = walk ] && env="SIFTER_PATH='C:\\'"
-    pause_row "directory removed during a -r search ($walker): message, clean-up" 2 "$env" \
-        "'C:\\W\\*.TXT' -r '\"needle\"' -tp" 'rm -rf "$c/W/B"' \
-        "+PATH NOT FOUND - PLEASE CHECK" "gone:$c/DRCT\$\$\$2.DAT" "gone:$c/DRCT\$\$\$\$.DAT"
+    [ "$threads" = 0 ] && env="SIFTER_THREADS=0"
+    pause_row "directory swapped for a link out of the drive during a -r search (threads $threads): not entered" 2 \
+        "$env" "'C:\\W\\*.TXT' -r '\"needle\"' -tp" 'rm -rf "$c/W/B" && ln -s "$outside" "$c/W/B"' \
+        "+FILE: C:\\W\\A\\X.TXT" "-needle outside" "-OTHER.TXT" "-SECRET.TXT"
 done
 
 # ---------------------------------------------------------------------------------------------
@@ -99,15 +136,7 @@ done
 sifterp_row() {
     local name="$1" env="$2" text="$3" place="$4" copy="$5"; shift 5
     terminal "$c" "SIFTER_DRIVE_C='$c' $env $sifterp; echo \"r\"\"c=\$?\"" || true
-    local answer
-    for answer in "$text" n "$place"; do
-        sleep 0.5
-        e2e_keys -l -- "$answer"
-        e2e_keys Enter
-    done
-    sleep 1
-    e2e_keys -l -- "$copy"
-    e2e_keys Enter
+    e2e_row_shows 9 "ENTER TEXT TO SEARCH FOR:" && e2e_form "$text" n "$place" "$copy" || true
     local i
     for ((i = 0; i < 300 * ${E2E_TIME_SCALE:-1}; i++)); do
         if e2e_screen | grep -qF "Search another? (Y/N)"; then break; fi

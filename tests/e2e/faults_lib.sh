@@ -54,25 +54,39 @@ fresh() {
     c="$(mktemp -d "$E2E_WORK/c.XXXXXX")"
 }
 
+# The TMPDIR of every run, emptied before it: a run keeps its work files in a private directory
+# there (XDG_RUNTIME_DIR, which would come first, is left out), and must leave nothing behind.
+# A run in a terminal (whose environment holds nothing else) puts $private_env before its command.
+work_tmp="$E2E_WORK/tmp"
+private_env="TMPDIR='$work_tmp'"
+empty_tmp() {
+    rm -rf "$work_tmp"
+    mkdir -p "$work_tmp"
+}
+
 # run DIR ENV... -- PROGRAM ARGS...: one run without a terminal, C: being DIR and the current
-# directory, keys from /dev/null; sets $out (screen text, then standard error), $err (standard
-# error alone) and $status (124: it hung).
+# directory, keys from /dev/null; sets $screen (standard output), $out (screen text, then
+# standard error), $err (standard error alone) and $status (124: it hung).
 run() {
     local dir="$1"; shift
     local env=()
     while [ "$1" != "--" ]; do env+=("$1"); shift; done
     shift
     status=0
-    out="$(cd "$dir" && env SIFTER_DRIVE_C="$dir" "${env[@]}" timeout -k 5 "$limit" "$@" \
-        </dev/null 2>"$E2E_WORK/stderr")" || status=$?
+    empty_tmp
+    screen="$(cd "$dir" && env -u XDG_RUNTIME_DIR TMPDIR="$work_tmp" SIFTER_DRIVE_C="$dir" "${env[@]}" \
+        timeout -k 5 "$limit" "$@" </dev/null 2>"$E2E_WORK/stderr")" || status=$?
     err="$(cat "$E2E_WORK/stderr")"
-    out+="$err"
+    out="$screen$err"
 }
 
 # check NAME STATUS CHECKS...: each check is +TEXT (the screen shows it), -TEXT (it does not),
 # file:PATH:+TEXT / file:PATH:-TEXT / file:PATH:count=N:TEXT (lines of PATH holding TEXT),
 # gone:PATH (PATH does not exist), stderr:TEXT (standard error is that one line; stderr: for
-# none) or prefix:PATH:WHOLE (the file PATH is the start of the file WHOLE, or all of it).
+# none), screen:TEXT (standard output of a run without a terminal is TEXT; screen: for none),
+# prefix:PATH:WHOLE (the file PATH is the start of the file WHOLE, or all of it), same:PATH:FILE
+# (PATH holds the bytes of FILE) or nothing-left:DIR (no work file in DIR, the root of C:, and
+# nothing in the run's TMPDIR).
 check() {
     local name="$1" want="$2"; shift 2
     local problem=""
@@ -102,6 +116,18 @@ check() {
                 esac ;;
             gone:*) [ ! -e "${item#gone:}" ] || problem="${item#gone:} is still there" ;;
             stderr:*) [ "$err" = "${item#stderr:}" ] || problem="standard error is '$err'" ;;
+            screen:*) [ "$screen" = "${item#screen:}" ] || problem="standard output is '$screen'" ;;
+            same:*)
+                item="${item#same:}"; path="${item%%:*}"; text="${item#*:}"
+                cmp -s "$path" "$text" ||
+                    problem="$path is not as expected: $(cat -v "$path" 2>&1 | head -c 400 | tr '\n' '|')" ;;
+            nothing-left:*)
+                path="${item#nothing-left:}"
+                if compgen -G "$path/DRCT*" >/dev/null; then
+                    problem="work files left in C:: $(ls "$path")"
+                elif [ -n "$(ls -A "$work_tmp")" ]; then
+                    problem="left in TMPDIR: $(ls -R "$work_tmp" | tr '\n' ' ')"
+                fi ;;
             prefix:*)
                 item="${item#prefix:}"; path="${item%%:*}"; text="${item#*:}"
                 if [ ! -f "$path" ]; then

@@ -33,8 +33,12 @@ mkdir -p "$d"
 # files kept in C: for it to show); never an abort.
 memory_end() {
     if [ "$status" -eq 2 ]; then
+        # The want of memory met while the companion made the list names the list.
+        local said="sifter: cannot go on: out of memory"
+        [[ "$err" == "sifter: cannot list C:\\"*" ($tree): out of memory while the list was made" ]] &&
+            said=$err
         check "$1 (ended for want of memory)" 2 "+NOT ENOUGH MEMORY TO RUN" \
-            "stderr:sifter: cannot go on: out of memory" "gone:$tree/DRCT\$\$\$2.DAT"
+            "stderr:$said" "gone:$tree/DRCT\$\$\$2.DAT"
     else
         check "$1" 0 "stderr:" "file:$d/OUT.TXT:count=$2:FILE: C:\\"
     fi

@@ -26,17 +26,29 @@ run "$c" -- "$sifter" '-C:\LIST.DAT' '"needle"'
 check "FIFO and device as search-file entries: reported missing" 0 \
     "+C:\\PIPE.TXT DOES NOT EXIST OR IS NOT A FILE" "+C:\\ZERO.TXT DOES NOT EXIST OR IS NOT A FILE" \
     "+FILE: C:\\A.TXT"
-run "$c" -- "$sifter" '-C:\ZERO.TXT' '"needle"' '//C:\OUT.TXT'
-check "device as the search file, screen off: the open fails, silent end" 2 "-needle"
-run "$c" -- "$sifter" '-C:\PIPE.TXT' '"needle"'
-check "FIFO as the search file: not a file" 2 \
-    "+C:\\PIPE.TXT DOES NOT EXIST OR IS NOT A FILE - PLEASE CHECK"
-run "$c" -- "$sifter" 'C:\*.TXT' -r '"needle"'
-check "FIFO and devices below a -r place (lister): passed over" 0 "+FILE: C:\\A.TXT" \
-    "-FILE: C:\\PIPE.TXT" "-FILE: C:\\ZERO.TXT" "gone:$c/DRCT\$\$\$2.DAT"
-run "$c" "SIFTER_PATH=C:\\" -- "$sifter" 'C:\*.TXT' -r '"needle"'
-check "FIFO and devices below a -r place (built-in walk): passed over" 0 "+FILE: C:\\A.TXT" \
-    "-FILE: C:\\PIPE.TXT" "-FILE: C:\\ZERO.TXT" "gone:$c/DRCT\$\$\$2.DAT"
+# A device or FIFO as the search file: with the screen on, the message and the end; with the
+# screen off there is no test, the open fails and the first read ends the run: nothing on the
+# screen, nothing in the copy file, the one line on standard error (for the device, reached by a
+# link out of the drive, that it leads out).
+for name in ZERO PIPE; do
+    run "$c" -- "$sifter" "-C:\\$name.TXT" '"needle"'
+    check "$name.TXT as the search file: not a file" 2 \
+        "screen:C:\\$name.TXT DOES NOT EXIST OR IS NOT A FILE - PLEASE CHECK"
+    rm -f "$c/OUT.TXT"
+    why="not an ordinary file"
+    [ "$name" = ZERO ] && why="a symbolic link leads out of drive C: (to /dev/zero); links are followed only inside their drive: map another drive to search there (SIFTER_DRIVE_D=/dev)"
+    run "$c" -- "$sifter" "-C:\\$name.TXT" '"needle"' '//C:\OUT.TXT'
+    check "$name.TXT as the search file, screen off: the open fails, silent end" 2 "screen:" \
+        "stderr:sifter: cannot read C:\\$name.TXT ($c/$name.TXT): $why" \
+        "file:$c/OUT.TXT:count=0:"
+done
+for walker in lister walk; do
+    env=()
+    [ "$walker" = walk ] && env=("SIFTER_PATH=C:\\")
+    run "$c" "${env[@]}" -- "$sifter" 'C:\*.TXT' -r '"needle"'
+    check "FIFO and devices below a -r place ($walker): passed over" 0 "+FILE: C:\\A.TXT" \
+        "-FILE: C:\\PIPE.TXT" "-FILE: C:\\ZERO.TXT" "nothing-left:$c"
+done
 run "$c" -- "$sifter" 'C:\A.TXT' '"needle"' '/C:\PIPE.TXT'
 check "FIFO as the copy file: the trap ends the run silently" 2 "-FILE:"
 
@@ -91,7 +103,7 @@ for walker in lister walk; do
     run "$c" "${env[@]}" -- "$sifter" 'C:\T\*.TXT' -r '"mark"' '//C:\OUT.TXT'
     check "symbolic-link loops below a -r place ($walker): each file once" 0 \
         "file:$c/OUT.TXT:count=3:FILE: " "file:$c/OUT.TXT:count=1:mark A" \
-        "file:$c/OUT.TXT:count=1:mark B" "file:$c/OUT.TXT:count=1:mark C"
+        "file:$c/OUT.TXT:count=1:mark B" "file:$c/OUT.TXT:count=1:mark C" "nothing-left:$c"
 done
 
 fresh
@@ -130,7 +142,7 @@ check "names that are not UTF-8, by a pattern: every file scanned" 0 \
 rm -f "$c/OUT.TXT"
 run "$c" -- "$sifter" 'C:\ODD\*.TXT' -r '"mark"' '//C:\OUT.TXT'
 check "names that are not UTF-8, below a -r place: every file scanned" 0 \
-    "file:$c/OUT.TXT:count=4:FILE: " "file:$c/OUT.TXT:+mark sub"
+    "file:$c/OUT.TXT:count=4:FILE: " "file:$c/OUT.TXT:+mark sub" "nothing-left:$c"
 rm -f "$c/OUT.TXT"
 run "$c" -- "$sifter" '-C:\ODD.DAT' '"mark"' '//C:\OUT.TXT'
 check "names that are not UTF-8, as search-file entries: both scanned" 0 \

@@ -21,9 +21,19 @@ e2e_start() {
     tmux -L "$E2E_SOCKET" -f /dev/null new-session -d -s "$E2E_SESSION" -x 80 -y 25 \
         -c "$dir" "env -i HOME=$E2E_WORK HISTFILE=/dev/null PATH=/usr/bin:/bin TERM=xterm-256color LANG=C.UTF-8 PS1='$ ' bash --norc --noprofile"
     tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" status off >/dev/null
-    sleep 0.3
+    e2e_wait_prompt
     e2e_keys -l "$*"
     e2e_keys Enter
+}
+
+# e2e_wait_prompt: waits (a few seconds at most) until the shell of a fresh terminal shows its
+# prompt, so that it takes what is typed next.
+e2e_wait_prompt() {
+    local i
+    for ((i = 0; i < 100 * ${E2E_TIME_SCALE:-1}; i++)); do
+        if e2e_screen 2>/dev/null | grep -q '^\$'; then return 0; fi
+        sleep 0.05
+    done
 }
 
 # e2e_sized DIR COLUMNS ROWS [ENVIRONMENT]: a fresh terminal of that size (TERM=xterm-256color,
@@ -38,6 +48,7 @@ e2e_sized() {
             2>/dev/null && break
     done
     tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" status off >/dev/null
+    e2e_wait_prompt
 }
 
 # e2e_keys ARGS...: tmux send-keys arguments (use -l for literal text).
@@ -62,19 +73,63 @@ e2e_wait_for() {
 # e2e_row N: row N (1-25) of the screen.
 e2e_row() { e2e_screen | sed -n "${1}p"; }
 
-# e2e_expect_row N TEXT: row N contains TEXT.
-# A program draws its screen in more than one write, so a row is given a few seconds to reach
-# what is expected before the test fails.
-e2e_expect_row() {
-    local row i
+# e2e_row_shows N TEXT: true once row N contains TEXT. A program draws its screen in more than
+# one write, so a row is given a few seconds to reach what is expected.
+e2e_row_shows() {
+    local i
     for ((i = 0; i < 50 * ${E2E_TIME_SCALE:-1}; i++)); do
-        row="$(e2e_row "$1")"
-        [[ "$row" == *"$2"* ]] && return 0
+        [[ "$(e2e_row "$1")" == *"$2"* ]] && return 0
         sleep 0.1
     done
-    echo "FAIL: row $1 is '$row', expected it to contain '$2'" >&2
+    return 1
+}
+
+# e2e_expect_row N TEXT: row N contains TEXT (within a few seconds), or the test fails.
+e2e_expect_row() {
+    e2e_row_shows "$1" "$2" && return 0
+    echo "FAIL: row $1 is '$(e2e_row "$1")', expected it to contain '$2'" >&2
     e2e_screen >&2
     exit 1
+}
+
+# SIFTERP's fields from the text field on (0 to 3): the row and the prompt its entry follows.
+e2e_fields=("9|ENTER TEXT TO SEARCH FOR: " "12|ENTER PAUSE MODE (P,T,N,Q): "
+    "16|ENTER PLACE TO SEARCH: " "19|COPY FILE: ")
+
+# e2e_type N TEXT: TEXT typed into SIFTERP's field N, true once the field shows it (no Enter).
+e2e_type() {
+    local row="${e2e_fields[$1]%%|*}" prompt="${e2e_fields[$1]#*|}"
+    e2e_keys -l -- "$2"
+    e2e_row_shows "$row" "$prompt$2" && return 0
+    echo "FAIL: field $1 never showed '$2'" >&2
+    e2e_screen >&2
+    return 1
+}
+
+# e2e_form ANSWER...: SIFTERP's fields answered in turn from the text field on, the form being on
+# the screen; each answer is seen in its field before its Enter. False when one is not.
+# e2e_form_from N ANSWER...: the same from field N on.
+e2e_form() { e2e_form_from 0 "$@"; }
+e2e_form_from() {
+    local field="$1" answer
+    shift
+    for answer in "$@"; do
+        e2e_type "$field" "$answer" || return 1
+        e2e_keys Enter
+        field=$((field + 1))
+    done
+}
+
+# e2e_wait_ended: waits until the terminal's shell runs no program any more (the one it ran has
+# ended, and what is typed next goes to the shell), or the test fails.
+e2e_wait_ended() {
+    local shell i
+    shell="$(tmux -L "$E2E_SOCKET" display -p -t "$E2E_SESSION" '#{pane_pid}')"
+    for ((i = 0; i < 100 * ${E2E_TIME_SCALE:-1}; i++)); do
+        pgrep -P "$shell" >/dev/null || return 0
+        sleep 0.1
+    done
+    e2e_fail "the program did not end"
 }
 
 # e2e_expect_colours N TEXT: row N, with its escape sequences, contains TEXT (within a few
@@ -104,6 +159,29 @@ e2e_leave_shell() {
         tmux -L "$E2E_SOCKET" has-session -t "$E2E_SESSION" 2>/dev/null || return 0
         sleep 0.1
     done
+}
+
+# e2e_fail_run MESSAGE: reports a failed run with what it wrote ($out and $err), and ends the test.
+e2e_fail_run() {
+    echo "FAIL: $1" >&2
+    printf 'standard output:\n%s\nstandard error:\n%s\n' "${out:-}" "${err:-}" >&2
+    exit 1
+}
+
+# e2e_kept_out: sets `as` to what runs a program as a user that mode bits keep out: nothing for
+# the test's own user when it is not root, else nobody (and the work directory opened to them).
+# Returns 1 when no such user can run the programs.
+e2e_kept_out() {
+    as=""
+    [[ $(id -u) -eq 0 ]] || return 0
+    chmod 755 "$E2E_WORK"
+    if setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$SIFTER_BIN_DIR/sifter" 2>/dev/null; then
+        as="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    elif runuser -u nobody -- test -x "$SIFTER_BIN_DIR/sifter" 2>/dev/null; then
+        as="runuser -u nobody --"
+    else
+        return 1
+    fi
 }
 
 e2e_pass() { echo "1 passed, 0 failed"; }

@@ -13,14 +13,12 @@ for ((i = 1; i <= 100; i++)); do
 done
 
 scale="${E2E_TIME_SCALE:-1}"
-pause() { sleep "$(awk -v s="$1" -v k="$scale" 'BEGIN { print s * k }')"; }
 
 # sized COLUMNS ROWS: a fresh terminal of that size with a long history, drive C: set, and 30
 # numbered lines on it before anything runs.
 sized() {
     e2e_sized "$c" "$1" "$2"
     tmux -L "$E2E_SOCKET" set-option -t "$E2E_SESSION" history-limit 10000 >/dev/null
-    pause 0.3
     e2e_keys -l 'for i in $(seq 30); do echo "before-$i"; done'
     e2e_keys Enter
     e2e_wait_for "before-30"
@@ -65,7 +63,11 @@ for ((page = 1; page <= 40; page++)); do
     grep -q "rc=" <<<"$screen" && break  # the last page stays on the screen after the end
     [[ "$(sed -n 24p <<<"$screen")" == *"Press any key to continue"* ]] || e2e_fail "page $page: no prompt on the last row"
     e2e_keys Space
-    pause 0.2
+    # The Space is taken once the screen is no longer this page.
+    for ((i = 0; i < 100 * scale; i++)); do
+        [[ "$(e2e_screen)" == "$screen" ]] || break
+        sleep 0.05
+    done
 done
 missing="$(comm -23 <(seq -f 'the needle %03g' 100) <(sort -u <<<"$seen"))"
 [ -z "$missing" ] || e2e_fail "never on the screen at a pause: $(tr '\n' ' ' <<<"$missing")"
@@ -79,7 +81,7 @@ run "$SIFTER_BIN_DIR/sifterp"
 e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
 [ "$(tmux -L "$E2E_SOCKET" display -p -t "$E2E_SESSION" '#{alternate_on}')" = 1 ] ||
     e2e_fail "sifterp is not on the alternate screen"
-for entry in needle n 'C:\*.TXT' n; do e2e_keys -l -- "$entry"; e2e_keys Enter; pause 0.2; done
+e2e_form needle n 'C:\*.TXT' n
 e2e_wait_for "Search another? (Y/N)" 20
 e2e_keys n
 e2e_wait_for "rc=0"

@@ -13,11 +13,7 @@ printf 'C:\\DOCS\\REPORT.TXT /r\r\nC:\\DOCS\\REPORT.TXT\r\n' >"$c/LIST.DAT"
 printf 'top secret\r\n' >"$c/SECRET.TXT"
 chmod 000 "$c/SECRET.TXT"
 
-fail() {
-    echo "FAIL: $1" >&2
-    printf 'standard output:\n%s\nstandard error:\n%s\n' "${out:-}" "${err:-}" >&2
-    exit 1
-}
+fail() { e2e_fail_run "$@"; }
 
 # run ARGS...: sifter in C: with plain output; out, err, rc.
 run() {
@@ -78,18 +74,10 @@ sifter: the DOS PATH (SIFTER_PATH=C:\\NOPE;Z:\\) names C:\\NOPE, where LSX\$.COM
     fail "PATH entry: standard error"
 
 # Access denied needs a user the file keeps out: the test's own when it is not root, else nobody.
-as=""
-if [[ $(id -u) -eq 0 ]]; then
-    chmod 755 "$E2E_WORK"
-    if setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$SIFTER_BIN_DIR/sifter" 2>/dev/null; then
-        as="setpriv --reuid=65534 --regid=65534 --clear-groups"
-    elif runuser -u nobody -- test -x "$SIFTER_BIN_DIR/sifter" 2>/dev/null; then
-        as="runuser -u nobody --"
-    else
-        echo "SKIP: access denied: running as root, and no other user can run $SIFTER_BIN_DIR/sifter"
-        e2e_pass
-        exit 0
-    fi
+if ! e2e_kept_out; then
+    echo "SKIP: access denied: running as root, and no other user can run $SIFTER_BIN_DIR/sifter"
+    e2e_pass
+    exit 0
 fi
 run 'C:\SECRET.TXT "secret"'
 [[ $rc -eq 2 && -z "$out" ]] || fail "access denied: status $rc, a message on standard output"
@@ -130,7 +118,7 @@ for lister in 'Z:\' 'C:\'; do
     [[ $rc -eq 2 ]] || fail "tree, PATH $lister: status $rc"
     [[ "$out" == *"--  a later quarter"* && "$out" == *"--  the quarter report"* ]] ||
         fail "tree, PATH $lister: the rest of the tree"
-    [[ "$err" == "sifter: cannot search C:\\DOCS\\LOCKED\\*.TXT ($c/DOCS/LOCKED/*.TXT): Permission denied (passed over)" ]] ||
+    [[ "$err" == "sifter: cannot search C:\\DOCS\\LOCKED\\*.TXT ($c/DOCS/LOCKED): Permission denied (passed over)" ]] ||
         fail "tree, PATH $lister: standard error"
 done
 chmod 755 "$c/DOCS/LOCKED"

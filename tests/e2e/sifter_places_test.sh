@@ -8,12 +8,14 @@ dir="$E2E_WORK/c"
 cp -r "$SIFTER_SOURCE_DIR/examples" "$dir"
 
 # run_case ENV ARGS...: one run in a fresh terminal (a session of its own), C: being the copy of
-# the examples.
+# the examples; its work files' private directory goes under $tmp.
+tmp="$E2E_WORK/tmp"
+mkdir -p "$tmp"
 runs=0
 run_case() {
     E2E_SESSION="run$((++runs))"
     local env="$1"; shift
-    e2e_start "$dir" "unset HISTFILE; $env $SIFTER_BIN_DIR/sifter $*; echo \"r\"\"c=\$?\""
+    e2e_start "$dir" "unset HISTFILE; TMPDIR='$tmp' $env $SIFTER_BIN_DIR/sifter $*; echo \"r\"\"c=\$?\""
     e2e_wait_for "rc=" 20
 }
 
@@ -25,6 +27,7 @@ expect_not_screen() {
 }
 expect_no_work_files() {
     if compgen -G "$dir/DRCT*" >/dev/null; then echo "FAIL: work files left: $(ls "$dir")" >&2; exit 1; fi
+    [[ -z "$(ls -A "$tmp")" ]] || { echo "FAIL: left in TMPDIR: $(ls -R "$tmp")" >&2; exit 1; }
 }
 
 # A single file.

@@ -73,6 +73,17 @@ last_shown=""
 note_screen() {
     last_shown="$(e2e_screen | grep -o 'needle [0-9][0-9]*' | tail -n 1 | cut -d' ' -f2 || true)"
 }
+# scan_past N: true once the scan has shown block line N or a later one (each stays on the screen
+# only for a moment).
+scan_past() {
+    local i
+    for ((i = 0; i < 200 * ${E2E_TIME_SCALE:-1}; i++)); do
+        note_screen
+        [ -n "$last_shown" ] && [ "$((10#$last_shown))" -ge "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 copy_holds_screen() {
     [ -n "$problem" ] && return
     local copy="$c/OUT.TXT" slack=0
@@ -97,63 +108,57 @@ copy_holds_screen() {
 
 status_for() { case "$1" in INT) echo 130 ;; *) echo $((128 + $(kill -l "$1"))) ;; esac; }
 
-# during_scan NAME SIGNAL: SIGNAL sent once the scan started by the caller shows report lines;
-# the terminal must be given back and the copy file hold what the screen showed.
-during_scan() {
-    if wait_for "needle 00" 20; then
-        sleep 1
-        send_signal "$2"
-        sleep 0.3
+# signal_row NAME SIGNAL STARTER [COPY]: the shell function STARTER starts a program and is true
+# once it stands where the signal is to come; then the signal, the terminal given back, and the
+# copy file holding what the screen showed: COPY "pause" where the block on the screen may not be
+# copied yet, "end" where the report stays on the screen after the end and all of it is checked.
+signal_row() {
+    local name="$1" signal="$2" starter="$3" copy="${4:-}"
+    if "$starter"; then
         note_screen
-        restored "$(status_for "$2")"
-        copy_holds_screen
+        send_signal "$signal"
+        if [ "$copy" = end ] && wait_for "rc=" 20; then note_screen; fi
+        restored "$(status_for "$signal")"
+        copy_holds_screen "$copy"
     else
-        problem="the scan never showed its report lines"
+        problem="never came to where the signal was to come"
     fi
-    row_result "$1: SIG$2 during a scan" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+    row_result "$name" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
 }
 
 # ---------------------------------------------------------------------------------------------
 # SIFTER.
 
-for signal in INT TERM HUP; do
-    want="$(status_for "$signal")"
-
+sifter_scan() {
     start "$sifter 'C:\\SPARSE.DAT' '\"needle\"' '/C:\\OUT.TXT'"
-    during_scan SIFTER "$signal"
-
+    scan_past 10
+}
+sifter_page_pause() {
     start "$sifter 'C:\\MANY.TXT' '\"needle\"' -p '/C:\\OUT.TXT'"
-    if wait_for "Press any key to continue" 20; then
-        note_screen
-        send_signal "$signal"
-        restored "$want"
-        copy_holds_screen pause
-    else
-        problem="never paused"
-    fi
-    row_result "SIFTER: SIG$signal at the page pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
-
+    wait_for "Press any key to continue" 20
+}
+sifter_text_pause() {  # the second pause
     start "$sifter 'C:\\MANY.TXT' '\"needle\"' -tp '/C:\\OUT.TXT'"
-    if wait_for "<ENTER> Next Match" 20; then
-        e2e_keys Enter
-        wait_for "needle 0000001" 5 || true
-        note_screen
-        send_signal "$signal"
-        restored "$want"
-        copy_holds_screen pause
-    else
-        problem="never paused"
-    fi
-    row_result "SIFTER: SIG$signal at the text-match pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
+    wait_for "<ENTER> Next Match" 20 || return 1
+    e2e_keys Enter
+    wait_for "needle 0000001" 5 || true
+}
+for signal in INT TERM HUP; do
+    signal_row "SIFTER: SIG$signal during a scan" "$signal" sifter_scan end
+    signal_row "SIFTER: SIG$signal at the page pause" "$signal" sifter_page_pause pause
+    signal_row "SIFTER: SIG$signal at the text-match pause" "$signal" sifter_text_pause pause
 done
-
+# Every other signal whose own action ends a program ends it as SIGTERM does.
 for signal in USR1 USR2 ALRM VTALRM PROF XCPU PWR RTMIN; do
-    start "$sifter 'C:\\SPARSE.DAT' '\"needle\"' '/C:\\OUT.TXT'"
-    during_scan SIFTER "$signal"
+    signal_row "SIFTER: SIG$signal during a scan" "$signal" sifter_scan end
 done
 
 start "$sifter 'C:\\SPARSE.DAT' '\"needle\"' '//C:\\OUT.TXT'"
-sleep 1.5
+# The scan is under way once the copy file has its first lines.
+for ((i = 0; i < 200 * ${E2E_TIME_SCALE:-1}; i++)); do
+    [ -s "$c/OUT.TXT" ] && break
+    sleep 0.1
+done
 send_signal INT
 restored 130
 last_shown=0
@@ -163,17 +168,13 @@ row_result "SIFTER: SIGINT during a scan with the screen off" "$([ -z "$problem"
 # ---------------------------------------------------------------------------------------------
 # SIFTERP: each field of the form, each pause, the final question, a scan.
 
-field() { e2e_keys -l -- "$1"; e2e_keys Enter; sleep 0.4; }
-
 # form_to STAGE: starts SIFTERP and fills the form up to the field STAGE (1-4), typing a few
 # characters into that field without Enter.
 form_to() {
     start "$sifterp"
     wait_for "ENTER TEXT TO SEARCH FOR:" 10 || return 1
-    local answers=("needle" "n" 'C:\MANY.TXT' "n") k
-    for ((k = 1; k < $1; k++)); do field "${answers[k - 1]}"; done
-    e2e_keys -l "xy"
-    sleep 0.3
+    local answers=("needle" "n" 'C:\MANY.TXT')
+    e2e_form "${answers[@]:0:$1-1}" && e2e_type "$(($1 - 1))" "xy"
 }
 
 names=("" "text" "pause mode" "place" "copy file")
@@ -194,47 +195,24 @@ done
 sifterp_search() {
     start "$sifterp"
     wait_for "ENTER TEXT TO SEARCH FOR:" 10 || return 1
-    field needle; field "$1"; field "${3:-C:\MANY.TXT}"
-    wait_for "COPY FILE:" 10 || return 1
-    field "$2"
+    e2e_form needle "$1" "${3:-C:\MANY.TXT}" "$2"
 }
 
-for signal in USR1 ALRM; do
-    sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' || true
-    during_scan SIFTERP "$signal"
-done
-
+sifterp_page_pause() { sifterp_search p 'C:\OUT.TXT' && wait_for "Press any key to continue" 20; }
+sifterp_text_pause() { sifterp_search t 'C:\OUT.TXT' && wait_for "<ENTER> Next Match" 20; }
+# The report leaves with the screen at the end: what it showed before the signal is checked.
+sifterp_scan() { sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' && scan_past 10; }
 for signal in INT HUP; do
-    want="$(status_for "$signal")"
-    if sifterp_search p 'C:\OUT.TXT' && wait_for "Press any key to continue" 20; then
-        note_screen
-        send_signal "$signal"
-        restored "$want"
-        copy_holds_screen pause
-    else
-        problem="never paused"
-    fi
-    row_result "SIFTERP: SIG$signal at the page pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
-
-    if sifterp_search t 'C:\OUT.TXT' && wait_for "<ENTER> Next Match" 20; then
-        note_screen
-        send_signal "$signal"
-        restored "$want"
-        copy_holds_screen pause
-    else
-        problem="never paused"
-    fi
-    row_result "SIFTERP: SIG$signal at the text-match pause" "$([ -z "$problem" ] && echo 0 || echo 1)" "$problem"
-
-    sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' || true
-    during_scan SIFTERP "$signal"
+    signal_row "SIFTERP: SIG$signal at the page pause" "$signal" sifterp_page_pause pause
+    signal_row "SIFTERP: SIG$signal at the text-match pause" "$signal" sifterp_text_pause pause
+    signal_row "SIFTERP: SIG$signal during a scan" "$signal" sifterp_scan
+done
+for signal in USR1 ALRM; do
+    signal_row "SIFTERP: SIG$signal during a scan" "$signal" sifterp_scan
 done
 
 start "$sifterp"
-if wait_for "ENTER TEXT TO SEARCH FOR:" 10; then
-    field needle; field n; field 'C:\MANY.TXT'
-    wait_for "COPY FILE:" 10 || true
-    field n
+if wait_for "ENTER TEXT TO SEARCH FOR:" 10 && e2e_form needle n 'C:\MANY.TXT' n; then
     if wait_for "Search another? (Y/N)" 30; then
         send_signal INT
         restored 130
@@ -257,9 +235,9 @@ timed_wait() {
     local name="$1" signal="$2" seconds="$3" text="$4" command="$5"; shift 5
     start "$command"
     problem=""
-    if [ "$#" -gt 0 ] && ! wait_for "ENTER TEXT TO SEARCH FOR:" 10; then problem="the form never came"; fi
-    local answer
-    for answer in "$@"; do [ -z "$problem" ] && field "$answer"; done
+    if [ "$#" -gt 0 ] && ! { wait_for "ENTER TEXT TO SEARCH FOR:" 10 && e2e_form "$@"; }; then
+        problem="the form never came, or did not take its answers"
+    fi
     if [ -z "$problem" ] && wait_for "$text" 20; then
         local sent ended i
         sent="$(date +%s%N)"

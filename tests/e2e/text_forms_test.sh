@@ -32,6 +32,8 @@ run() {
 # forms | file | status | what standard output holds
 cases=(
     "-|THANKS.TXT|0|--  Thanks to Anna M├╝ller for the fixes."
+    # Empty is unset, as for the other settings.
+    "|THANKS.TXT|0|--  Thanks to Anna M├╝ller for the fixes."
     "cp437,utf8|THANKS.TXT|0|--  Thanks to Anna M├╝ller"
     "cp437|THANKS.TXT|1|MÜLLER --NOT FOUND"
     "-|WIDE.BIN|1|MÜLLER --NOT FOUND"
@@ -50,7 +52,6 @@ done
 # A bad value: nothing searched, nothing drawn, one line naming the setting and what it takes.
 accepted="accepted values: cp437, utf8, utf16le, utf16be, comma-separated (default cp437,utf8)"
 bad=(
-    "|sifter: SIFTER_TEXT_FORMS is empty; $accepted"
     "latin1|sifter: SIFTER_TEXT_FORMS=\"latin1\": unknown text form \"latin1\"; $accepted"
     "cp437,UTF8|sifter: SIFTER_TEXT_FORMS=\"cp437,UTF8\": unknown text form \"UTF8\"; $accepted"
     "cp437,,utf8|sifter: SIFTER_TEXT_FORMS=\"cp437,,utf8\" holds an empty name; $accepted"
@@ -78,11 +79,7 @@ e2e_leave_shell
 E2E_SOCKET="$E2E_SOCKET-form"
 e2e_start "$c" "$SIFTER_BIN_DIR/sifterp; echo \"r\"\"c=\$?\""
 e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
-for entry in "müller" n 'C:\THANKS.TXT' n; do
-    e2e_keys -l -- "$entry"
-    e2e_keys Enter
-    sleep 0.2
-done
+e2e_form "müller" n 'C:\THANKS.TXT' n
 e2e_wait_for "Search another? (Y/N)" 20
 e2e_screen | grep -qF "SEARCHING FOR  ** MÜLLER **" || e2e_fail "the header"
 e2e_screen | grep -qF -- "--  Thanks to Anna M├╝ller for the fixes." || e2e_fail "no report line"

@@ -14,11 +14,7 @@ for d in $(seq 1 30); do
 done
 printf 'no match here\r\n' >"$c/TOP.TXT"
 
-fail() {
-    echo "FAIL: $1" >&2
-    printf 'standard output:\n%s\nstandard error:\n%s\n' "${out:-}" "${err:-}" >&2
-    exit 1
-}
+fail() { e2e_fail_run "$@"; }
 
 # run [VAR=VALUE...] TAIL: sifter in C: with plain output, TMPDIR set; out, err, rc.
 run() {
@@ -131,18 +127,12 @@ sifterp_at_prompt; kill -ALRM "$(cat "$E2E_WORK/pid")"; ended "sifterp, SIGALRM"
 e2e_leave_shell
 
 # A tree the user may not write: the test's own user when it is not root, else nobody.
-if [[ $(id -u) -eq 0 ]]; then
-    chmod 755 "$E2E_WORK"
+if ! e2e_kept_out; then
+    echo "SKIP: read-only tree: running as root, and no other user can run $SIFTER_BIN_DIR/sifter"
+    e2e_pass
+    exit 0
+elif [[ -n "$as" ]]; then
     chmod 1777 "$tmp"
-    if setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$SIFTER_BIN_DIR/sifter" 2>/dev/null; then
-        as="setpriv --reuid=65534 --regid=65534 --clear-groups"
-    elif runuser -u nobody -- test -x "$SIFTER_BIN_DIR/sifter" 2>/dev/null; then
-        as="runuser -u nobody --"
-    else
-        echo "SKIP: read-only tree: running as root, and no other user can run $SIFTER_BIN_DIR/sifter"
-        e2e_pass
-        exit 0
-    fi
 else
     # Only the root of C: (where DOS kept the work files): a read-only directory is never entered.
     chmod a-w "$c"

@@ -1,16 +1,121 @@
 // The scan against a plain block-by-block scan: the same copy file and the same screen, for every
-// kind of file, text and setting.
+// kind of file, text and setting. The plain scan calls the engine's own header, report, pause and
+// match code, so where no pause comes the scan is held to the block rules too, written out here
+// on their own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <random>
+#include <vector>
 
 #include "engine/half_search.h"
 #include "engine/page_pause.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/case_pairs.h"
 
 namespace sifter::test {
 namespace {
+
+// What a search without a pause shows and copies by the rules alone: blocks at bytes 0, 70,
+// 140... (an empty file is one empty block), each upper-cased by the one rule and reported once
+// when the text lies wholly inside it (an empty text: every non-empty block); a report line is
+// "--", two blanks, the block with 01h-0Eh and 1Ah made blanks, and a 00h cell; a copy-file line
+// is the same without the cell, behind the five header lines. Colours and the highlight are left
+// to the comparison and to the report's own tests.
+struct ByTheRules {
+    Bytes copy;
+    std::int64_t reported = 0;
+    std::vector<std::string> rows;  // rows 1-24, each without its trailing blanks
+    int cursorRow = 1;
+};
+
+char upperByTheRule(char c) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    for (const CasePair& pair : kCasePairs) {
+        if (c == pair.small) return pair.capital;
+    }
+    return c;
+}
+
+// Rows 1-24 of a screen cleared before the search: rows scroll, and a text that does not fit
+// into the rest of its row (but into a row) starts the next.
+class RowsByTheRules {
+  public:
+    void print(const std::string& text) {
+        if (column_ - 1 + text.size() > 80 && text.size() <= 80) newLine();
+        for (const char c : text) {
+            if (column_ > 80) newLine();
+            rows_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] = c;
+            ++column_;
+        }
+    }
+    void printLine(const std::string& text) {
+        print(text);
+        newLine();
+    }
+    void newLine() {
+        column_ = 1;
+        if (row_ < 24) {
+            ++row_;
+            return;
+        }
+        rows_.erase(rows_.begin());
+        rows_.emplace_back(80, ' ');
+    }
+    void into(ByTheRules& outcome) const {
+        for (std::string text : rows_) {
+            text.erase(text.find_last_not_of(' ') + 1);
+            outcome.rows.push_back(text);
+        }
+        outcome.cursorRow = row_;
+    }
+
+  private:
+    std::vector<std::string> rows_ = std::vector<std::string>(24, std::string(80, ' '));
+    int row_ = 1;
+    int column_ = 1;
+};
+
+ByTheRules byTheRules(const std::string& file, const Bytes& text, bool interactive, bool display,
+                      bool copy) {
+    ByTheRules outcome;
+    RowsByTheRules screen;
+    if (display) {
+        screen.printLine(std::string(50, '\xC4'));
+        screen.printLine("FILE: C:\\FILE.BIN");
+        screen.print(interactive ? "SEARCHING FOR  ** " : "SEARCHING FOR ** ");
+        screen.print(text);
+        screen.printLine(" **");
+        screen.printLine(" ");
+    }
+    std::size_t at = 0;
+    do {
+        const std::string block = file.substr(at, 70);
+        std::string upper = block;
+        for (char& c : upper) c = upperByTheRule(c);
+        if (!block.empty() && upper.find(text) != std::string::npos) {
+            std::string shown = block;
+            for (char& c : shown) {
+                if ((c >= '\x01' && c <= '\x0E') || c == '\x1A') c = ' ';
+            }
+            if (display) screen.printLine("--  " + shown + std::string(1, '\0'));
+            if (copy && outcome.reported == 0) {
+                outcome.copy = std::string(1, '\0') + "\r\n" + std::string(50, '\xC4') +
+                               "\r\nFILE: C:\\FILE.BIN\r\nSEARCHING FOR ** " + text +
+                               " **\r\n \r\n";
+            }
+            if (copy) outcome.copy += "--  " + shown + "\r\n";
+            ++outcome.reported;
+        }
+        at += 70;
+    } while (at < file.size());
+    if (display && outcome.reported == 0) {
+        screen.print(text);
+        screen.printLine(" --NOT FOUND");
+    }
+    screen.into(outcome);
+    return outcome;
+}
 
 // The scan as the block loop describes it: one read of up to 70 bytes, one key, per block.
 void plainScan() {
@@ -105,7 +210,9 @@ const Setting kSettings[] = {
 
 struct Outcome {
     Bytes copy;
-    std::string screen;  // character and attribute of every cell, then the cursor
+    std::string screen;             // character and attribute of every cell, then the cursor
+    std::vector<std::string> rows;  // rows 1-24, each without its trailing blanks
+    int cursorRow = 0;
     std::int64_t reported = 0;
     int ends = 0;
     int quits = 0;
@@ -161,6 +268,8 @@ class Comparison {
         }
         outcome.screen +=
             std::to_string(dos::cursorRow()) + "," + std::to_string(dos::cursorColumn());
+        for (int r = 1; r <= 24; ++r) outcome.rows.push_back(row(r));
+        outcome.cursorRow = dos::cursorRow();
         outcome.reported = state.blocksReported;
         outcome.ends = endsOfSearch;
         outcome.quits = pageQuits;
@@ -183,7 +292,23 @@ class Comparison {
             EXPECT_EQ(fast.ends, plain.ends);
             EXPECT_EQ(fast.quits, plain.quits);
             EXPECT_EQ(fast.returned, plain.returned);
+            if (setting.pagePause == 0 && setting.textPause == 0) {
+                expectTheRules(fast, file, text, setting);
+            }
         }
+    }
+
+    // The scan without a pause against the rules written out above.
+    static void expectTheRules(const Outcome& scan, const std::string& file, const Bytes& text,
+                               const Setting& setting) {
+        SCOPED_TRACE("by the rules");
+        const ByTheRules rules = byTheRules(file, text, setting.interactive,
+                                            setting.displayOff == 0, setting.copyFileOn == 1);
+        EXPECT_TRUE(scan.copy == rules.copy);
+        EXPECT_EQ(scan.reported, rules.reported);
+        EXPECT_EQ(scan.rows, rules.rows);
+        EXPECT_EQ(scan.cursorRow, rules.cursorRow);
+        EXPECT_TRUE(scan.returned);
     }
 
   private:
@@ -317,7 +442,7 @@ TEST_F(FastScanTest, AFileCutDuringItsScanEndsAtTheCut) {
             EXPECT_EQ(fast.copy, plain.copy);
             EXPECT_EQ(fast.reported, plain.reported);
             EXPECT_TRUE(fast.screen == plain.screen);
-            EXPECT_TRUE(fast.returned);
+            Comparison::expectTheRules(fast, file.substr(0, cut.at), "NEEDLE", setting);
         }
     }
 }
@@ -337,13 +462,14 @@ TEST_F(FastScanTest, TextWithFrequentMatches) {
 
 TEST_F(FastScanTest, CodePageCasePairs) {
     std::mt19937 random(4);
-    const std::string alphabet =
-        "\x84\x8E\x94\x99\x81\x9A\x82\x90\xA4\xA5\x86\x8F\x87\x80\x85"
-        "aA";
+    std::string alphabet = "aA\x85";  // a grave has no capital
+    for (const CasePair& pair : kCasePairs) alphabet += {pair.small, pair.capital};
     const std::string file = randomFrom(random, alphabet, 25000);
     Comparison comparison(*this);
     for (Bytes text : {"\x84\x81", "\x94\x82\xA4", "\x86\x87", "\x85", "A\x81", "\x8E"}) {
-        comparison.compare(file, upperCase(text), 7);
+        // The front ends hand the engine its text upper-cased by the rule.
+        for (char& c : text) c = upperByTheRule(c);
+        comparison.compare(file, text, 7);
     }
 }
 

@@ -3,16 +3,23 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "tests/engine/engine_fixture.h"
+#include "tests/support/case_pairs.h"
 
 namespace sifter::test {
 namespace {
 
 TEST(UpperCase, LettersAndTheSevenCodePageLetters) {
     EXPECT_EQ(upperCase("abcxyz`{@[ 09"), "ABCXYZ`{@[ 09");
-    EXPECT_EQ(upperCase("\x84\x94\x81\x82\xA4\x86\x87"), "\x8E\x99\x9A\x90\xA5\x8F\x80");
-    // a grave, sharp s and the capitals stay as they are.
-    EXPECT_EQ(upperCase("\x85\xE1\x8E\x9A"), "\x85\xE1\x8E\x9A");
+    for (const CasePair& pair : kCasePairs) {
+        EXPECT_EQ(upperCase(Bytes(1, pair.small)), Bytes(1, pair.capital));
+        EXPECT_EQ(upperCase(Bytes(1, pair.capital)), Bytes(1, pair.capital));
+    }
+    // a grave and sharp s have no capital here.
+    EXPECT_EQ(upperCase("\x85\xE1"), "\x85\xE1");
 }
 
 TEST(FindText, PositionsAndTheEmptyPattern) {
@@ -93,16 +100,16 @@ TEST_F(ScanTest, CopyFileFollowsTheBlockRules) {
 }
 
 TEST_F(ScanTest, EveryCodePageCasePairMatchesBothWays) {
-    const Bytes lower = "a\x84\x94\x81\x82\xA4\x86\x87";
-    const Bytes upper = "A\x8E\x99\x9A\x90\xA5\x8F\x80";
+    std::vector<CasePair> pairs = {{'a', 'A'}};
+    pairs.insert(pairs.end(), std::begin(kCasePairs), std::end(kCasePairs));
     state.displayOff = 1;
-    for (std::size_t i = 0; i < lower.size(); ++i) {
-        for (Bytes text : {lower.substr(i, 1), upper.substr(i, 1)}) {
+    for (const CasePair& pair : pairs) {
+        const Bytes small(1, pair.small), capital(1, pair.capital);
+        for (const Bytes& text : {small, capital}) {
             SCOPED_TRACE(static_cast<int>(static_cast<std::uint8_t>(text[0])));
             state.blocksReported = 0;
             searchFor(text);
-            ASSERT_TRUE(scanBytes(blockWith(lower.substr(i, 1)) + blockWith(upper.substr(i, 1)) +
-                                  blockWith("q")));
+            ASSERT_TRUE(scanBytes(blockWith(small) + blockWith(capital) + blockWith("q")));
             EXPECT_EQ(state.blocksReported, 2);
         }
     }

@@ -404,8 +404,20 @@ TEST_F(MainFormTest, MissingDirectoryGetsThePathNotFoundReaction) {
     EXPECT_EQ(textAt(21, 25, 31), "PATH NOT FOUND - PLEASE CHECK  ");
 }
 
+// A refused key leaves the prompt waiting: once the keys run out the run ends there as Ctrl+Break
+// ends it (130), the prompt still on row 25.
 TEST_F(MainFormTest, OnlyYAndNAnswerSearchAnother) {
-    EXPECT_EQ(run(kTextAndPause + "C:\\A.TXT\rn\r" + std::string(40, 'x') + "\x1B\r n"), 0);
+    const std::string search = kTextAndPause + "C:\\A.TXT\rn\r";
+    for (const char refused : {'x', '\x1B', '\r', ' ', '\b', 'q', '1'}) {
+        SCOPED_TRACE(static_cast<int>(refused));
+        EXPECT_EQ(run(search + answer(refused)), 130);
+        EXPECT_EQ(textAt(25, 29, 21), "Search another? (Y/N)");
+    }
+    for (const char no : {'N', 'n'}) EXPECT_EQ(run(search + "\x1B\r " + answer(no)), 0);
+    for (const char yes : {'Y', 'y'}) {
+        EXPECT_EQ(run(search + "\x1B\r " + answer(yes)), 130);
+        EXPECT_EQ(textAt(9, 15, 26), "ENTER TEXT TO SEARCH FOR: ");
+    }
 }
 
 }  // namespace

@@ -44,14 +44,18 @@ TEST(Clock, ABreakEndsATimedWait) {
         pthread_kill(waiter, SIGINT);
     });
     int status = -1;
+    const auto start = std::chrono::steady_clock::now();
     try {
         dos::waitSeconds(4);
     } catch (const dos::ProgramEnd& end) {
         status = end.status;
     }
+    const auto waited = std::chrono::steady_clock::now() - start;
     presser.join();
     dos::detail::startClock(true);
     EXPECT_EQ(status, 130);
+    // The break came after a tenth of a second; a wait that ran its 4 seconds missed it.
+    EXPECT_LT(waited, std::chrono::seconds(2));
 }
 
 }  // namespace

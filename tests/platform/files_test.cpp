@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -171,6 +173,30 @@ TEST_F(FilesTest, PositionsPastFourGibibytes) {
     char block[70];
     EXPECT_EQ(std::string(block, dos::read(stream, block, sizeof block)), "NEEDLE");
     EXPECT_EQ(dos::position(stream), size);
+}
+
+// /proc's files report a size of 0 and hold their text all the same; an empty file holds none.
+TEST_F(FilesTest, AFileThatReportsNoSizeIsReadToItsEnd) {
+    std::ifstream host("/proc/version", std::ios::binary);
+    const std::string contents{std::istreambuf_iterator<char>(host), {}};
+    ASSERT_FALSE(contents.empty());
+    dos::testing::mapDrive('P', "/proc");
+    drive.write("EMPTY.TXT", "");
+    const struct {
+        const char* path;
+        std::string contents;
+    } cases[] = {{"P:\\VERSION", contents}, {"C:\\EMPTY.TXT", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        dos::openRead(stream, c.path);
+        EXPECT_EQ(dos::length(stream), static_cast<std::int64_t>(c.contents.size()));
+        std::string read(c.contents.size() + 70, '\0');
+        read.resize(dos::read(stream, read.data(), read.size()));
+        EXPECT_EQ(read, c.contents);
+        EXPECT_EQ(dos::length(stream), static_cast<std::int64_t>(c.contents.size()));
+        dos::close(stream);
+    }
+    EXPECT_TRUE(takeConditions().empty());
 }
 
 TEST_F(FilesTest, WritingAppendingAndClosing) {

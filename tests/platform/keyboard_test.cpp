@@ -33,46 +33,63 @@ Bytes decoded(const std::string& input, bool final = false) {
     return result.keys;
 }
 
-TEST(KeyDecoder, SequencesBecomeExtendedKeys) {
+// Terminal input, read whole (final: the input ends there, as a timeout ends a lone ESC), and
+// the keys it gives.
+TEST(KeyDecoder, InputBecomesKeys) {
     struct Case {
-        const char* input;
-        Bytes key;
+        const char* what;
+        std::string input;
+        Bytes keys;
+        bool final = false;
     };
     const Case cases[] = {
-        {"\x1bOA", Bytes("\0H", 2)},    // Up, keypad mode (the terminal's own string)
-        {"\x1b[A", Bytes("\0H", 2)},    // Up, cursor mode
-        {"\x1b[B", Bytes("\0P", 2)},    // Down
-        {"\x1b[D", Bytes("\0K", 2)},    // Left
-        {"\x1b[C", Bytes("\0M", 2)},    // Right
-        {"\x1b[1~", Bytes("\0G", 2)},   // Home (tmux, the Linux console)
-        {"\x1b[F", Bytes("\0O", 2)},    // End
-        {"\x1b[5~", Bytes("\0I", 2)},   // PgUp
-        {"\x1b[6~", Bytes("\0Q", 2)},   // PgDn
-        {"\x1b[3~", Bytes("\0S", 2)},   // Del
-        {"\x1bOP", Bytes("\0;", 2)},    // F1
-        {"\x1b[[A", Bytes("\0;", 2)},   // F1 on the Linux console
-        {"\x1b[21~", Bytes("\0D", 2)},  // F10
+        {"Up, keypad mode (the terminal's own string)", "\x1bOA", Bytes("\0H", 2)},
+        {"Up, cursor mode", "\x1b[A", Bytes("\0H", 2)},
+        {"Down", "\x1b[B", Bytes("\0P", 2)},
+        {"Left", "\x1b[D", Bytes("\0K", 2)},
+        {"Right", "\x1b[C", Bytes("\0M", 2)},
+        {"Home (tmux, the Linux console)", "\x1b[1~", Bytes("\0G", 2)},
+        {"End", "\x1b[F", Bytes("\0O", 2)},
+        {"PgUp", "\x1b[5~", Bytes("\0I", 2)},
+        {"PgDn", "\x1b[6~", Bytes("\0Q", 2)},
+        {"Del", "\x1b[3~", Bytes("\0S", 2)},
+        {"F1", "\x1bOP", Bytes("\0;", 2)},
+        {"F1 on the Linux console", "\x1b[[A", Bytes("\0;", 2)},
+        {"F10", "\x1b[21~", Bytes("\0D", 2)},
+        {"ordinary keys are their bytes, DEL is Backspace", "a Z\r\t\x08\x7f\x03",
+         "a Z\r\t\x08\x08\x03"},
+        {"several keys in one read, in order", "x\x1b[Ay", Bytes("x\0Hy", 4)},
+        {"an ESC alone, once the input ends", "\x1b", "\x1b", true},
+        {"the start of a sequence cut off: Alt and its key", "\x1b[", Bytes("\0\x1a", 2), true},
+        {"Alt+O, not the start of F1", "\x1bO", Bytes("\0\x18", 2), true},
+        {"Alt+X between other keys", "a\x1bxb",
+         Bytes("a\0\x2d"
+               "b",
+               4)},
+        {"ESC before another ESC", "\x1b\x1b", "\x1b\x1b", true},
+        {"ESC before a control key", "\x1b\r", "\x1b\r"},
+        {"Ctrl+Up, unknown: no key", "\x1b[1;5A", ""},
+        {"bracketed paste marks, unknown: no key", "\x1b[200~x", "x"},
+        {"a with diaeresis in UTF-8", "\xc3\xa4", "\x84"},
+        {"e acute, U with diaeresis", "\xc3\xa9\xc3\x9c", "\x82\x9a"},
+        {"the euro sign has no byte", "\xe2\x82\xac", ""},
+        {"not UTF-8; a cut-off letter at the end", "\xff\xc3", "", true},
+        // Not the shortest form: no letter, though the bits spell the cent sign (9Bh).
+        {"an overlong form", "\xe0\x82\xa2x", "x"},
     };
-    for (const Case& c : cases) EXPECT_EQ(decoded(c.input), c.key) << c.input + 1;
+    for (const Case& c : cases) EXPECT_EQ(decoded(c.input, c.final), c.keys) << c.what;
 }
 
-TEST(KeyDecoder, OrdinaryKeysAreTheirBytes) {
-    EXPECT_EQ(decoded("a Z\r\t\x08\x7f\x03"), Bytes("a Z\r\t\x08\x08\x03"));
-    // Several keys in one read, in order.
-    EXPECT_EQ(decoded("x\x1b[Ay"), Bytes("x\0Hy", 4));
-}
-
-TEST(KeyDecoder, AnEscAloneWaitsForMoreThenIsTheEscKey) {
+// Input that may be the start of a longer key is left for the next read.
+TEST(KeyDecoder, TheStartOfALongerKeyWaitsForMore) {
     auto waiting = decodeKeys("\x1b", xtermKeys(), false);
     EXPECT_EQ(waiting.keys, "");
     EXPECT_EQ(waiting.consumed, 0u);
-    EXPECT_EQ(decoded("\x1b", true), "\x1b");
-    // The start of a sequence also waits; cut off by the timeout it is Alt and its key.
     auto partial = decodeKeys("a\x1b[", xtermKeys(), false);
     EXPECT_EQ(partial.keys, "a");
     EXPECT_EQ(partial.consumed, 1u);
-    EXPECT_EQ(decoded("\x1b[", true), Bytes("\0\x1a", 2));
-    EXPECT_EQ(decoded("\x1bO", true), Bytes("\0\x18", 2));  // Alt+O, not the start of F1
+    auto split = decodeKeys("\xc3", xtermKeys(), false);
+    EXPECT_EQ(split.consumed, 0u);  // the rest of the letter is still to come
 }
 
 TEST(KeyDecoder, EscWithAPrintableKeyInOneBurstIsAltAndThatKey) {
@@ -90,30 +107,6 @@ TEST(KeyDecoder, EscWithAPrintableKeyInOneBurstIsAltAndThatKey) {
                   Bytes({'\0', static_cast<char>(c.scanCode)}))
             << c.key;
     }
-    EXPECT_EQ(decoded("a\x1bxb"), Bytes("a\0\x2d"
-                                        "b",
-                                        4));
-}
-
-TEST(KeyDecoder, EscBeforeAnotherEscOrAControlKeyIsTheEscKey) {
-    EXPECT_EQ(decoded("\x1b\x1b", true), "\x1b\x1b");
-    EXPECT_EQ(decoded("\x1b\r"), "\x1b\r");
-}
-
-TEST(KeyDecoder, UnknownControlSequencesAreNoKeys) {
-    EXPECT_EQ(decoded("\x1b[1;5A"), "");  // Ctrl+Up
-    EXPECT_EQ(decoded("\x1b[200~x"), "x");
-}
-
-TEST(KeyDecoder, Utf8LettersBecomeCodePage437) {
-    EXPECT_EQ(decoded("\xc3\xa4"), "\x84");              // a with diaeresis
-    EXPECT_EQ(decoded("\xc3\xa9\xc3\x9c"), "\x82\x9a");  // e acute, U with diaeresis
-    EXPECT_EQ(decoded("\xe2\x82\xac"), "");              // the euro sign has no byte
-    EXPECT_EQ(decoded("\xff\xc3", true), "");            // not UTF-8; a cut-off letter at the end
-    // Not the shortest form: no letter, though the bits spell the cent sign (9Bh).
-    EXPECT_EQ(decoded("\xe0\x82\xa2x"), "x");
-    auto split = decodeKeys("\xc3", xtermKeys(), false);
-    EXPECT_EQ(split.consumed, 0u);  // the rest of the letter is still to come
 }
 
 class KeyQueueTest : public ::testing::Test {
@@ -145,9 +138,11 @@ TEST_F(KeyQueueTest, AKeyWaitWithNoKeysLeftEndsTheProgramAsCtrlBreak) {
     }
 }
 
+// Within a bounded number of polls, so that a loop that never ends fails here rather than hangs.
 TEST_F(KeyQueueTest, ALoopThatOnlyPollsWithNoKeysLeftEnds) {
     try {
-        for (;;) dos::pollKey();
+        for (int poll = 0; poll < 10'000'000; ++poll) dos::pollKey();
+        FAIL() << "ten million polls and no end";
     } catch (const dos::ProgramEnd& end) {
         EXPECT_EQ(end.status, 130);
     }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 #include "tests/platform/conditions.h"
@@ -123,5 +125,28 @@ TEST_F(CompanionListerTest, RunInProcessLeavesTheCallerAsItWas) {
     EXPECT_TRUE(sifter::test::takeConditions().empty());
     EXPECT_EQ(dos::lastFailure().name, "C:\\KEPT.TXT");
     EXPECT_EQ(dos::currentDirectory(), "C:\\DOCS");
+    dos::setShellBuiltIn("LSX$.COM", nullptr);
+}
+
+namespace {
+
+dos::Bytes outOfMemory(const dos::Bytes&) {
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+// The companion in-process out of memory: no list is left (not an empty one that a search would
+// take for a tree without files), and the caller meets the want of memory, saying which list.
+TEST_F(CompanionListerTest, RunInProcessOutOfMemoryLeavesNoListAndSaysSo) {
+    dos::setShellBuiltIn("LSX$.COM", outOfMemory);
+    drive.makeDirectory("DOCS/SUB");
+    drive.write("DRCT$$$2.DAT", "\r\nC:\\OLD\\*.*\r\n");
+    dos::runCommand("LSX$ C:\\DOCS\\*.* > C:\\DRCT$$$2.DAT");
+    EXPECT_EQ(sifter::test::takeConditions(), std::vector{dos::Condition::OutOfMemory});
+    EXPECT_FALSE(drive.exists("DRCT$$$2.DAT"));
+    EXPECT_EQ(dos::describeFailure(dos::lastFailure()),
+              "cannot list C:\\DOCS\\*.* (" + drive.host("DOCS").string() +
+                  "): out of memory while the list was made");
     dos::setShellBuiltIn("LSX$.COM", nullptr);
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "platform/dos.h"
@@ -43,32 +44,30 @@ TEST(ProgressTest, TheTallyCountsTheFilesOpenedForScanningAndTheBytesTakenFromTh
 }
 
 TEST(ProgressTest, TheLineFitsTheTerminalAndKeepsTheEndOfALongName) {
+    // Plain texts in the table: the tally with its string is made for each case as it is checked.
     struct Case {
-        ScanTally tally;
+        std::uint64_t files;
+        std::uint64_t bytes;
+        const char* file;
         int columns;
         bool utf8;
-        std::string line;
+        const char* line;
     };
     const Case cases[] = {
-        {{1, 500, "C:\\A.TXT"}, 80, true, "searched 1 file, 500 bytes: C:\\A.TXT"},
-        {{12, 3 * 1024 * 1024 + 512 * 1024, "C:\\DOCS\\M\x81LLER.TXT"},
-         80,
-         true,
+        {1, 500, "C:\\A.TXT", 80, true, "searched 1 file, 500 bytes: C:\\A.TXT"},
+        {12, 3 * 1024 * 1024 + 512 * 1024, "C:\\DOCS\\M\x81LLER.TXT", 80, true,
          "searched 12 files, 3.5 MiB: C:\\DOCS\\M\xc3\xbcLLER.TXT"},
-        {{12, 2048, "C:\\DOCS\\M\x81LLER.TXT"},
-         80,
-         false,
+        {12, 2048, "C:\\DOCS\\M\x81LLER.TXT", 80, false,
          "searched 12 files, 2.0 KiB: C:\\DOCS\\MuLLER.TXT"},
-        {{7, 5ull << 30, "C:\\A\\VERY\\LONG\\PATH\\NAME.TXT"},
-         50,
-         true,
+        {7, 5ull << 30, "C:\\A\\VERY\\LONG\\PATH\\NAME.TXT", 50, true,
          "searched 7 files, 5.0 GiB: ...\\LONG\\PATH\\NAME.TXT"},  // 49 columns
-        {{7, 0, "C:\\A\\VERY\\LONG\\PATH\\NAME.TXT"}, 30, true, "searched 7 files, 0 bytes"},
-        {{7, 0, "C:\\A.TXT"}, 12, true, "searched 7 "},
-        {{0, 0, "C:\\\x1b[2J"}, 80, true, "searched 0 files, 0 bytes: C:\\\xe2\x86\x90[2J"},
+        {7, 0, "C:\\A\\VERY\\LONG\\PATH\\NAME.TXT", 30, true, "searched 7 files, 0 bytes"},
+        {7, 0, "C:\\A.TXT", 12, true, "searched 7 "},
+        {0, 0, "C:\\\x1b[2J", 80, true, "searched 0 files, 0 bytes: C:\\\xe2\x86\x90[2J"},
     };
     for (const Case& c : cases) {
-        const std::string line = progressLine(c.tally, c.columns, c.utf8);
+        const std::string line =
+            progressLine(ScanTally{c.files, c.bytes, c.file}, c.columns, c.utf8);
         EXPECT_EQ(line, c.line) << c.columns << " columns";
     }
 }

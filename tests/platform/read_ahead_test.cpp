@@ -220,7 +220,7 @@ TEST_F(ReadAheadUnwaitedTest, OpensRightAfterTheHintGiveTheFilesBytes) {
     std::vector<dos::Bytes> named;
     std::vector<std::string> contents;
     for (int f = 0; f < 40; ++f) {
-        const std::string name = "F" + std::to_string(f) + ".TXT";
+        const std::string name = std::string("F").append(std::to_string(f)).append(".TXT");
         contents.push_back(std::string(static_cast<std::size_t>(f) * 997, char('a' + f % 26)));
         drive.write("R/" + name, contents.back());
         drive.write("P/" + name, contents.back());

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -27,13 +29,80 @@ class ScreenTest : public ::testing::Test {
     }
 };
 
-TEST_F(ScreenTest, TextThatDoesNotFitTheRestOfTheRowStartsOnTheNext) {
-    dos::setCursor(1, 75);
-    dos::print("0123456789");
-    EXPECT_EQ(rowText(1), std::string(80, ' '));
-    EXPECT_EQ(rowStart(2, 11), "0123456789 ");
-    EXPECT_EQ(dos::cursorRow(), 2);
-    EXPECT_EQ(dos::cursorColumn(), 11);
+// Where a text printed, or a new line, from a place on the screen leaves the rows and the
+// cursor. Rows 1-25 hold "ROW 1" to "ROW 25" beforehand where the case says so.
+TEST_F(ScreenTest, PrintsAndNewLinesLeaveRowsAndCursor) {
+    struct Place {
+        int row, column;
+    };
+    struct Case {
+        const char* what;
+        bool filled;
+        Place from;
+        std::string text;
+        bool newLine;                                   // after the text
+        std::vector<std::pair<int, std::string>> rows;  // the start of these rows afterwards
+        Place cursor;
+    };
+    const std::string blank(80, ' ');
+    const std::string wide = std::string(6, 'a') + std::string(80, 'b') + std::string(14, 'c');
+    const Case cases[] = {
+        {"a text that does not fit the rest of its row starts on the next",
+         false,
+         {1, 75},
+         "0123456789",
+         false,
+         {{1, blank}, {2, "0123456789 "}},
+         {2, 11}},
+        {"a text longer than a row wraps at column 80",
+         false,
+         {1, 75},
+         wide,
+         false,
+         {{1, blank.substr(6) + "aaaaaa"}, {2, std::string(80, 'b')}, {3, wide.substr(86) + " "}},
+         {3, 15}},
+        {"a new line from row 24 scrolls rows 1-24 and leaves row 25",
+         true,
+         {24, 10},
+         "",
+         true,
+         {{1, "ROW 2 "}, {23, "ROW 24"}, {24, blank}, {25, "ROW 25"}},
+         {24, 1}},
+        {"a new line from row 25 scrolls rows 1-24 and leaves row 25",
+         true,
+         {25, 7},
+         "!",
+         true,
+         {{23, "ROW 24"}, {24, blank}, {25, "ROW 25! "}},
+         {24, 1}},
+        {"a new line above row 24 only moves the cursor",
+         true,
+         {23, 40},
+         "",
+         true,
+         {{1, "ROW 1 "}, {23, "ROW 23"}},
+         {24, 1}},
+        {"printing past the end of row 24 scrolls",
+         true,
+         {24, 75},
+         "0123456789",
+         false,
+         {{23, "ROW 24"}, {24, "0123456789 "}, {25, "ROW 25"}},
+         {24, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dos::testing::startForTests();
+        if (c.filled) fillRows();
+        dos::setCursor(c.from.row, c.from.column);
+        dos::print(c.text);
+        if (c.newLine) dos::newLine();
+        for (const auto& [row, start] : c.rows) {
+            EXPECT_EQ(rowStart(row, start.size()), start) << "row " << row;
+        }
+        EXPECT_EQ(dos::cursorRow(), c.cursor.row);
+        EXPECT_EQ(dos::cursorColumn(), c.cursor.column);
+    }
 }
 
 TEST_F(ScreenTest, TextThatFillsTheRowExactlyStaysOnIt) {
@@ -51,58 +120,13 @@ TEST_F(ScreenTest, TextThatFillsTheRowExactlyStaysOnIt) {
     EXPECT_EQ(dos::cursorColumn(), 1);
 }
 
-TEST_F(ScreenTest, TextLongerThanARowWrapsAtColumn80) {
-    const std::string text = std::string(6, 'a') + std::string(80, 'b') + std::string(14, 'c');
-    dos::setCursor(1, 75);
-    dos::print(text);
-    EXPECT_EQ(rowText(1).substr(74), std::string(6, 'a'));
-    EXPECT_EQ(rowText(2), std::string(80, 'b'));
-    EXPECT_EQ(rowStart(3, 15), std::string(14, 'c') + " ");
-    EXPECT_EQ(dos::cursorRow(), 3);
-    EXPECT_EQ(dos::cursorColumn(), 15);
-}
-
-TEST_F(ScreenTest, NewLineFromRow24ScrollsRows1To24AndLeavesRow25) {
+TEST_F(ScreenTest, TheRowScrolledInIsBlankInTheCurrentColour) {
     fillRows();
     dos::setColour(14, 1);
     dos::setCursor(24, 10);
     dos::newLine();
-    EXPECT_EQ(rowStart(1, 6), "ROW 2 ");
-    EXPECT_EQ(rowStart(23, 6), "ROW 24");
     EXPECT_EQ(rowText(24), std::string(80, ' '));
-    EXPECT_EQ(cell(24, 1).attribute, 0x1e);  // blanked in the current colour
-    EXPECT_EQ(rowStart(25, 6), "ROW 25");
-    EXPECT_EQ(dos::cursorRow(), 24);
-    EXPECT_EQ(dos::cursorColumn(), 1);
-}
-
-TEST_F(ScreenTest, NewLineFromRow25ScrollsRows1To24AndLeavesRow25) {
-    fillRows();
-    dos::setCursor(25, 7);
-    dos::print("!");
-    dos::newLine();
-    EXPECT_EQ(rowStart(23, 6), "ROW 24");
-    EXPECT_EQ(rowText(24), std::string(80, ' '));
-    EXPECT_EQ(rowStart(25, 8), "ROW 25! ");
-    EXPECT_EQ(dos::cursorRow(), 24);
-}
-
-TEST_F(ScreenTest, NewLineAboveRow24OnlyMovesTheCursor) {
-    fillRows();
-    dos::setCursor(23, 40);
-    dos::newLine();
-    EXPECT_EQ(rowStart(1, 6), "ROW 1 ");
-    EXPECT_EQ(dos::cursorRow(), 24);
-    EXPECT_EQ(dos::cursorColumn(), 1);
-}
-
-TEST_F(ScreenTest, PrintingPastTheEndOfRow24Scrolls) {
-    fillRows();
-    dos::setCursor(24, 75);
-    dos::print("0123456789");
-    EXPECT_EQ(rowStart(23, 6), "ROW 24");
-    EXPECT_EQ(rowStart(24, 10), "0123456789");
-    EXPECT_EQ(rowStart(25, 6), "ROW 25");
+    EXPECT_EQ(cell(24, 1).attribute, 0x1e);
 }
 
 TEST_F(ScreenTest, ClearScreenBlanksAll25RowsInTheCurrentColour) {

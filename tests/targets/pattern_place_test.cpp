@@ -18,6 +18,7 @@ struct PatternCase {
     std::vector<std::string> directories;
     const char* place;
     Files scanned;
+    const char* current = nullptr;  // the current directory, when not the root
 };
 
 TEST_F(PatternTest, ScansEveryMatchingFileOfTheDirectory) {
@@ -46,6 +47,20 @@ TEST_F(PatternTest, ScansEveryMatchingFileOfTheDirectory) {
          {},
          "\\DOS\\*.BAS",
          {"\\X.BAS"}},
+        // Relative to the drive's current directory: the matches are opened there, by the names
+        // they were found under.
+        {"drive and pattern alone",
+         {{"SUB/A.TXT", "KEY"}, {"A.TXT", "KEY"}},
+         {},
+         "C:*.TXT",
+         {"C:A.TXT"},
+         "C:\\SUB"},
+        {"drive and a directory below the current one",
+         {{"SUB/DEEP/D.TXT", "KEY"}, {"DEEP/D.TXT", "KEY"}},
+         {},
+         "C:DEEP\\*.TXT",
+         {"C:DEEP\\D.TXT"},
+         "C:\\SUB"},
     };
     for (const PatternCase& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -53,6 +68,7 @@ TEST_F(PatternTest, ScansEveryMatchingFileOfTheDirectory) {
         for (const auto& [path, bytes] : tc.files) c().write(path, bytes);
         for (const auto& dir : tc.directories) c().makeDirectory(dir);
         copyToLog();
+        if (tc.current != nullptr) dos::changeDirectory(tc.current);
         state.searchFileMode = 1;
         state.place = tc.place;
         EXPECT_EQ(runToEnd(searchPlace), kReturned);

@@ -24,13 +24,18 @@ class ReadAheadRoutesTest : public TargetsTest {
         dos::testing::waitForReadAhead();
     }
 
-    static std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+    static std::string two(int n) {
+        std::string digits = std::to_string(n);
+        if (digits.size() < 2) digits.insert(digits.begin(), '0');
+        return digits;
+    }
 
     // C:\T\E\F00.TXT and on, one for each of the contents given.
     Files writeFiles(std::initializer_list<Bytes> contents) {
         Files files;
         for (const Bytes& content : contents) {
-            const std::string name = "F" + two(static_cast<int>(files.size())) + ".TXT";
+            const std::string name =
+                std::string("F").append(two(static_cast<int>(files.size()))).append(".TXT");
             c().write("T/E/" + name, content);
             files.push_back("C:\\T\\E\\" + name);
         }
@@ -53,6 +58,14 @@ class ReadAheadRoutesTest : public TargetsTest {
         Files files;
         for (int f = 0; f < 12; ++f)
             files.push_back("C:\\T\\D" + std::to_string(d) + "\\F" + two(f) + ".TXT");
+        return files;
+    }
+
+    // The same, named relative to the drive's current directory (C:F00.TXT).
+    static Files relativeFilesOf(int d) {
+        Files files = filesOf(d);
+        const std::size_t directory = files.front().rfind('\\') + 1;
+        for (std::string& file : files) file = "C:" + file.substr(directory);
         return files;
     }
 
@@ -80,6 +93,12 @@ TEST_F(ReadAheadRoutesTest, FilesAndListingsAreTakenFromTheWorkers) {
     const Case cases[] = {
         {"pattern", [] { runToEnd([] { searchPattern("C:\\T\\D3\\*.*"); }); }, "", filesOf(3),
          false},
+        {"pattern relative to the drive's current directory",
+         [] {
+             dos::changeDirectory("C:\\T\\D3");
+             runToEnd([] { searchPattern("C:*.TXT"); });
+         },
+         "", relativeFilesOf(3), false},
         {"search file of files", [] { runToEnd(runSearchFile); }, namedList, named, false},
         {"search file of patterns", [] { runToEnd(runSearchFile); }, patternList, named, true},
     };
@@ -171,7 +190,9 @@ TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedArePassedByAsIfScanned) {
     TearDown();
     SetUp();
     EXPECT_EQ(run(true), opened);
-    EXPECT_EQ(dos::testing::takenAhead().passedBy, 4u);
+    // Not the empty file: one that reports no size may hold bytes all the same (/proc's do), and
+    // the program reads it through itself.
+    EXPECT_EQ(dos::testing::takenAhead().passedBy, 3u);
     // The large file with the text is the program's to open and search.
     EXPECT_EQ(dos::testing::takenAhead().files, 6u);
 }

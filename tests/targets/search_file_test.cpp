@@ -55,6 +55,15 @@ TEST_F(SearchFileTest, LineEndsEmptyLinesAndCtrlZ) {
         {"repeated entry", "C:\\A.TXT\r\nC:\\A.TXT\r\n"},
         {"empty list", ""},
         {"empty lines only", "\r\n\r\n"},
+        // An editor's UTF-8 mark belongs to the file, not to its first name; anywhere else it is
+        // part of a name.
+        {"UTF-8 byte-order mark",
+         "\xEF\xBB\xBF"
+         "C:\\A.TXT\r\nC:\\B.TXT\r\n"},
+        {"mark before an empty line", "\xEF\xBB\xBF\r\nC:\\B.TXT\r\n"},
+        {"mark on a later line",
+         "C:\\A.TXT\r\n\xEF\xBB\xBF"
+         "C:\\B.TXT\r\n"},
     };
     const std::vector<Files> expected = {
         {"C:\\A.TXT", "C:\\B.TXT"},
@@ -64,6 +73,9 @@ TEST_F(SearchFileTest, LineEndsEmptyLinesAndCtrlZ) {
         {"C:\\A.TXT", "C:\\A.TXT"},
         {},
         {},
+        {"C:\\A.TXT", "C:\\B.TXT"},
+        {"C:\\B.TXT"},
+        {"C:\\A.TXT"},
     };
     for (std::size_t i = 0; i < lists.size(); ++i) {
         SCOPED_TRACE(lists[i].first);

@@ -1,0 +1,72 @@
+// A directory's entries read from the host, their names in one block of text: on the program's
+// thread for the directory cache, on the workers' for the read-ahead.
+#include "platform/files/host_entries.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/files/attributes.h"
+#include "platform/text/dos_names.h"
+
+namespace dos::detail {
+
+void HostEntries::add(std::string& text, std::string_view host, std::string_view name,
+                      std::string_view folded, unsigned char type, int attributes) {
+    HostEntry& entry = entries_.emplace_back();
+    entry.type = type;
+    entry.attributes = attributes;
+    entry.hostSize_ = static_cast<std::uint16_t>(host.size());
+    entry.nameSize_ = static_cast<std::uint16_t>(name.size());
+    entry.foldedSize_ = static_cast<std::uint16_t>(folded.size());
+    entry.nameIsHost_ = name == host;
+    entry.foldedIsName_ = folded == name;
+    text.append(host);
+    if (!entry.nameIsHost_) text.append(name);
+    if (!entry.foldedIsName_) text.append(folded);
+}
+
+void HostEntries::done(std::string_view text) {
+    text_ = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(text.size(), 1));
+    std::copy(text.begin(), text.end(), text_.get());
+    entries_.shrink_to_fit();
+    const char* at = text_.get();
+    for (HostEntry& entry : entries_) {
+        entry.text_ = at;
+        at += entry.hostSize_ + (entry.nameIsHost_ ? 0 : entry.nameSize_) +
+              (entry.foldedIsName_ ? 0 : entry.foldedSize_);
+    }
+    // Sorted once where it was read (a worker, mostly), so that no match of it is sorted again.
+    std::sort(entries_.begin(), entries_.end(), inSearchOrder);
+}
+
+bool readEntries(int fd, HostEntries& entries, bool attributes) {
+    // One buffer for each thread that reads directories.
+    thread_local std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(64 * 1024);
+    // The entries' names, gathered before the listing takes them (its room is kept).
+    thread_local std::string text;
+    text.clear();
+    entries.clear();
+    for (;;) {
+        const ssize_t got = getdents64(fd, buffer.get(), 64 * 1024);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.get() + at);
+            at += entry->d_reclen;
+            const std::string host = entry->d_name;
+            if (host == "." || host == "..") continue;
+            const Bytes name = dosName(host);
+            const int looked =
+                attributes && entry->d_type != DT_REG ? hostAttributesAt(fd, host) : -1;
+            entries.add(text, host, name, upperCase(name), entry->d_type, looked);
+        }
+    }
+    entries.done(text);
+    return true;
+}
+
+}  // namespace dos::detail

@@ -1,0 +1,86 @@
+// A directory's entries as a read gives them (host_entries.cpp): the listing the directory cache
+// keeps and the read-ahead's workers make. Nothing outside platform/ includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos::detail {
+
+// One entry of a directory, its names seen in the one block of text its listing holds for all of
+// them (a tree keeps tens of thousands: three strings each would triple what they cost).
+class HostEntry {
+  public:
+    std::string_view host() const { return {text_, hostSize_}; }  // the name on the host
+    // As the programs see it (most host names are their own DOS names).
+    std::string_view name() const {
+        return nameIsHost_ ? host() : std::string_view(text_ + hostSize_, nameSize_);
+    }
+    // upperCase(name())
+    std::string_view folded() const {
+        return foldedIsName_ ? name()
+                             : std::string_view(text_ + hostSize_ + (nameIsHost_ ? 0 : nameSize_),
+                                                foldedSize_);
+    }
+
+    unsigned char type = 0;  // DT_* from the directory read (DT_UNKNOWN when not known)
+    // The attribute byte, when the read looked the entry up (every entry but an ordinary file's
+    // in a read for a tree); -1 otherwise.
+    int attributes = -1;
+
+  private:
+    friend class HostEntries;
+    const char* text_ = nullptr;
+    std::uint16_t hostSize_ = 0;
+    std::uint16_t nameSize_ = 0;
+    std::uint16_t foldedSize_ = 0;
+    bool nameIsHost_ = true;
+    bool foldedIsName_ = true;
+};
+
+// A directory's entries, in find-first's order (inSearchOrder), and the text of their names. Moved,
+// never copied: the entries point into the text, which stays where it is when the listing moves.
+class HostEntries {
+  public:
+    HostEntries() = default;
+    HostEntries(HostEntries&&) noexcept = default;
+    HostEntries& operator=(HostEntries&&) noexcept = default;
+    HostEntries(const HostEntries&) = delete;
+    HostEntries& operator=(const HostEntries&) = delete;
+
+    // Adds an entry, its names appended to `text`; once every entry is added, done() gives
+    // them that text as the listing's own, and only then may they be looked at.
+    void add(std::string& text, std::string_view host, std::string_view name,
+             std::string_view folded, unsigned char type, int attributes);
+    void done(std::string_view text);
+
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const HostEntry& operator[](std::size_t i) const { return entries_[i]; }
+    std::vector<HostEntry>::const_iterator begin() const { return entries_.begin(); }
+    std::vector<HostEntry>::const_iterator end() const { return entries_.end(); }
+    void clear() { *this = HostEntries(); }
+
+  private:
+    std::vector<HostEntry> entries_;
+    std::unique_ptr<char[]> text_;
+};
+
+// Find-first's order of a directory's entries: host directory order is arbitrary; upper-cased
+// name order makes every run the same.
+inline bool inSearchOrder(const HostEntry& a, const HostEntry& b) {
+    const int folded = a.folded().compare(b.folded());
+    return folded != 0 ? folded < 0 : a.name() < b.name();
+}
+
+// Reads a directory's entries (as readHostDirectory keeps them) from a descriptor open on it
+// into entries, which it replaces; with `attributes`, every entry but an ordinary file is looked up
+// for its attribute byte as well (a tree's directories want theirs whole). False with errno set.
+// Safe on any thread.
+bool readEntries(int fd, HostEntries& entries, bool attributes = false);
+
+}  // namespace dos::detail

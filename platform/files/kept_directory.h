@@ -1,0 +1,100 @@
+// The directories the cache keeps (directory_cache.cpp): each one's entries, stamp, descriptor
+// and last match, under the bounds on entries and descriptors; shared by the files of the cache
+// (directory_cache, directory_match, name_lookup, listing_ahead), which bring this namespace in.
+// Nothing outside platform/ includes this header.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/files/directory_cache.h"
+#include "platform/files/directory_stamp.h"
+
+namespace dos::detail::directories {
+
+// A search over a tree asks for the same directory several times (the walk, the test that a list
+// entry names something, the pattern's own search), and every name looked up in it: one read
+// serves them all.
+
+struct KeptDirectory {
+    HostEntries entries;
+    Stamp stamp;
+    bool trusted = false;  // false: read again at the next call
+    int fd = -1;
+    std::uint64_t serial = 0;
+    std::uint64_t checkedIn = 0;  // the quiet stretch it was last read or looked at in
+    std::uint64_t readIn = 0;     // the quiet stretch it was read in (its entries' attributes)
+    // The last pattern matched against it, and what it matched.
+    bool matched = false;
+    Bytes matchedPattern;
+    std::vector<MatchedEntry> matches;
+    std::uint64_t matchedIn = 0;  // the quiet stretch the matches' attributes are of
+    bool matchesLooked = false;   // some came from a look at an entry (a link's, say)
+    // Made when first needed; its keys are views of the entries' names.
+    std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> byHost;
+};
+
+// Bounds: the entries of this many names in all (past it the directories read longest ago go;
+// the one read last stays whole, however large), this many descriptors open.
+constexpr std::size_t kMostEntries = 64 * 1024;
+constexpr std::size_t kMostDescriptors = 32;
+
+using KeptDirectories = std::unordered_map<std::string, KeptDirectory, PathHash, std::equal_to<>>;
+
+struct DirectoryCache {
+    KeptDirectories kept;
+    std::deque<std::pair<std::string, std::uint64_t>> readOrder;  // oldest first
+    std::deque<std::pair<std::string, std::uint64_t>> openOrder;  // descriptors, oldest first
+    std::size_t entryCount = 0;
+    std::size_t descriptors = 0;
+    std::uint64_t nextSerial = 1;
+    std::uint64_t stretch = 1;
+    std::unordered_map<std::string, struct stat, PathHash, std::equal_to<>> statsThisStretch;
+};
+
+inline DirectoryCache& cache() {
+    // Never destroyed: the end of the process lets go of a tree's entries at once.
+    static DirectoryCache* c = new DirectoryCache;
+    return *c;
+}
+
+// The directory without a '/' at its end.
+inline std::string_view cacheKey(const std::string& directory) {
+    std::string_view key = directory;
+    while (key.size() > 1 && key.back() == '/') key.remove_suffix(1);
+    return key;
+}
+
+// The host path of an entry of a directory, made only for a host call.
+inline std::string entryPath(const std::string& directory, std::string_view host) {
+    std::string path;
+    path.reserve(directory.size() + host.size() + 1);
+    path += directory;
+    if (path.back() != '/') path += '/';
+    path += host;
+    return path;
+}
+
+// Closes the descriptor kept for a directory; its entries stay.
+void closeKept(DirectoryCache& c, KeptDirectory& kept);
+// Forgets a directory kept.
+void drop(DirectoryCache& c, KeptDirectories::iterator at);
+
+inline const HostEntries kNoEntries;
+
+// readHostDirectory's read, and in *placed the directory kept for it (nullptr when it could not be
+// read).
+const HostEntries& readKept(const std::string& root, const std::string& directory, int* error,
+                            const struct stat* fresh, KeptDirectory** placed);
+
+}  // namespace dos::detail::directories

@@ -1,0 +1,67 @@
+// The window: the groups in expected order, their reach and the wakes for them.
+#include "platform/pipeline/window.h"
+
+#include <algorithm>
+
+namespace dos::detail {
+
+GroupPointer Window::next() const {
+    const std::size_t reach = std::min(groups_.size(), kTreeGroupsAhead);
+    for (std::size_t i = 0; i < reach; ++i) {
+        const Group& group = *groups_[i];
+        if (group.stage != Group::Stage::Queued) continue;
+        if (i < reachOf(group)) return groups_[i];
+    }
+    return nullptr;
+}
+
+std::size_t Window::offer(std::size_t groups, int idle) {
+    offered_.fetch_add(1, std::memory_order_release);
+    return std::min<std::size_t>({groups, static_cast<std::size_t>(idle), 1});
+}
+
+std::size_t Window::append(const std::vector<GroupPointer>& fresh, int idle) {
+    groups_.insert(groups_.end(), fresh.begin(), fresh.end());
+    return offer(fresh.size(), idle);
+}
+
+std::size_t Window::insertBehind(const GroupPointer& group, const std::vector<GroupPointer>& more,
+                                 int idle) {
+    if (more.empty() || (group->tree && groups_.size() + more.size() > kTreeQueued)) return 0;
+    auto at = std::find(groups_.begin(), groups_.end(), group);
+    if (at == groups_.end()) return 0;
+    groups_.insert(at + 1, more.begin(), more.end());
+    return offer(more.size(), idle);
+}
+
+std::size_t Window::movedOn(std::size_t groups, int idle) {
+    const std::size_t wakes = offer(groups, idle);
+    movedOn_ += groups;
+    if (movedOn_ < kQueuedForAWake) return 0;
+    movedOn_ = 0;
+    return wakes;
+}
+
+void Window::letGoOf(std::size_t first, std::size_t last, Recycler& recycler, bool workersLeft) {
+    const auto from = groups_.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto to = groups_.begin() + static_cast<std::ptrdiff_t>(last);
+    for (auto at = from; at != to; ++at) recycler.release(std::move(*at), workersLeft);
+    groups_.erase(from, to);
+}
+
+void Window::dropStale(const Freshness& freshness, Recycler& recycler, bool workersLeft) {
+    const auto end = std::find_if(groups_.begin(), groups_.end(), [&](const GroupPointer& group) {
+        return freshness.valid(*group);
+    });
+    letGoOf(0, static_cast<std::size_t>(end - groups_.begin()), recycler, workersLeft);
+}
+
+void Window::remove(const GroupPointer& group) {
+    groups_.erase(std::find(groups_.begin(), groups_.end(), group));
+}
+
+void Window::keepFirst(std::size_t n) {
+    groups_.erase(groups_.begin() + static_cast<std::ptrdiff_t>(n), groups_.end());
+}
+
+}  // namespace dos::detail
