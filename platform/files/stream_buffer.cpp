@@ -35,10 +35,21 @@ void lockRecord(OpenFile& file) {
 int flush(OpenFile& file) {
     if (file.inRecord && !file.recordLocked && !file.buffer.empty()) lockRecord(file);
     int error = 0;
-    const std::size_t done =
-        detail::writeAll(file.fd, file.buffer.data(), file.buffer.size(), &error);
+    std::size_t done = detail::writeAll(file.fd, file.buffer.data(), file.buffer.size(), &error);
+    if (done < file.buffer.size()) {
+        if (error == 0) error = EIO;
+        // A write cut short (a file size limit, a full disk) is taken back to the end of its last
+        // whole line: the file never ends inside a line.
+        std::size_t whole = 0;  // the bytes written up to the end of their last line
+        if (done > 0) {
+            const std::size_t lineEnd = file.buffer.rfind('\n', done - 1);
+            if (lineEnd != std::string::npos) whole = lineEnd + 1;
+        }
+        const off_t end = lseek(file.fd, 0, SEEK_CUR);
+        const auto cut = static_cast<off_t>(done - whole);
+        if (cut > 0 && end >= cut && ftruncate(file.fd, end - cut) == 0) done = whole;
+    }
     file.position += static_cast<std::int64_t>(done);
-    if (done < file.buffer.size() && error == 0) error = EIO;
     file.buffer.clear();
     return error;
 }

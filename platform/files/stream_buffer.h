@@ -16,7 +16,8 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // Read buffers of closed streams, for the next ones: a new one would be zero-filled first.
 std::vector<std::string>& spareBuffers();
 
-// Writes the pending bytes; 0 or the host's error, the pending bytes gone either way.
+// Writes the pending bytes; 0 or the host's error, the pending bytes gone either way. A write
+// cut short ends the file at its last whole line.
 int flush(OpenFile& file);
 
 // Reads more bytes behind those not yet taken; false with errno on a host error. At the end of

@@ -339,6 +339,16 @@ void flushWriteStreams() {
     }
 }
 
+std::vector<FailedWrite> unreportedWriteFailures() {
+    std::vector<FailedWrite> failed;
+    for (auto& [id, file] : openFiles()) {
+        if (file.kind == Kind::Write && file.lostWrite != 0) {
+            failed.push_back({file.name, std::exchange(file.lostWrite, 0)});
+        }
+    }
+    return failed;
+}
+
 void closeAllStreams() {
     for (auto& [id, file] : openFiles()) {
         if (file.kind == Kind::Write) flush(file);

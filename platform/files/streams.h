@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos.h"
 
@@ -43,5 +44,12 @@ ScanTally scanTally();
 // Flushes the buffers of every stream open for writing (before key waits and at the end).
 void flushWriteStreams();
 void closeAllStreams();
+// At the end of the program: the writes that failed at a flush no later write or close reported
+// (the last flush), by the stream's DOS name and the host's error.
+struct FailedWrite {
+    Bytes name;
+    int error;
+};
+std::vector<FailedWrite> unreportedWriteFailures();
 
 }  // namespace dos::detail

@@ -1,5 +1,6 @@
 // The keyboard: raw terminal input decoded into the PC's keys, or raw DOS key bytes from a
-// standard input that is no terminal, or a queue filled by tests.
+// standard input that is no terminal, or a queue filled by tests; or no key at all while the
+// output goes to a pipe or a file, when the terminal belongs to whoever reads it.
 //
 // A scan polls once per 70-byte block, so pollKey must be nearly free: it looks at the terminal
 // only every few milliseconds, and keeps what came in a queue.
@@ -111,9 +112,10 @@ int escapeTimeoutLeft() {
 }
 
 // No key can come any more: the program ends as by Ctrl+Break, and says why on standard error
-// when its input came to its end (the tests' queue of keys says nothing).
+// when its input came to its end (the tests' queue of keys says nothing, nor a terminal left to
+// the pager, which no wait asks).
 [[noreturn]] void endForWantOfKeys() {
-    if (k.source != KeySource::Queue) {
+    if (k.source == KeySource::Stream || k.source == KeySource::Terminal) {
         addExitNote(
             "standard input came to its end while a key was awaited: ended with status 130, as "
             "by Ctrl+C");
@@ -162,6 +164,8 @@ void startKeyboard(KeySource source, std::vector<KeyString> terminalKeys) {
     k = Keyboard{};
     pollsSinceWork = 0;
     k.source = source;
+    // Nothing can be read, as from an input that has ended: a wait ends as at the end of input.
+    k.inputEnded = source == KeySource::None;
     if (source != KeySource::Terminal) return;
     k.keyStrings = std::move(terminalKeys);
     const auto& common = commonKeyStrings();

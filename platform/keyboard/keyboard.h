@@ -28,6 +28,7 @@ enum class KeySource {
     Queue,     // tests: pushKeys only
     Terminal,  // raw input from the terminal on stdin, decoded
     Stream,    // stdin is no terminal: raw DOS key bytes
+    None,      // the terminal is another program's (output goes to a pipe): no key is read
 };
 void startKeyboard(KeySource source, std::vector<KeyString> terminalKeys);
 // Gives the terminal its own modes back (at the end, and around a child program).

@@ -2,6 +2,7 @@
 // PC's Ctrl+Break, and Ctrl+Z as a Unix program has it.
 #include "platform/program/runtime.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 
 #include "platform/base/failures.h"
 #include "platform/base/signals.h"
+#include "platform/files/host_io.h"
 #include "platform/files/streams.h"
 #include "platform/files/work_files.h"
 #include "platform/keyboard/keyboard.h"
@@ -73,8 +75,9 @@ void dieOfSignal(int signal) {
     std::raise(signal);
 }
 
-// Ctrl+C, SIGTERM and SIGHUP end the program at its next screen write or key read, where the
-// copy file can still be written out. A second one before that ends it at once.
+// Ctrl+C, SIGTERM, SIGHUP and every other signal whose own action ends a program end it at its
+// next screen write or key read, where the copy file can still be written out. A second one
+// before that ends it at once.
 void onEndingSignal(int signal) {
     if (detail::pendingSignal) dieOfSignal(signal);
     detail::pendingSignal = signal;
@@ -83,6 +86,8 @@ void onEndingSignal(int signal) {
 void onResize(int) {
     detail::resizePending = 1;
 }
+
+void installStopHandler();
 
 void installHandler(int signal, void (*handler)(int)) {
     struct sigaction action {};
@@ -95,22 +100,32 @@ void installHandler(int signal, void (*handler)(int)) {
 // Ctrl+Z (SIGTSTP): the terminal given back, then the stop itself, by the signal's own action.
 // After SIGCONT the program goes on where it was; its next screen write or key look sets the
 // terminal up again and draws the screen anew. A child program holds the terminal in its own
-// modes: then the stop is all there is to do.
+// modes: then the stop is all there is to do. A stop that comes while the presenter sends a
+// change waits for its end, so the restoring bytes never come inside a frame.
+//
+// SIGTTOU is blocked while the handler runs: started from a script or a subshell, the program's
+// shell may take the terminal back as soon as the script has stopped, and a restore from the
+// background would then be stopped by SIGTTOU. The shell's fg would be spent on that stop, and the
+// stop that follows would last for good.
 void onStop(int signal) {
     const int savedErrno = errno;
     const bool inUse = terminalInUse != 0;
+    if (inUse && detail::holdStopWhileSending()) return;
     detail::endProgressFromSignal();  // the shell's "Stopped" comes on a clean line
     if (inUse) {
         detail::restorePresenterFromSignal();
         detail::restoreKeyboardFromSignal();
     }
+    // Only once the terminal is given back. The signal's own action, unlike SIGSTOP, does nothing
+    // in a process group no shell looks after (a terminal that runs the program itself), where
+    // nothing would ever continue it.
     installHandler(signal, SIG_DFL);
     sigset_t stop;
     sigemptyset(&stop);
     sigaddset(&stop, signal);
     std::raise(signal);                        // pending while the handler runs...
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // ... and taken here: stopped until SIGCONT
-    installHandler(signal, onStop);
+    installStopHandler();
     if (inUse) {
         resumePending = 1;
         detail::resizePending = 1;  // the screen is redrawn where resizes are handled
@@ -118,13 +133,40 @@ void onStop(int signal) {
     errno = savedErrno;
 }
 
+void installStopHandler() {
+    struct sigaction action {};
+    action.sa_handler = onStop;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGTTOU);
+    action.sa_flags = 0;
+    sigaction(SIGTSTP, &action, nullptr);
+}
+
+// A signal the program was started with ignored (nohup's SIGHUP, a background job's SIGINT)
+// stays ignored, as it does for any program that leaves its signals alone.
+void installUnlessIgnored(int signal, void (*handler)(int)) {
+    struct sigaction current {};
+    if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) return;
+    installHandler(signal, handler);
+}
+
 void installSignalHandlers() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) installHandler(signal, onEndingSignal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                       SIGXCPU, SIGPWR, SIGIO, SIGSTKFLT}) {
+        installUnlessIgnored(signal, onEndingSignal);
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        installUnlessIgnored(signal, onEndingSignal);
+    }
     installHandler(SIGWINCH, onResize);
-    installHandler(SIGTSTP, onStop);
-    for (int signal : {SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    installStopHandler();
+    installUnlessIgnored(SIGPIPE, dieOfSignal);  // ignored, a closed pipe is a write error
+    for (int signal : {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}) {
         installHandler(signal, dieOfSignal);
     }
+    // A write past the file size limit fails as a write error, which names the file, rather than
+    // ending the program in the middle of a line.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 // The full-screen program needs a screen someone looks at: otherwise it ends at once, with one
@@ -154,12 +196,37 @@ Bytes programName(char** argv) {
     return slash ? slash + 1 : argv[0];
 }
 
+// A setting the program cannot follow ends it before it starts.
+constexpr int kExitBadSetting = 2;
+// Standard output or a file written did not take what was written (as grep ends).
+constexpr int kExitWriteError = 2;
+// The status of the end under way (endProgram's, or Ctrl+Break's); -1 before one.
+int endingStatus = -1;
+// The command-line program ends on a failed write to its copy file; the full-screen one passes
+// such a failure over and goes on.
+bool failedCopyEnds = false;
+
+// A descriptor 0-2 that came closed is opened on /dev/null, so that no file the program opens
+// takes its number (and a line meant for standard output lands in it). Standard output is
+// opened for reading only: writing to it fails, as it would with the descriptor closed.
+void openClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", fd == STDOUT_FILENO ? O_RDONLY : O_RDWR);
+        if (opened >= 0 && opened != fd) {
+            dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
 // What endAsBreak, endBySignal and handleResize (base/signals.h) do in this program.
 [[noreturn]] void endForBreak() {
     detail::pendingSignal = 0;
     detail::flushWriteStreams();
     detail::present();
     restoreTerminal();
+    endingStatus = 130;
     throw ProgramEnd{{}, 130};
 }
 
@@ -167,6 +234,7 @@ Bytes programName(char** argv) {
     const int signal = detail::pendingSignal;
     if (signal == SIGINT) endForBreak();
     detail::pendingSignal = 0;
+    if (signal == detail::kOutputFailed) endProgram(kExitWriteError);  // finish says why
     detail::flushWriteStreams();
     detail::removeWorkFiles();
     detail::present();
@@ -202,11 +270,11 @@ void installProgramEnds() {
 
 }  // namespace
 
-// A setting the program cannot follow ends it before it starts.
-constexpr int kExitBadSetting = 2;
-
 void start(int argc, char** argv, Presentation presentation) {
+    openClosedStandardDescriptors();
     installProgramEnds();
+    endingStatus = -1;
+    failedCopyEnds = presentation == Presentation::CommandLine;
     detail::startDiagnostics(programName(argv));
     detail::startFiles(argc, argv);
     if (const auto complaint = detail::startWorkFiles()) {
@@ -234,11 +302,11 @@ void start(int argc, char** argv, Presentation presentation) {
     const bool utf8 = detail::localeIsUtf8();
     const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
     const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
+    // Output to a pipe or a file leaves the terminal to whoever reads that (a pager saves the
+    // terminal's modes and puts them back when it quits): no mode of it is set, no key read.
     detail::TerminalStrings strings;
     std::vector<detail::KeyString> keys;
-    const bool described =
-        (outputIsTerminal || inputIsTerminal) &&
-        detail::readTerminfo(outputIsTerminal ? STDOUT_FILENO : STDIN_FILENO, strings, keys);
+    const bool described = outputIsTerminal && detail::readTerminfo(STDOUT_FILENO, strings, keys);
     const TerminalSize size = terminalSize();
     if (const char* noColour = std::getenv("NO_COLOR"); noColour != nullptr && *noColour != '\0') {
         strings.colours = 0;  // shown as on a monochrome screen
@@ -262,8 +330,10 @@ void start(int argc, char** argv, Presentation presentation) {
                            size.columns);
     // A pipe or a file gets UTF-8 text whatever the locale; a terminal gets what it can show.
     detail::chooseGlyphs(utf8 || !outputIsTerminal);
-    detail::startKeyboard(inputIsTerminal ? detail::KeySource::Terminal : detail::KeySource::Stream,
-                          std::move(keys));
+    const detail::KeySource keySource = !inputIsTerminal   ? detail::KeySource::Stream
+                                        : outputIsTerminal ? detail::KeySource::Terminal
+                                                           : detail::KeySource::None;
+    detail::startKeyboard(keySource, std::move(keys));
     terminalTaken = true;
     terminalInUse = 1;
     // A way out that bypasses finish (a return from main, std::exit) still restores it.
@@ -298,12 +368,19 @@ bool answerHostOptions(int argc, char** argv, const char* name, const char* vers
 )help";
     if (argc != 2) return false;
     const std::string_view option = argv[1];
+    std::string text;
     if (option == "--help" || option == "-h") {
-        writeStandardOutput(std::string(usage) + settings + more);
+        text = std::string(usage) + settings + more;
     } else if (option == "--version") {
-        writeStandardOutput(std::string(name) + " " + version + "\n");
+        text = std::string(name) + " " + version + "\n";
     } else {
         return false;
+    }
+    int error = 0;
+    if (detail::writeAll(STDOUT_FILENO, text.data(), text.size(), &error) < text.size()) {
+        std::fprintf(stderr, "%s: write error: %s\n", name,
+                     std::strerror(error != 0 ? error : EIO));
+        std::exit(kExitWriteError);
     }
     return true;
 }
@@ -320,11 +397,31 @@ bool refuseArguments(int argc, char** argv, const char* name) {
 void finish() {
     detail::stopReadAhead();
     detail::flushWriteStreams();
+    // The last flush of the copy file, with no write or close left to report it.
+    std::string failedWrites;
+    for (const auto& [name, error] :
+         failedCopyEnds ? detail::unreportedWriteFailures() : std::vector<detail::FailedWrite>{}) {
+        failedWrites += (failedWrites.empty() ? "" : "\n") +
+                        describeFailure({Condition::Other, "cannot write", diagnosticText(name),
+                                         diagnosticHostPath(name), std::strerror(error)});
+    }
     detail::removeWorkFiles();
     detail::present();
     restoreTerminal();
+    if (const int error = detail::outputFailure(); error != 0) {
+        failedWrites += (failedWrites.empty() ? "" : "\n") + std::string("write error: ") +
+                        std::strerror(error);
+    }
+    if (!failedWrites.empty()) {
+        const std::string before = exitDiagnostic();
+        setExitDiagnostic(before.empty() ? failedWrites : before + "\n" + failedWrites);
+    }
     // Below the restored screen, never inside it.
     detail::writeExitDiagnostic();
+    // A search that found something, or nothing, did not end well if its report was lost.
+    if (!failedWrites.empty() && (endingStatus == 0 || endingStatus == 1)) {
+        std::exit(kExitWriteError);
+    }
 }
 
 void deferBreak(bool deferred) {
@@ -332,6 +429,7 @@ void deferBreak(bool deferred) {
 }
 
 void endProgram(int status) {
+    endingStatus = status;
     throw ProgramEnd{{}, status};
 }
 

@@ -255,7 +255,8 @@ void runProgram(const std::string& program, const std::vector<Bytes>& arguments,
         }
         struct sigaction standard = {};
         standard.sa_handler = SIG_DFL;
-        for (int signal : {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH}) {
+        for (int signal :
+             {SIGINT, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGWINCH, SIGXFSZ}) {
             sigaction(signal, &standard, nullptr);
         }
         sigset_t none;

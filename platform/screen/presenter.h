@@ -58,4 +58,11 @@ void resumePresenter();
 // From a signal handler: writes the prepared bytes that restore the terminal (async-signal-safe).
 void restorePresenterFromSignal();
 
+// A write to standard output that fails (a full disk, a closed descriptor, a terminal gone) ends
+// the run as a write error, at the next screen write or key read as a signal does: pendingSignal
+// then holds kOutputFailed. Nothing more is written to it from then on.
+constexpr int kOutputFailed = -1;
+// The host's error of that write; 0 while every write went out.
+int outputFailure();
+
 }  // namespace dos::detail

@@ -11,10 +11,13 @@
 //
 // Every character goes out through the code page 437 table, so no byte the program writes can
 // reach the terminal as a control byte.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -75,8 +78,13 @@ struct Presenter {
     // What each code page 437 byte is sent as (UTF-8, or ASCII for another character set).
     const GlyphTable* glyphs = &utf8Glyphs();
     GlyphTable asciiTable;
+    // What sets up the alternate character set before line drawing goes through it (enacs), or
+    // nothing: UTF-8, or a terminal whose set needs no setting up. The terminal forgets it when
+    // another program sets its own (a child program, the shell while the program is stopped).
+    std::string lineDrawingSet;
     // The end of the command-line program's screen: row 25 is drawn blank.
     bool statusRowBlank = false;
+    int outputError = 0;  // the first failed write's error
 };
 
 Presenter p;
@@ -84,6 +92,43 @@ Presenter p;
 // The restoring bytes for a signal handler, prepared whenever the mode changes.
 char emergencyBytes[512];
 volatile std::size_t emergencyLength = 0;
+
+// Ctrl+Z held back while the presenter makes a change on the terminal, from the first byte it
+// puts together to the last it writes: the stop gives the terminal back to the shell, and what
+// was still to come of the change would land on the shell's screen. The stop's handler asks
+// holdStopWhileSending; a stop held comes as soon as the change is out. The signal itself is not
+// blocked meanwhile: Ctrl+Z throws away what the terminal had not yet taken, and a write waiting
+// for room wakes only by a signal.
+volatile std::sig_atomic_t sending = 0;  // how deep in changes on the terminal
+volatile std::sig_atomic_t stopHeld = 0;
+
+class StopsHeld {
+  public:
+    explicit StopsHeld(bool onTerminal = true) : holds(onTerminal) {
+        if (holds) sending = sending + 1;
+    }
+    ~StopsHeld() {
+        if (!holds) return;
+        sending = sending - 1;
+        if (sending != 0 || !stopHeld) return;
+        sigset_t stop;
+        sigset_t before;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTSTP);
+        pthread_sigmask(SIG_BLOCK, &stop, &before);
+        // Looked at again with the signal blocked: a stop may have been taken meanwhile.
+        if (stopHeld) {
+            stopHeld = 0;
+            std::raise(SIGTSTP);  // taken as the mask is put back
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    StopsHeld(const StopsHeld&) = delete;
+    StopsHeld& operator=(const StopsHeld&) = delete;
+
+  private:
+    bool holds;
+};
 
 // DOS colour numbers (blue is 1, red 4) to ANSI ones (red is 1, blue 4).
 int ansiColour(int dosColour) {
@@ -371,13 +416,18 @@ void enterScreen() {
     prepareEmergency();
 }
 
-// Writes bytes to standard output, ignoring a terminal or pipe that has gone away.
+// Writes bytes to standard output; the first failure ends the run (a pipe that has gone away ends
+// it by SIGPIPE first, unless that was ignored).
 void writeOut(std::string_view bytes) {
     if (p.capture) {
         p.captured += bytes;
         return;
     }
-    writeAll(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (p.outputError != 0) return;
+    int error = 0;
+    if (writeAll(STDOUT_FILENO, bytes.data(), bytes.size(), &error) == bytes.size()) return;
+    p.outputError = error != 0 ? error : EIO;
+    if (pendingSignal == 0) pendingSignal = kOutputFailed;
 }
 
 void flushPending() {
@@ -390,6 +440,7 @@ void flushPending() {
 
 bool startPresenter(Presentation presentation, bool isTerminal, const TerminalStrings& strings,
                     int terminalRows, int terminalColumns) {
+    StopsHeld held;
     p = Presenter{};
     p.strings = strings;
     p.rows = terminalRows;
@@ -485,6 +536,7 @@ void presentScroll() {
 }
 
 void presentClear() {
+    StopsHeld held;
     if (p.output == Output::Screen) {
         p.cleared = true;
         p.scrolls = 0;
@@ -521,6 +573,9 @@ void presentIfDue() {
 
 void present() {
     if (p.output == Output::None) return;
+    StopsHeld held(p.output != Output::Plain);
+    // Back from a stop, the terminal is set up again before anything is drawn on it.
+    if (resizePending) handleResize();
     if (p.output == Output::Screen && p.changed) drawFrame();
     p.changed = false;
     p.lastFrame = coarseMilliseconds();
@@ -528,11 +583,12 @@ void present() {
 }
 
 void resizeTerminal(int terminalRows, int terminalColumns) {
+    StopsHeld held;
     p.rows = terminalRows;
     p.columns = terminalColumns;
     if (p.output != Output::Screen) return;
     // Terminals rearrange their contents on a resize in their own ways: draw everything anew.
-    p.pending += p.strings.normal + p.strings.clearScreen;
+    p.pending += p.strings.normal + p.strings.clearScreen + p.lineDrawingSet;
     forgetScreen();
     prepareEmergency();
     p.changed = true;
@@ -540,12 +596,14 @@ void resizeTerminal(int terminalRows, int terminalColumns) {
 }
 
 void ringBell() {
+    StopsHeld held;
     if (p.output != Output::Lines && p.output != Output::Screen) return;
     present();
     writeOut(p.strings.audibleBell.empty() ? std::string("\a") : p.strings.audibleBell);
 }
 
 void stopPresenter() {
+    StopsHeld held;
     if (p.output == Output::None) return;
     const bool leftOnTerminal = p.output == Output::Screen && !p.alternateScreen;
     if (leftOnTerminal) {
@@ -571,6 +629,7 @@ void stopPresenter() {
 }
 
 void suspendPresenter() {
+    StopsHeld held;
     if (p.output != Output::Lines && p.output != Output::Screen) return;
     present();
     p.pending +=
@@ -580,8 +639,9 @@ void suspendPresenter() {
 }
 
 void resumePresenter() {
+    StopsHeld held;
     if (p.output != Output::Lines && p.output != Output::Screen) return;
-    p.pending += p.strings.keypadOn;
+    p.pending += p.strings.keypadOn + p.lineDrawingSet;
     if (p.output == Output::Screen) {
         // The child may have written anything anywhere.
         p.pending += p.strings.marginsOff;
@@ -592,6 +652,7 @@ void resumePresenter() {
 }
 
 void chooseGlyphs(bool utf8) {
+    p.lineDrawingSet.clear();
     if (utf8) {
         p.glyphs = &utf8Glyphs();
         return;
@@ -599,25 +660,42 @@ void chooseGlyphs(bool utf8) {
     p.asciiTable =
         asciiGlyphs(p.strings.lineDrawing, p.strings.lineDrawingOn, p.strings.lineDrawingOff);
     p.glyphs = &p.asciiTable;
+    if (!p.strings.lineDrawingOn.empty() && !p.strings.lineDrawingOff.empty()) {
+        p.lineDrawingSet = p.strings.lineDrawingSet;
+        if (p.output == Output::Lines || p.output == Output::Screen) p.pending += p.lineDrawingSet;
+    }
     forgetScreen();
     p.changed = true;
 }
 
 void resumeAfterStop(int terminalRows, int terminalColumns) {
+    StopsHeld held;
     if (p.output != Output::Lines && p.output != Output::Screen) return;
     p.pending += p.strings.keypadOn;
     p.lineLength = 0;  // the stop began a fresh line
     if (p.output == Output::Screen) {
         p.pending += p.strings.marginsOff;
         if (p.alternateScreen) p.pending += p.strings.enterAlternate;
-    }
-    if (p.output == Output::Screen) {
         resizeTerminal(terminalRows, terminalColumns);  // clears and draws everything anew
     } else {
+        p.pending += p.lineDrawingSet;
         p.rows = terminalRows;
         p.columns = terminalColumns;
         present();
     }
+}
+
+int outputFailure() {
+    return p.outputError;
+}
+
+bool holdStopWhileSending() {
+    if (sending != 0) {
+        stopHeld = 1;
+        return true;
+    }
+    stopHeld = 0;
+    return false;
 }
 
 void restorePresenterFromSignal() {

@@ -13,4 +13,8 @@ void chooseGlyphs(bool utf8);
 // screen drawn anew at the terminal's size now.
 void resumeAfterStop(int terminalRows, int terminalColumns);
 
+// From the stop's handler (async-signal-safe): true while a change is on its way to the terminal,
+// which must not be cut by the stop; SIGTSTP is then raised again once the change is out.
+bool holdStopWhileSending();
+
 }  // namespace dos::detail

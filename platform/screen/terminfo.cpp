@@ -62,6 +62,7 @@ bool readTerminfo(int fd, TerminalStrings& strings, std::vector<KeyString>& keys
     strings.scrollForward = expandBytes(capability("ind"));
     strings.lineDrawingOn = expandBytes(capability("smacs"));
     strings.lineDrawingOff = expandBytes(capability("rmacs"));
+    strings.lineDrawingSet = expandBytes(capability("enacs"));
     if (const char* acsc = capability("acsc")) strings.lineDrawing = acsc;
     strings.autoMargin = tigetflag("am") > 0;
     strings.newlineGlitch = tigetflag("xenl") > 0;

@@ -36,6 +36,7 @@ struct TerminalStrings {
     std::string scrollForward;   // ind: on the last row, the whole terminal scrolls up by one
     std::string lineDrawingOn;   // smacs: the alternate character set
     std::string lineDrawingOff;  // rmacs
+    std::string lineDrawingSet;  // enacs: makes that set the line-drawing one, before any smacs
     std::string lineDrawing;     // acsc: pairs of a VT100 line-drawing letter and its character
     bool autoMargin = true;      // am
     bool newlineGlitch = false;  // xenl: the cursor waits at the last column

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What SIFTER does with odd things on its disks: FIFOs and devices, a full disk, a huge sparse
 # file, symbolic-link loops, search files of a million entries or a 1 MiB line, names that are not
-# UTF-8. Each row is one fault with its expected message and end (exit status); a row that hangs
+# UTF-8; standard output that takes nothing, closed descriptors, a file size limit. Each row is one fault with its expected message and end (exit status); a row that hangs
 # fails.
 source "$(dirname "$0")/faults_lib.sh"
 
@@ -150,5 +150,56 @@ check "names that are not UTF-8, as search-file entries: both scanned" 0 \
 run "$c" -- "$sifter" 'C:\ODD\*.TXT' '"mark"'
 check "names that are not UTF-8 on the screen: shown, the run ends normally" 0 \
     "+FILE: C:\\ODD\\" "+mark ff"
+
+# ---------------------------------------------------------------------------------------------
+# Writes that fail. Standard output that takes nothing ends the run with status 2 and one line,
+# as grep does; descriptors 0-2 that come closed are opened on /dev/null, so no file takes their
+# number; a copy file past the file size limit fails as a write error (no SIGXFSZ) and ends at a
+# line end.
+
+fresh
+printf 'a needle here\r\n' >"$c/A.TXT"
+for ((i = 0; i < 20000; i++)); do printf 'needle %-60s\r\n' "$i"; done >"$c/MANY.TXT"
+head -c 35000 "$c/MANY.TXT" >"$c/SMALL.TXT"
+# shell SCRIPT PROGRAM ARGS...: the program run by SCRIPT ("$0" "$@").
+shell() { local script="$1"; shift; run "$c" -- bash -c "$script" "$@"; }
+ends_at_line_end() {  # NAME PATH: PATH ends with CR LF
+    if [ "$(tail -c 2 "$2" | od -An -c | tr -d ' ')" = '\r\n' ]; then
+        row_result "$1" 0 ""
+    else
+        row_result "$1" 1 "$2 ends in a cut line: $(tail -c 20 "$2" | od -An -c | tr -s ' ')"
+    fi
+}
+
+shell 'exec "$0" "$@" >/dev/full' "$sifter" 'C:\A.TXT' '"needle"'
+check "standard output on /dev/full: a write error" 2 \
+    "stderr:sifter: write error: No space left on device"
+shell 'exec "$0" "$@" >/dev/full' "$sifter" 'C:\MANY.TXT' -r '"needle"'
+check "standard output on /dev/full, a tree: a write error, the work files gone" 2 \
+    "stderr:sifter: write error: No space left on device" "gone:$c/DRCT\$\$\$2.DAT"
+shell 'exec "$0" "$@" >&-' "$sifter" 'C:\A.TXT' '"needle"' '/C:\OUT.TXT'
+check "standard output closed: a write error; the copy file holds only the copy" 2 \
+    "stderr:sifter: write error: Bad file descriptor" "file:$c/OUT.TXT:count=1:FILE: C:\\A.TXT" \
+    "file:$c/OUT.TXT:count=1:a needle here"
+rm -f "$c/OUT.TXT"
+shell 'exec "$0" "$@" <&- 2>&-' "$sifter" 'C:\A.TXT' '"needle"'
+check "standard input and error closed: the search as ever" 0 "+a needle here"
+shell 'exec "$0" "$@" >/dev/full' "$sifter" --help
+check "--help on /dev/full: a write error" 2 "stderr:sifter: write error: No space left on device"
+shell 'trap "" PIPE; "$0" "$@" | head -c 10 >/dev/null; exit "${PIPESTATUS[0]}"' \
+    "$sifter" 'C:\MANY.TXT' '"needle"'
+check "SIGPIPE ignored, the pipe closed early: a write error" 2 \
+    "stderr:sifter: write error: Broken pipe"
+
+shell 'ulimit -f 100; exec "$0" "$@"' "$sifter" 'C:\MANY.TXT' '"needle"' '//C:\OUT.TXT'
+check "copy file past the file size limit: a write error that names it" 2 \
+    "stderr:sifter: cannot write C:\OUT.TXT ($c/OUT.TXT): File too large"
+ends_at_line_end "copy file past the file size limit: it ends at a line end" "$c/OUT.TXT"
+rm -f "$c/OUT.TXT"
+# Its last lines reach the file only at the end of the search, with nobody else to tell.
+shell 'ulimit -f 20; exec "$0" "$@"' "$sifter" 'C:\SMALL.TXT' '"needle"' '//C:\OUT.TXT'
+check "copy file past the limit at its last write: a write error that names it" 2 \
+    "stderr:sifter: cannot write C:\OUT.TXT ($c/OUT.TXT): File too large"
+ends_at_line_end "copy file past the limit at its last write: it ends at a line end" "$c/OUT.TXT"
 
 faults_done

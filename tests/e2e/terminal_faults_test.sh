@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Ctrl+C, SIGTERM and SIGHUP at every place a person can meet them: during a scan, at each pause,
-# in each field of SIFTERP's form. Each time the terminal must be given back as it was (the
+# in each field of SIFTERP's form; every other signal whose own action ends a program, during a
+# scan, as SIGTERM. Each time the terminal must be given back as it was (the
 # shell's prompt takes a command, the tty is in its usual modes, the cursor is shown, no alternate
 # screen) and the copy file must hold every report line written before the signal.
 source "$(dirname "$0")/faults_lib.sh"
@@ -105,7 +106,7 @@ copy_holds_screen() {
 }
 
 
-status_for() { case "$1" in INT) echo 130 ;; TERM) echo 143 ;; HUP) echo 129 ;; esac; }
+status_for() { case "$1" in INT) echo 130 ;; *) echo $((128 + $(kill -l "$1"))) ;; esac; }
 
 # signal_row NAME SIGNAL STARTER [COPY]: the shell function STARTER starts a program and is true
 # once it stands where the signal is to come; then the signal, the terminal given back, and the
@@ -146,6 +147,10 @@ for signal in INT TERM HUP; do
     signal_row "SIFTER: SIG$signal during a scan" "$signal" sifter_scan end
     signal_row "SIFTER: SIG$signal at the page pause" "$signal" sifter_page_pause pause
     signal_row "SIFTER: SIG$signal at the text-match pause" "$signal" sifter_text_pause pause
+done
+# Every other signal whose own action ends a program ends it as SIGTERM does.
+for signal in USR1 USR2 ALRM VTALRM PROF XCPU PWR RTMIN; do
+    signal_row "SIFTER: SIG$signal during a scan" "$signal" sifter_scan end
 done
 
 start "$sifter 'C:\\SPARSE.DAT' '\"needle\"' '//C:\\OUT.TXT'"
@@ -200,6 +205,9 @@ sifterp_scan() { sifterp_search n 'C:\OUT.TXT' 'C:\SPARSE.DAT' && scan_past 10; 
 for signal in INT HUP; do
     signal_row "SIFTERP: SIG$signal at the page pause" "$signal" sifterp_page_pause pause
     signal_row "SIFTERP: SIG$signal at the text-match pause" "$signal" sifterp_text_pause pause
+    signal_row "SIFTERP: SIG$signal during a scan" "$signal" sifterp_scan
+done
+for signal in USR1 ALRM; do
     signal_row "SIFTERP: SIG$signal during a scan" "$signal" sifterp_scan
 done
 

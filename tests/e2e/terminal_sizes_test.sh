@@ -3,7 +3,8 @@
 # row; of rows 1-24 the one not shown is row 24 while nothing stands on it, as at a page pause,
 # and row 1 once it is in use), 120x40 (rows 1-24 at the top, row 25 at the bottom), LC_ALL=C
 # (nothing but ASCII reaches the terminal), too small a terminal, TERM=dumb, and output that is
-# not a terminal (no pause waits for a key nobody can see).
+# not a terminal (no pause waits for a key nobody can see); the frames' lines in terminals whose
+# line-drawing set must first be set up (tmux, screen), before and after a stop and a resize.
 source "$(dirname "$0")/lib.sh"
 
 c="$E2E_WORK/c"
@@ -174,5 +175,57 @@ grep -qF "TEXT SEARCH PROGRAM" "$raw" || e2e_fail "the capture lacks the form"
 if LC_ALL=C grep -q '[^ -~[:cntrl:]]' "$raw"; then
     e2e_fail "bytes outside ASCII reached the terminal: $(LC_ALL=C grep -ao '[^ -~[:cntrl:]]' "$raw" | head -n 5 | od -An -tx1 | head -n 2)"
 fi
+
+# --- Line drawing as the terminal's description says ------------------------------------------
+# tmux's and screen's descriptions set the line-drawing set up (enacs) before the alternate set is
+# entered (smacs): without it the frame shows as lqqqk and x. Drawn again after Ctrl+Z and fg, and
+# after a resize; in UTF-8 the lines are characters of their own.
+SO=$'\016'
+frame_drawn() {  # LOCALE WHEN: row 3 shows the frame's top line
+    local i row
+    for ((i = 0; i < 50 * scale; i++)); do
+        if [ "$1" = C ]; then
+            row="$(e2e_screen_colours | sed -n 3p)"
+            [[ "$row" == *"${SO}lqqqq"* ]] && return 0
+        else
+            row="$(e2e_row 3)"
+            [[ "$row" == *"╔════"* ]] && return 0
+        fi
+        sleep 0.1
+    done
+    e2e_fail "TERM=$term LC_ALL=$1, $2: the frame's top line is '$(cat -v <<<"$row")'"
+}
+for term in tmux-256color screen-256color; do
+    infocmp "$term" >/dev/null 2>&1 || { echo "no terminfo for $term: not checked"; continue; }
+    for locale in C C.UTF-8; do
+        e2e_sized "$c" 80 25 "TERM=$term LC_ALL=$locale"
+        pause 0.3
+        e2e_keys -l "$sifterp"
+        e2e_keys Enter
+        e2e_wait_for "ENTER TEXT TO SEARCH FOR:"
+        frame_drawn "$locale" "at the start"
+        e2e_keys C-z
+        e2e_wait_for "Stopped"
+        e2e_keys -l "fg"
+        e2e_keys Enter
+        frame_drawn "$locale" "after Ctrl+Z and fg"
+        tmux -L "$E2E_SOCKET" resize-window -t "$E2E_SESSION" -x 100 -y 30
+        pause 0.5
+        frame_drawn "$locale" "after a resize"
+        field q
+        pause 0.5
+        e2e_keys -l "echo \"r\"\"c=\$?\""
+        e2e_keys Enter
+        e2e_wait_for "rc=0"
+    done
+    # SIFTER's rule above a file's header.
+    e2e_sized "$c" 80 25 "TERM=$term LC_ALL=C"
+    pause 0.3
+    e2e_keys -l "clear; $sifter 'C:\\LEDGER.TXT' '\"Entry 1:\"'"
+    e2e_keys Enter
+    e2e_wait_for "FILE: C:\\LEDGER.TXT"
+    e2e_screen_colours | sed -n 1p | grep -qF "${SO}qqqq" ||
+        e2e_fail "TERM=$term LC_ALL=C: SIFTER's rule is '$(e2e_screen_colours | sed -n 1p | cat -v)'"
+done
 
 e2e_pass

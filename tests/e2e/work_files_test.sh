@@ -74,8 +74,8 @@ run 'C:\*.* "gpl" -r /C:\NODIR\OUT.TXT'
 [[ $rc -eq 2 && "$out" == *"PATH NOT FOUND - PLEASE CHECK"* ]] || fail "path not found: status $rc"
 nothing_left "path not found"
 
-# In a terminal, at a pause: ESC, Ctrl+C, SIGTERM and SIGHUP; sifterp's N, Q, Ctrl+C, SIGTERM and
-# SIGHUP at "Search another? (Y/N)".
+# In a terminal, at a pause: ESC, Ctrl+C, SIGTERM, SIGHUP and the other signals that end a program;
+# sifterp's N, Q, Ctrl+C, SIGTERM, SIGHUP, SIGUSR1 and SIGALRM at "Search another? (Y/N)".
 e2e_start "$c" "export TMPDIR=$tmp"
 sifter_at_pause() {
     e2e_keys -l "clear; bash -c 'echo \$\$ >$E2E_WORK/pid; exec $SIFTER_BIN_DIR/sifter \"C:\\*.* \\\"gpl\\\" -r -p\"'; echo \"r\"\"c=\$?\""
@@ -107,6 +107,12 @@ sifter_at_pause; e2e_keys Escape; ended "sifter, ESC" 0
 sifter_at_pause; e2e_keys C-c; ended "sifter, Ctrl+C" 130
 sifter_at_pause; kill -TERM "$(cat "$E2E_WORK/pid")"; ended "sifter, SIGTERM" 143
 sifter_at_pause; kill -HUP "$(cat "$E2E_WORK/pid")"; ended "sifter, SIGHUP" 129
+# Every other signal whose own action ends a program ends it as SIGTERM does.
+for signal in USR1 USR2 ALRM VTALRM PROF XCPU PWR RTMIN RTMAX; do
+    sifter_at_pause
+    kill "-$signal" "$(cat "$E2E_WORK/pid")"
+    ended "sifter, SIG$signal" $((128 + $(kill -l "$signal")))
+done
 sifterp_at_prompt; e2e_keys n; ended "sifterp, N" 0
 # Y keeps the list for the next search of the run; Q on the form removes it.
 sifterp_at_prompt; e2e_keys y
@@ -116,6 +122,8 @@ e2e_keys q; e2e_keys Enter; ended "sifterp, Q" 0
 sifterp_at_prompt; e2e_keys C-c; ended "sifterp, Ctrl+C" 130
 sifterp_at_prompt; kill -TERM "$(cat "$E2E_WORK/pid")"; ended "sifterp, SIGTERM" 143
 sifterp_at_prompt; kill -HUP "$(cat "$E2E_WORK/pid")"; ended "sifterp, SIGHUP" 129
+sifterp_at_prompt; kill -USR1 "$(cat "$E2E_WORK/pid")"; ended "sifterp, SIGUSR1" 138
+sifterp_at_prompt; kill -ALRM "$(cat "$E2E_WORK/pid")"; ended "sifterp, SIGALRM" 142
 e2e_leave_shell
 
 # A tree the user may not write: the test's own user when it is not root, else nobody.

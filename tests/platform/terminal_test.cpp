@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <string>
 
 #include "platform/dos.h"
@@ -197,6 +198,51 @@ TEST_F(PresenterTest, ATallTerminalKeepsRows1To24AtTheTopAndRow25AtTheBottom) {
     EXPECT_EQ(shown.substr(shown.size() - 13), "<24,1><cnorm>") << shown;
 }
 
+// The stop's handler as the program has it, reduced to what the presenter tells it.
+volatile std::sig_atomic_t stopsHeld = 0;
+volatile std::sig_atomic_t stopsTaken = 0;
+volatile std::sig_atomic_t stopInFrame = 0;  // the next move to terminal row 3 presses Ctrl+Z
+void countStop(int) {
+    if (dos::detail::holdStopWhileSending()) {
+        stopsHeld = stopsHeld + 1;
+    } else {
+        stopsTaken = stopsTaken + 1;
+    }
+}
+
+TEST_F(PresenterTest, CtrlZDuringAFrameIsTakenOnceTheFrameIsOut) {
+    struct sigaction action {};
+    struct sigaction before {};
+    action.sa_handler = countStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTSTP, &action, &before);
+    TerminalStrings strings = taggedTerminal();
+    // A move after the stop is marked.
+    strings.moveTo = [](int row, int column) {
+        if (row == 3 && stopInFrame != 0) {
+            stopInFrame = 0;
+            std::raise(SIGTSTP);
+        }
+        return "<" + std::to_string(row) + "," + std::to_string(column) +
+               (stopsTaken != 0 ? "!" : "") + ">";
+    };
+    startScreen(strings);
+    std::raise(SIGTSTP);  // between frames: at once
+    const int takenAtOnce = stopsTaken;
+    stopsHeld = 0;
+    stopsTaken = 0;
+    stopInFrame = 1;
+    for (int row = 1; row <= 8; ++row) dos::putCell(row, 1, 'x', 0x07);
+    const std::string shown = takeOutput();
+    const int held = stopsHeld;
+    const int taken = stopsTaken;
+    sigaction(SIGTSTP, &before, nullptr);
+    EXPECT_EQ(takenAtOnce, 1);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(taken, 1);
+    EXPECT_EQ(shown, "x<1,0>x<2,0>x<3,0>x<4,0>x<5,0>x<6,0>x<7,0>x<0,0>") << shown;
+}
+
 TEST_F(PresenterTest, LineModeWritesPlainLinesUntilTheFirstClearScreen) {
     dos::detail::startPresenterForTests(Output::Lines, taggedTerminal(), 40, 100);
     dos::printLine("USAGE");
@@ -279,6 +325,41 @@ TEST_F(PresenterTest, ANonUtf8TerminalGetsAsciiAndItsOwnLineDrawing) {
     dos::detail::chooseGlyphs(false);
     dos::print("\x84\xc4");
     EXPECT_EQ(takeOutput(), "<n>a<acs>B</acs>");
+}
+
+TEST_F(PresenterTest, TheAlternateSetIsSetUpBeforeItsFirstLineAndAfterEveryRedraw) {
+    TerminalStrings strings = taggedTerminal();
+    strings.lineDrawing = "qB";
+    strings.lineDrawingOn = "<acs>";
+    strings.lineDrawingOff = "</acs>";
+    strings.lineDrawingSet = "<enacs>";
+    const auto setUpBeforeLines = [](const std::string& shown) {
+        const std::size_t set = shown.find("<enacs>");
+        return set != std::string::npos && set < shown.find("<acs>");
+    };
+    for (const Output output : {Output::Lines, Output::Screen}) {
+        dos::detail::startPresenterForTests(output, strings, 25, 80);
+        takeOutput();
+        dos::detail::chooseGlyphs(false);
+        dos::setCursor(1, 1);
+        dos::print("\xc4");
+        EXPECT_TRUE(setUpBeforeLines(takeOutput()));
+        dos::detail::resumeAfterStop(25, 80);  // the shell may have set the terminal's own
+        dos::print("\xc4");
+        EXPECT_TRUE(setUpBeforeLines(takeOutput()));
+    }
+    dos::detail::resizeTerminal(40, 120);
+    EXPECT_TRUE(setUpBeforeLines(takeOutput()));
+    dos::detail::suspendPresenter();  // a child program
+    takeOutput();
+    dos::detail::resumePresenter();
+    EXPECT_TRUE(setUpBeforeLines(takeOutput()));
+    // In UTF-8 the lines are characters of their own: nothing to set up.
+    dos::detail::startPresenterForTests(Output::Screen, strings, 25, 80);
+    dos::detail::chooseGlyphs(true);
+    dos::print("\xc4");
+    dos::detail::resizeTerminal(25, 80);
+    EXPECT_EQ(takeOutput().find("<enacs>"), std::string::npos);
 }
 
 TEST_F(PresenterTest, AtTheEndOfTheCommandLineScreenRow25IsCleared) {
