@@ -19,15 +19,7 @@ fail() {
 # run SETTING PROGRAM ARGS...: the program in C: with plain output and SIFTER_ARCHIVES set to
 # SETTING ("-" leaves it unset), and the settings in extra; out, err, rc.
 extra=()
-run() {
-    local value="$1" program="$2"; shift 2
-    local setting=()
-    [[ "$value" == - ]] || setting=("SIFTER_ARCHIVES=$value")
-    rc=0
-    out=$(cd "$c" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "${setting[@]}" "${extra[@]}" \
-        "$SIFTER_BIN_DIR/$program" "$@" 2>"$E2E_WORK/err" </dev/null) || rc=$?
-    err=$(cat "$E2E_WORK/err")
-}
+run() { e2e_run_setting SIFTER_ARCHIVES "$@"; }
 
 accepted="accepted values: on, off (default off)"
 bad=(

@@ -184,4 +184,19 @@ e2e_kept_out() {
     fi
 }
 
+# e2e_run_setting NAME VALUE PROGRAM ARGS...: the program in $c with plain output, nothing but a
+# plain PATH and a UTF-8 locale in its environment, the setting NAME=VALUE ("-" leaves it unset)
+# and those of the array `extra`, when the test has one; sets out, err and rc.
+e2e_run_setting() {
+    local name="$1" value="$2" program="$3"; shift 3
+    local setting=()
+    [[ "$value" == - ]] || setting=("$name=$value")
+    local more=()
+    if declare -p extra >/dev/null 2>&1; then more=("${extra[@]}"); fi
+    rc=0
+    out=$(cd "$c" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "${setting[@]}" "${more[@]}" \
+        "$SIFTER_BIN_DIR/$program" "$@" 2>"$E2E_WORK/err" </dev/null) || rc=$?
+    err=$(cat "$E2E_WORK/err")
+}
+
 e2e_pass() { echo "1 passed, 0 failed"; }

@@ -19,15 +19,7 @@ fail() {
 
 # run FORMS PROGRAM ARGS...: the program in C: with plain output and SIFTER_TEXT_FORMS set to
 # FORMS ("-" leaves it unset); out, err, rc.
-run() {
-    local forms="$1" program="$2"; shift 2
-    local setting=()
-    [[ "$forms" == - ]] || setting=("SIFTER_TEXT_FORMS=$forms")
-    rc=0
-    out=$(cd "$c" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "${setting[@]}" \
-        "$SIFTER_BIN_DIR/$program" "$@" 2>"$E2E_WORK/err" </dev/null) || rc=$?
-    err=$(cat "$E2E_WORK/err")
-}
+run() { e2e_run_setting SIFTER_TEXT_FORMS "$@"; }
 
 # forms | file | status | what standard output holds
 cases=(

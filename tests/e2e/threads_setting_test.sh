@@ -10,13 +10,7 @@ printf 'an invoice of today\r\n' >"$c/NOTE.TXT"
 
 # run VALUE PROGRAM ARGS...: the program in C: with plain output and SIFTER_THREADS=VALUE; out,
 # err, rc.
-run() {
-    local value="$1" program="$2"; shift 2
-    rc=0
-    out=$(cd "$c" && env -i PATH=/usr/bin:/bin LANG=C.UTF-8 "SIFTER_THREADS=$value" \
-        "$SIFTER_BIN_DIR/$program" "$@" 2>"$E2E_WORK/err" </dev/null) || rc=$?
-    err=$(cat "$E2E_WORK/err")
-}
+run() { e2e_run_setting SIFTER_THREADS "$@"; }
 
 accepted="accepted values: a whole number from 0 to 64 (default one per processor besides the first, at most 6)"
 # value | status | standard error
