@@ -159,10 +159,10 @@ bench_list() {
 }
 
 tree_rows() {
-    local tree_files=10000 tree_dirs=1000 big_files=60000 big_dirs=4000 list_entries=100000
+    local tree_files=10000 tree_dirs=1000 big_files=60000 big_dirs=8000 list_entries=100000
     # --quick (a size scale of 64 or more): a tenth of the trees and of the search files.
     if [ "$scale" -ge 64 ]; then
-        tree_files=1000 tree_dirs=100 big_files=6000 big_dirs=400 list_entries=10000
+        tree_files=1000 tree_dirs=100 big_files=6000 big_dirs=800 list_entries=10000
     fi
     mkdir -p "$work/nolsx"
     if wants tree; then
@@ -186,6 +186,83 @@ tree_rows() {
         tree_env="SIFTER_DRIVE_I=/usr/include"
         tree_group headers /usr/include 'I:'
     fi
+    # The system's shared libraries: a tree whose bytes are mostly in a few dozen big files.
+    local libs=/usr/lib/x86_64-linux-gnu
+    if wants libs && [ "$scale" -lt 64 ] && [ -d "$libs" ]; then
+        tree_env="SIFTER_DRIVE_L=$libs"
+        tree_group libs "$libs" 'L:'
+    fi
+    if wants archives; then
+        archive_rows
+    fi
+}
+
+# gz_inputs DIR FILES: FILES gzip-compressed logs of syslog-like lines (30-300 KiB each before
+# compression), "needle" in about one in fifty.
+gz_inputs() {
+    python3 - "$1" "$2" <<'PY'
+import gzip, os, random, sys
+root, files = sys.argv[1], int(sys.argv[2])
+done = root + ".complete"
+if os.path.exists(done):
+    sys.exit(0)
+rng = random.Random(23)
+hosts = ["alpha", "beta", "gamma", "delta"]
+daemons = ["sshd", "cron", "kernel", "systemd", "postfix/smtpd", "dhclient", "nginx"]
+words = "session opened closed for user root accepted publickey from port connection reset by peer timeout started stopped unit".split()
+for i in range(files):
+    d = os.path.join(root, f"host{i % 20:02d}")
+    os.makedirs(d, exist_ok=True)
+    lines, size, target = [], 0, rng.randint(30, 300) * 1024
+    while size < target:
+        line = (f"Jan {rng.randint(1, 28):2d} {rng.randint(0, 23):02d}:{rng.randint(0, 59):02d}:"
+                f"{rng.randint(0, 59):02d} {rng.choice(hosts)} {rng.choice(daemons)}[{rng.randint(100, 99999)}]: "
+                + " ".join(rng.choice(words) for _ in range(rng.randint(4, 14))) + "\n")
+        lines.append(line)
+        size += len(line)
+    if i % 50 == 7:
+        lines[len(lines) // 2] = lines[len(lines) // 2].rstrip("\n") + " Needle found\n"
+    with gzip.open(os.path.join(d, f"syslog.{i:04d}.gz"), "wt", compresslevel=6) as f:
+        f.write("".join(lines))
+open(done, "w").close()
+PY
+}
+
+# The archives rows: a tree of gzip-compressed logs searched inside (SIFTER_ARCHIVES=on) against
+# ugrep -z, and the plain generated tree with the setting on and off.
+archive_rows() {
+    local files=2000
+    [ "$scale" -ge 64 ] && files=100
+    echo "== generating $files gzip-compressed logs"
+    gz_inputs "$work/gzlogs" "$files"
+    tree_inputs "$work/tree" 10000 1000
+    local s="SIFTER_DRIVE_G=$(q "$work/gzlogs") $(q "$sifter")"
+    local search="G:\\*.* -r \"needle\" //C:\\out.txt" plain="C:\\tree\\*.* -r \"needle\" //C:\\out.txt"
+    bench archives \
+        "sifter, archives on" "SIFTER_ARCHIVES=on $s $(q "$search")" \
+        "sifter, archives off" "SIFTER_ARCHIVES=off $s $(q "$search")" \
+        "ugrep -z" "ugrep -z -c -i -F -r needle $(q "$work/gzlogs")" \
+        "plain tree, archives on" "SIFTER_ARCHIVES=on $(q "$sifter") $(q "$plain")" \
+        "plain tree, archives off" "SIFTER_ARCHIVES=off $(q "$sifter") $(q "$plain")"
+}
+
+# The archives rows' part of the summary.
+archive_summary() {
+    [ -f "$work/archives.json" ] || return 0
+    python3 - "$work" <<'PY'
+import json, os, sys
+work = sys.argv[1]
+m = {r["command"]: r["median"] for r in json.load(open(os.path.join(work, "archives.json")))["results"]}
+print("Inside archives: gzip-compressed logs (SIFTER_ARCHIVES=on) and the plain tree")
+for name, median in m.items():
+    print(f"  {name:<44} {median:8.3f}s")
+def ratio(label, a, b, target):
+    r = a / b
+    print(f"  {label:<44} {r:7.2f}   target <= {target:.2f}: {'met' if r <= target else 'MISSED'}")
+ratio("sifter, archives on / ugrep -z", m["sifter, archives on"], m["ugrep -z"], 1.0)
+ratio("plain tree, on / off", m["plain tree, archives on"], m["plain tree, archives off"], 1.05)
+print()
+PY
 }
 
 # The tree rows' part of the summary: medians, the ratios and their targets.
@@ -208,10 +285,11 @@ def ratio(label, a, b, target=None):
         text += f"   target <= {target:.2f}: {verdict(label, r <= target)}"
     print(text)
 
-titles = {"tree": "Generated tree", "big": "Generated tree, 60,000 files in 4,000 directories",
+titles = {"tree": "Generated tree", "big": "Generated tree, 60,000 files in 8,000 directories",
+          "libs": "The system's shared libraries (/usr/lib/x86_64-linux-gnu)",
           "headers": "The system's C headers (/usr/include)",
           "list": "Search file of single-file entries", "list40": "Search file of 2,401 files, 40 times over"}
-for group in ("tree", "big", "headers", "list", "list40"):
+for group in ("tree", "big", "headers", "libs", "list", "list40"):
     path = os.path.join(work, group + ".json")
     if not os.path.exists(path):
         continue
@@ -234,10 +312,12 @@ for group in ("tree", "big", "headers", "list", "list40"):
         ratio("default / SIFTER_THREADS=0, 2 CPUs", m.get("default, 2 CPUs"), m.get("SIFTER_THREADS=0, 2 CPUs"), 1.0)
     else:
         s = m.get("sifter -r (companion)")
-        ratio("sifter (companion) / rg", s, m.get("rg"), 1.0)
-        ratio("sifter (companion) / rg, both on 2 CPUs", m.get("sifter -r (companion), 2 CPUs"), m.get("rg, 2 CPUs"), 1.0)
-        ratio("sifter (companion) / rg -j1", s, m.get("rg -j1"), 0.5)
-        ratio("sifter (companion) / rg --sort path", s, m.get("rg --sort path"), 0.5)
+        ratio("sifter (companion) / rg", s, m.get("rg"), 0.8)
+        ratio("sifter (companion) / rg, both on 2 CPUs", m.get("sifter -r (companion), 2 CPUs"), m.get("rg, 2 CPUs"), 0.9)
+        # A tree of big files is bound by reading, which rg -j1 does as fast as anyone.
+        small = group != "libs"
+        ratio("sifter (companion) / rg -j1", s, m.get("rg -j1"), 0.5 if small else None)
+        ratio("sifter (companion) / rg --sort path", s, m.get("rg --sort path"), 0.5 if small else None)
         ratio("sifter (companion) / grep -r", s, m.get("grep -r"))
         # The walk stops at 511 directories: its ratios are for reading only.
         w = m.get("sifter -r (walk)")
