@@ -432,6 +432,10 @@ void deferBreak(bool deferred) {
     detail::breakDeferred = deferred;
 }
 
+void checkBreak() {
+    detail::checkBreak();
+}
+
 void endProgram(int status) {
     endingStatus = status;
     throw ProgramEnd{{}, status};
