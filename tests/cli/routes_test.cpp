@@ -266,8 +266,8 @@ TEST_F(CliTest, ListOutOfMemoryEndsTheRunAsMemoryShortAnywhere) {
     EXPECT_FALSE(drive->exists("DRCT$$$2.DAT"));
 }
 
-// The companion in-process with a Ctrl+C that comes once it has started: its walk goes no
-// further, and whether it then got to the end of the tree.
+// The companion in-process, with a Ctrl+C that comes as it starts; walkEnded says whether its
+// walk still got to the end of the tree.
 bool walkEnded = false;
 Bytes walkWithCtrlC(const Bytes& tail) {
     std::raise(SIGINT);
