@@ -47,6 +47,9 @@ Lines recursiveList(const dos::Bytes& place) {
     std::vector<dos::Bytes> pending = {directory};
     dos::Bytes spec;  // the directory's search, its room kept for the next one
     while (!pending.empty()) {
+        // Run in-process, a Ctrl+C ends the walk here rather than after the whole tree (the
+        // companion run as a program dies of it).
+        dos::checkBreak();
         dos::Bytes base = std::move(pending.back());
         pending.pop_back();
         const std::size_t below = pending.size();

@@ -194,6 +194,11 @@ void printLine(const Bytes& text);
 // Key reads and waits honour it as ever.
 void deferBreak(bool deferred);
 
+// Ends the program now if a Ctrl+Break (or SIGTERM, SIGHUP) is pending, as the next key read
+// would: for long work that neither writes the screen nor reads keys (the companion's walk of a
+// tree, run in-process).
+void checkBreak();
+
 // 25 blank rows in the current colour, cursor at (1, 1).
 void clearScreen();
 

@@ -35,6 +35,8 @@ struct Process {
     bool archives = false;
     std::string archivesProblem;  // "" when SIFTER_ARCHIVES is sound or unset
     std::string threadsProblem;   // "" when SIFTER_THREADS is sound or unset
+    bool progress = false;
+    std::string progressProblem;  // "" when SIFTER_PROGRESS is sound or unset
 };
 
 Process& process() {
@@ -124,6 +126,19 @@ void readThreads(const char* value, Process& state) {
                            std::to_string(detail::kDefaultThreads) + ")";
 }
 
+constexpr const char* kProgressSetting = "SIFTER_PROGRESS";
+
+// Whether SIFTER_PROGRESS asks for the progress line, or what is wrong with it.
+void readProgress(const char* value, Process& state) {
+    const std::string_view setting = value != nullptr && *value != '\0' ? value : "off";
+    state.progress = setting == "on";
+    if (state.progress || setting == "off") return;
+    std::string shown;
+    for (const char c : setting) shown += c >= ' ' && c <= '~' ? c : '?';
+    state.progressProblem = std::string(kProgressSetting) + "=\"" + shown +
+                            "\": unknown value; accepted values: on, off (default off)";
+}
+
 }  // namespace
 
 bool archivesOn() {
@@ -170,6 +185,7 @@ void startFiles(int argc, char** argv) {
     readTextForms(std::getenv(kTextFormsSetting), state);
     readArchives(std::getenv(kArchivesSetting), state);
     readThreads(std::getenv(kThreadsSetting), state);
+    readProgress(std::getenv(kProgressSetting), state);
 
     state.tail = commandTailOf(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     state.arguments = std::max(argc - 1, 0);
@@ -195,6 +211,14 @@ std::string archivesProblem() {
 
 std::string threadsProblem() {
     return process().threadsProblem;
+}
+
+bool progressAsked() {
+    return process().progress;
+}
+
+std::string progressProblem() {
+    return process().progressProblem;
 }
 
 void startFilesForTests() {

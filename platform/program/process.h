@@ -21,6 +21,10 @@ std::string textFormsProblem();
 std::string archivesProblem();
 // The same for a bad SIFTER_THREADS.
 std::string threadsProblem();
+// Whether SIFTER_PROGRESS=on asks for the progress line on standard error.
+bool progressAsked();
+// The line for a bad SIFTER_PROGRESS.
+std::string progressProblem();
 // For tests: no drives, no environment, everything closed; the text forms by default.
 void startFilesForTests();
 

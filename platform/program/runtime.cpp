@@ -291,9 +291,11 @@ void start(int argc, char** argv, Presentation presentation) {
         detail::startKeyboard(detail::KeySource::Stream, {});
         return;
     }
-    // Nothing is searched or shown with settings the program does not know.
+    // Nothing is searched or shown with settings the program does not know. The progress line
+    // is the command-line program's alone; the form's program passes its setting over.
     for (const std::string& problem :
-         {detail::textFormsProblem(), detail::archivesProblem(), detail::threadsProblem()}) {
+         {detail::textFormsProblem(), detail::archivesProblem(), detail::threadsProblem(),
+          presentation == Presentation::CommandLine ? detail::progressProblem() : std::string()}) {
         if (problem.empty()) continue;
         std::fprintf(stderr, "%s: %s\n", programName(argv).c_str(), problem.c_str());
         endProgram(kExitBadSetting);
@@ -317,10 +319,12 @@ void start(int argc, char** argv, Presentation presentation) {
     }
     installSignalHandlers();
     // The report goes to a pipe or a file while a person watches standard error: a line there
-    // says how far the search has come.
+    // says how far the search has come, but only when asked for. Unasked it would draw over
+    // whatever reads the pipe on the same terminal (a pager), as grep or find never do; on a
+    // terminal of its own the screen's activity indicator shows the search going on.
     winsize errorSize{};
     const bool progressShown = presentation == Presentation::CommandLine && !outputIsTerminal &&
-                               isatty(STDERR_FILENO) == 1;
+                               isatty(STDERR_FILENO) == 1 && detail::progressAsked();
     const int progressColumns =
         ioctl(STDERR_FILENO, TIOCGWINSZ, &errorSize) == 0 && errorSize.ws_col > 0
             ? errorSize.ws_col
@@ -426,6 +430,10 @@ void finish() {
 
 void deferBreak(bool deferred) {
     detail::breakDeferred = deferred;
+}
+
+void checkBreak() {
+    detail::checkBreak();
 }
 
 void endProgram(int status) {

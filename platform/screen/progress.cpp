@@ -1,5 +1,6 @@
 // The progress line: while standard output is a pipe or a file nothing on it may change, so what
-// the search is doing goes to standard error when a person watches that, one line redrawn in
+// the search is doing goes to standard error when a person watches that and asked for it
+// (SIFTER_PROGRESS=on: a pager on the same terminal would be drawn over), one line redrawn in
 // place with a carriage return and erased with blanks at the end (no control sequence, so any
 // terminal shows it).
 #include "platform/screen/progress.h"

@@ -1,6 +1,6 @@
-// One line of progress on standard error while the report goes to a pipe or a file and standard
-// error is a terminal (progress.cpp). Nothing outside platform/ (and its tests) includes this
-// header.
+// One line of progress on standard error, when asked for, while the report goes to a pipe or a
+// file and standard error is a terminal (progress.cpp). Nothing outside platform/ (and its tests)
+// includes this header.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,6 @@
 // SIFTER's routes (recursive place, search file, pattern) and its error trap.
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <sstream>
@@ -6,6 +8,7 @@
 #include <vector>
 
 #include "cli/front_end.h"
+#include "lister/recursive_list.h"
 #include "platform/testing.h"
 #include "tests/cli/cli_fixture.h"
 
@@ -261,6 +264,50 @@ TEST_F(CliTest, ListOutOfMemoryEndsTheRunAsMemoryShortAnywhere) {
     EXPECT_EQ(dos::exitDiagnostic(), "cannot list C:\\DOCS\\*.* (" + drive->host("DOCS").string() +
                                          "): out of memory while the list was made");
     EXPECT_FALSE(drive->exists("DRCT$$$2.DAT"));
+}
+
+// The companion in-process, with a Ctrl+C that comes as it starts; walkEnded says whether its
+// walk still got to the end of the tree.
+bool walkEnded = false;
+Bytes walkWithCtrlC(const Bytes& tail) {
+    std::raise(SIGINT);
+    Bytes list = lister::recursiveListText(tail);
+    walkEnded = true;
+    return list;
+}
+
+// Ctrl+C while the companion walks a tree in-process ends the run there, with the end of a
+// Ctrl+C anywhere, rather than once the whole tree is listed; nothing of the tree is searched.
+// Work files kept privately go with the run; in C:, the list stays as the redirection made it.
+TEST_F(CliTest, CtrlCEndsTheCompanionsWalkInProcess) {
+    for (const bool privately : {false, true}) {
+        SCOPED_TRACE(privately ? "work files private" : "work files in C:\\");
+        drive.reset();
+        dos::testing::startForTests();
+        drive = std::make_unique<TempDrive>('C');
+        const TempDrive tmp('T');
+        setenv("TMPDIR", tmp.root().c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        if (privately) dos::testing::keepWorkFilesPrivate();
+        for (int k = 0; k < 40; ++k) drive->write("DOCS/D" + std::to_string(k) + "/SUB/A.TXT", "x");
+        dos::testing::mapDrive('Z', SIFTER_TOOLS_DIR);
+        dos::testing::setEnvironment("PATH", "Z:\\");
+        dos::setShellBuiltIn("LSX$.COM", walkWithCtrlC);
+        walkEnded = false;
+
+        EXPECT_EQ(run("C:\\DOCS\\*.* \"x\" -r"), 130);
+        dos::setShellBuiltIn("LSX$.COM", nullptr);
+        unsetenv("TMPDIR");
+        EXPECT_FALSE(walkEnded) << "the walk went on to the end of the tree";
+        for (int r = 1; r <= 24; ++r) EXPECT_EQ(row(r).find("FILE:"), std::string::npos) << r;
+        EXPECT_EQ(dos::exitDiagnostic(), "");
+        if (privately) {
+            EXPECT_TRUE(std::filesystem::is_empty(tmp.root()));
+            EXPECT_FALSE(drive->exists("DRCT$$$2.DAT"));
+        } else {
+            EXPECT_EQ(drive->read("DRCT$$$2.DAT"), "");  // made by the redirection, never written
+        }
+    }
 }
 
 }  // namespace
