@@ -368,6 +368,9 @@ bool answerHostOptions(int argc, char** argv, const char* name, const char* vers
   SIFTER_ARCHIVES   on: search inside archives and compressed files (zip, docx,
                     tar, 7z, gz, xz, ...) member by member; off (default): every
                     file as its own bytes
+  SIFTER_PROGRESS   on: while sifter's report goes to a pipe or a file, a line
+                    on a terminal's standard error says how far it has come;
+                    off (default): nothing there but the diagnostics
 
 )help";
     if (argc != 2) return false;
