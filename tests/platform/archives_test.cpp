@@ -210,6 +210,12 @@ TEST_F(ArchivesTest, TheSignatureIsBorneByEveryFileThatIsOpened) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(dos::detail::archiveSignature(c.bytes.data(), c.bytes.size()), c.signature);
+        // Told the same by its first bytes and its last, as a file read through in pieces is.
+        const std::size_t head = std::min<std::size_t>(c.bytes.size(), 40000);
+        const std::size_t tail = std::min(c.bytes.size(), dos::detail::kSignatureTail);
+        EXPECT_EQ(dos::detail::archiveSignature(c.bytes.data(), head,
+                                                c.bytes.data() + c.bytes.size() - tail, tail),
+                  c.signature);
         if (c.signature && !c.opened) continue;
         EXPECT_EQ(open("FILE.BIN", c.bytes), c.opened);
         dos::closeArchive(archive);
