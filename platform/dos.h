@@ -280,10 +280,10 @@ class FileLook {
     // itself; 0 when a mark may depend on more. Only such a look is shown a file too large to
     // keep, piece by piece, each piece a whole number of blocks.
     virtual std::size_t blockSize() const { return 0; }
-    // Whether the program wants to know, of a file read (or read through) that the look marks
-    // nothing in, whether its bytes bear no archive's or compressed stream's signature
-    // (FileLooked::plain): it searches inside archives, and passes such a file by unopened all the
-    // same.
+    // Whether the program wants to know, of a file read (or read through), whether its bytes bear
+    // no archive's or compressed stream's signature (FileLooked::plain): it searches inside
+    // archives, and passes such a file by unopened all the same when the look marks nothing in it,
+    // and scans it as its bytes without looking for an archive in it when the look does.
     virtual bool asksForArchives() const { return false; }
 };
 namespace detail {
@@ -291,8 +291,8 @@ struct MembersAhead;
 }
 // What a look marked in the bytes a view holds: which look it was (the number installFileLook
 // gave it; 0 when none looked), the size of the bytes looked through, and the marks; and, for a
-// look that asks for archives, whether the file was read through, nothing was marked and its bytes
-// bear no archive's signature or are no archive (false whenever that was not looked at), and, of
+// look that asks for archives, whether the file was read through and its bytes bear no archive's
+// signature or are no archive (false whenever that was not looked at), and, of
 // an archive read whole, its members as the worker walked and looked at them
 // (files/archive_ahead.h; null when it did not, or gave up).
 struct FileLooked {

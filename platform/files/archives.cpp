@@ -296,11 +296,20 @@ bool openLevels(Reader& reader, std::unique_ptr<Level> level) {
     return true;
 }
 
+// What a worker read of the file open on the stream, while it stands and the stream is at 0.
+streams::OpenFile* readAhead(const Stream& file) {
+    streams::OpenFile* open = streams::find(file);
+    if (open == nullptr || !open->ahead || !open->ahead->read || open->position != 0) {
+        return nullptr;
+    }
+    return open;
+}
+
 // The members a worker walked ahead for the file open on the stream, under the look installed
 // now; taken, so that nothing else uses them.
 std::shared_ptr<const MembersAhead> takeMembersAhead(const Stream& file, Bytes& name) {
-    streams::OpenFile* open = streams::find(file);
-    if (open == nullptr || !open->ahead || !open->ahead->read || open->position != 0) return {};
+    streams::OpenFile* open = readAhead(file);
+    if (open == nullptr) return {};
     std::shared_ptr<const MembersAhead>& members = open->ahead->looked.members;
     if (!members || members->look != installedLook()) return {};
     ++membersTakenAhead;
@@ -327,6 +336,12 @@ bool isOpen(const Archive& archive) {
 
 bool openArchive(Archive& archive, Stream& file) {
     closeArchive(archive);
+    // A worker found it bears no archive's signature (or is none): libarchive need not look, nor
+    // be loaded for it.
+    if (const streams::OpenFile* open = readAhead(file);
+        open != nullptr && open->ahead->looked.plain) {
+        return false;
+    }
     if (detail::archiveLibrary() == nullptr) return false;
     auto reader = std::make_unique<Reader>();
     reader->ahead = takeMembersAhead(file, reader->name);

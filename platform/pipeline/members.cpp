@@ -79,8 +79,8 @@ void lookAtMembers(const char* bytes, std::size_t size, const InstalledLook& loo
     }
     MemberWalk walk(bytes, size);
     if (!walk.archive()) {
-        // What the program's open would scan as the file's own bytes, which were looked at.
-        if (walk.noArchive()) looked.plain = looked.marks.empty();
+        // The program's open would scan the file's own bytes, which were looked at.
+        if (walk.noArchive()) looked.plain = true;
         return;
     }
     Bytes path;

@@ -19,9 +19,9 @@ constexpr std::size_t kMembersAheadAtMost = 16 * 1024 * 1024;
 
 // Walks the members of the archive in bytes (the whole file), looks at each, and gives `looked`
 // the members (FileLooked::members), the bytes of those the look marked something in reserved
-// of the group's share; or, for bytes that are no archive after all, tells the file plain when
-// nothing was marked in it. Leaves `looked` as it was when the walk fails or goes beyond the
-// bounds: the program's open then does it all as ever.
+// of the group's share; or, for bytes that are no archive after all, tells the file plain. Leaves
+// `looked` as it was when the walk fails or goes beyond the bounds: the program's open then does it
+// all as ever.
 void lookAtMembers(const char* bytes, std::size_t size, const InstalledLook& look,
                    Reservation& reserved, FileLooked& looked);
 

@@ -186,11 +186,12 @@ void openFilesIn(const Descriptor& at, Group& group, const InstalledLook& look,
                 look.look->look(room.get(), read, file.looked.marks);
                 file.looked.look = look.number;
                 file.looked.size = read;
-                // Looked at only where it lets the program pass the file by.
+                // Only where archives are searched inside: a plain file is passed by when nothing
+                // is marked in it, and scanned as its bytes without a look for an archive when
+                // something is.
                 const bool archive =
                     look.look->asksForArchives() && archiveSignature(room.get(), read);
-                file.looked.plain =
-                    file.looked.marks.empty() && look.look->asksForArchives() && !archive;
+                file.looked.plain = look.look->asksForArchives() && !archive;
                 // An archive's members are walked and looked at here too (members.h).
                 if (archive) lookAtMembers(room.get(), read, look, group.reserved, file.looked);
             }
