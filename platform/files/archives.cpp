@@ -382,6 +382,12 @@ std::size_t readMember(Archive& archive, char* buffer, std::size_t n) {
     if (reader->ahead) {
         const MemberAhead* member = reader->aheadMember;
         if (member == nullptr) return 0;
+        // Its bytes were not kept: only the look's word stands for them (unmarkedMember).
+        if (!member->marked && member->length > 0) {
+            raise(Condition::Other, "cannot read", reader->name,
+                  "member " + member->path + ": its bytes were not kept");
+            return 0;
+        }
         const auto have = static_cast<std::int64_t>(member->bytes.size());
         n = static_cast<std::size_t>(
             std::clamp<std::int64_t>(have - reader->position, 0, static_cast<std::int64_t>(n)));
