@@ -32,7 +32,8 @@ bool scanArchive(const Bytes& name) {
         s.fileName = member.empty() ? name : name + "\\" + member;
         s.lastCopiedEnd = 0;
         if (keep) dos::keepMemberBytes(s.scanArchive);
-        scanMember();
+        // A member a worker looked at ahead and found nothing in is not read at all.
+        if (!scanUnmarkedMember()) scanMember();
         s.foundInFile = false;
         s.copyHeaderDone = false;
     }

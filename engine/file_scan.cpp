@@ -349,6 +349,14 @@ void scanMember() {
     scan({.unmarked = std::nullopt, .member = true});
 }
 
+bool scanUnmarkedMember() {
+    prepareFor(state.searchText, state.textForms);
+    const std::optional<std::int64_t> length = dos::unmarkedMember(state.scanArchive, currentLook);
+    if (!length) return false;
+    scan({.unmarked = *length});
+    return true;
+}
+
 bool scanUnmarkedFile(const Bytes& name) {
     prepareFor(state.searchText, state.textForms);
     const std::optional<std::int64_t> length =

@@ -30,6 +30,10 @@ void scanMember();
 // from its length alone. False, having done nothing, for any other file (it is opened and
 // scanned as ever).
 bool scanUnmarkedFile(const Bytes& name);
+// The same for the member of state.scanArchive just stepped to, when a worker looked at it ahead
+// and the matcher found nothing in it (dos::unmarkedMember); false, having done nothing, for any
+// other member (scanMember reads it).
+bool scanUnmarkedMember();
 
 // Prepares the scan's matcher for state.searchText in state.textForms before files are read
 // ahead for it, so that the workers that read them look through them for it too (scanFile does it

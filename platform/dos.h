@@ -285,20 +285,27 @@ class FileLook {
     // itself; 0 when a mark may depend on more. Only such a look is shown a file too large to
     // keep, piece by piece, each piece a whole number of blocks.
     virtual std::size_t blockSize() const { return 0; }
-    // Whether the program wants to know, of a file read whole that the look marks nothing in,
-    // whether its bytes bear no archive's or compressed stream's signature (FileLooked::plain): it
-    // searches inside archives, and passes such a file by unopened all the same.
+    // Whether the program wants to know, of a file read (or read through), whether its bytes bear
+    // no archive's or compressed stream's signature (FileLooked::plain): it searches inside
+    // archives, and passes such a file by unopened all the same when the look marks nothing in it,
+    // and scans it as its bytes without looking for an archive in it when the look does.
     virtual bool asksForArchives() const { return false; }
 };
+namespace detail {
+struct MembersAhead;
+}
 // What a look marked in the bytes a view holds: which look it was (the number installFileLook
 // gave it; 0 when none looked), the size of the bytes looked through, and the marks; and, for a
-// look that asks for archives, whether the file was read whole, nothing was marked and its bytes
-// bear no archive's signature (false whenever that was not looked at).
+// look that asks for archives, whether the file was read through and its bytes bear no archive's
+// signature or are no archive (false whenever that was not looked at), and, of
+// an archive read whole, its members as the worker walked and looked at them
+// (files/archive_ahead.h; null when it did not, or gave up).
 struct FileLooked {
     std::uint64_t look = 0;
     std::size_t size = 0;
     std::vector<LookMark> marks;
     bool plain = false;
+    std::shared_ptr<const detail::MembersAhead> members;
 };
 // The look for the files read ahead from now on (nullptr: none), and its number, never given
 // before (a number rather than the object itself: no file holds the look). What an older look
@@ -375,6 +382,10 @@ bool memberEnded(Archive& archive);
 std::int64_t memberPosition(const Archive& archive);
 // Moves the position: forward by decompressing, back only to bytes kept (keepMemberBytes).
 void seekMember(Archive& archive, std::int64_t position);
+// The length of the member just stepped to, when a worker looked at it ahead with the look
+// numbered `look` and that marked nothing in it: a scan of it would find nothing, and its bytes
+// were not kept. Nothing for any other member (its bytes are read as ever).
+std::optional<std::int64_t> unmarkedMember(const Archive& archive, std::uint64_t look);
 // From the member's first byte on, its bytes are kept until the next member, so that the position
 // may go back to any of them.
 void keepMemberBytes(Archive& archive);

@@ -64,6 +64,8 @@ void waitForReadAhead();
 void failReadAheadWork(int groups);
 // Kept member bytes beyond this many go to the work file (kMemberBytesInMemory until changed).
 void keepMemberBytesInMemoryAtMost(std::size_t bytes);
+// Archives whose members openArchive took as a worker walked and looked at them, since the start.
+std::size_t archivesTakenAhead();
 // Whether the member being read has bytes in a work file.
 bool memberBytesInWorkFile(const Archive& archive);
 

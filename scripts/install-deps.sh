@@ -7,6 +7,7 @@ packages=(
     clang libclang-rt-dev                    # libFuzzer and its sanitizers, for the fuzz targets
     libncurses-dev                           # terminfo: terminal capabilities and key strings
     libarchive-dev                           # archives and compressed files (SIFTER_ARCHIVES)
+    libdeflate0                              # gzip files inflated at once (loaded when there)
     libgtest-dev libbenchmark-dev            # GoogleTest, Google Benchmark
     tmux                                     # end-to-end tests in a real terminal
     clang-format

@@ -84,7 +84,7 @@ void supportFormats(struct archive* handle, bool rawOnly) {
 // The read block of a file's level that went, for the next: the look at each file of a tree
 // allocates none.
 std::unique_ptr<char[]>& spareBlock() {
-    static std::unique_ptr<char[]> spare;
+    thread_local std::unique_ptr<char[]> spare;
     return spare;
 }
 
@@ -191,6 +191,13 @@ namespace {
 
 la_ssize_t readFile(struct archive* handle, void* context, const void** buffer) {
     Level& level = *static_cast<Level*>(context);
+    if (level.memory != nullptr) {
+        // All the rest at once: nothing to copy.
+        const std::int64_t n = std::max<std::int64_t>(0, level.size - level.offset);
+        *buffer = level.memory + level.offset;
+        level.offset += n;
+        return static_cast<la_ssize_t>(n);
+    }
     if (!level.block) {
         level.block =
             spareBlock() ? std::move(spareBlock()) : std::make_unique_for_overwrite<char[]>(kBlock);
@@ -270,6 +277,7 @@ std::unique_ptr<Level> anew(const Level& level) {
     auto fresh = std::make_unique<Level>();
     fresh->outer = level.outer;
     fresh->failure = level.failure;
+    fresh->memory = level.memory;
     fresh->fd = level.fd;
     fresh->size = level.size;
     fresh->path = level.path;

@@ -32,7 +32,9 @@ struct Level {
     Level* outer = nullptr;                     // null for the file's own
     std::optional<Failure>* failure = nullptr;  // the reader's one failure not yet raised
 
-    // The file's own level reads the file's descriptor at an offset of its own.
+    // The file's own level reads the file's descriptor at an offset of its own, or its bytes in
+    // memory (a worker's walk of a file it read whole).
+    const char* memory = nullptr;
     int fd = -1;
     std::int64_t offset = 0;
     std::int64_t size = 0;

@@ -3,7 +3,10 @@
 // (a file taken for an archive wrongly is only opened and read as ever).
 #include "platform/files/archive_signature.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -120,8 +123,8 @@ bool tarHeader(const char* bytes, std::size_t size) {
 // zip is read from its end where the file can be sought: an end record (or zip64's locator) in
 // the last 16 KiB, whatever comes before it (a self-extracting program, a file appended to).
 bool zipEnd(const char* bytes, std::size_t size) {
-    constexpr std::size_t kTail = 16 * 1024;
-    const std::string_view tail(bytes + size - std::min(size, kTail), std::min(size, kTail));
+    const std::string_view tail(bytes + size - std::min(size, kSignatureTail),
+                                std::min(size, kSignatureTail));
     for (std::size_t at = tail.find("PK"sv); at != std::string_view::npos;
          at = tail.find("PK"sv, at + 1)) {
         const std::string_view rest = tail.substr(at + 2, 2);
@@ -132,10 +135,28 @@ bool zipEnd(const char* bytes, std::size_t size) {
 
 }  // namespace
 
-bool archiveSignature(const char* bytes, std::size_t size) {
+bool archiveSignature(const char* head, std::size_t headSize, const char* tail,
+                      std::size_t tailSize) {
     return std::any_of(std::begin(kSignatures), std::end(kSignatures),
-                       [&](const Signature& s) { return bears(s, bytes, size); }) ||
-           lzmaAlone(bytes, size) || tarHeader(bytes, size) || zipEnd(bytes, size);
+                       [&](const Signature& s) { return bears(s, head, headSize); }) ||
+           lzmaAlone(head, headSize) || tarHeader(head, headSize) || zipEnd(tail, tailSize);
+}
+
+bool archiveSignature(const char* bytes, std::size_t size) {
+    return archiveSignature(bytes, size, bytes, size);
+}
+
+bool archiveSignatureAtEnd(int fd, std::size_t size) {
+    char tail[kSignatureTail];
+    const std::size_t n = std::min(size, kSignatureTail);
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t step = pread(fd, tail + got, n - got, static_cast<off_t>(size - n + got));
+        if (step < 0 && errno == EINTR) continue;
+        if (step <= 0) return true;
+        got += static_cast<std::size_t>(step);
+    }
+    return archiveSignature(nullptr, 0, tail, n);
 }
 
 }  // namespace dos::detail

@@ -18,19 +18,19 @@
 #include <vector>
 
 #include "platform/base/busy.h"
+#include "platform/files/archive_ahead.h"
 #include "platform/files/archive_level.h"
+#include "platform/files/handed_ahead.h"
 #include "platform/files/host_io.h"
+#include "platform/files/stream_table.h"
 #include "platform/files/streams.h"
 #include "platform/files/work_files.h"
 #include "platform/testing.h"
 #include "platform/text/dos_names.h"
 
 namespace dos {
-namespace {
 
-using namespace detail;
-
-std::size_t bytesInMemoryMost = kMemberBytesInMemory;
+namespace detail {
 
 // The member bytes kept for going back: the first ones in memory, the rest in a work file.
 struct Kept {
@@ -40,23 +40,38 @@ struct Kept {
     std::string fileFailure;  // why the work file could not take them
 };
 
-struct Reader {
+// One archive being read: its levels, or the members a worker walked ahead (nothing is then
+// decompressed here).
+struct MemberReader {
     Bytes name;  // the file's DOS name
     std::vector<std::unique_ptr<Level>> levels;
     std::optional<Failure> failure;
     std::int64_t position = 0;  // in the current member
     std::int64_t produced = 0;  // the member's bytes decompressed so far
     Kept kept;
+    std::shared_ptr<const MembersAhead> ahead;
+    std::size_t aheadNext = 0;                 // the member after the current one
+    const MemberAhead* aheadMember = nullptr;  // the current one
 
-    Reader() = default;
-    Reader(const Reader&) = delete;
-    Reader& operator=(const Reader&) = delete;
-    ~Reader() {
+    MemberReader() = default;
+    MemberReader(const MemberReader&) = delete;
+    MemberReader& operator=(const MemberReader&) = delete;
+    ~MemberReader() {
         if (kept.file >= 0) ::close(kept.file);
         // The inner archives read from the outer ones: they go first.
         while (!levels.empty()) levels.pop_back();
     }
 };
+
+}  // namespace detail
+
+namespace {
+
+using namespace detail;
+using Reader = MemberReader;
+
+std::size_t bytesInMemoryMost = kMemberBytesInMemory;
+std::size_t membersTakenAhead = 0;  // archives whose members a worker walked ahead
 
 std::map<int, std::unique_ptr<Reader>>& readers() {
     static std::map<int, std::unique_ptr<Reader>> open;
@@ -269,6 +284,50 @@ MemberStep stepToMember(Reader& reader, Bytes& path) {
     }
 }
 
+// Opens the reader over the file's own level: false when it holds no archive.
+bool openLevels(Reader& reader, std::unique_ptr<Level> level) {
+    Content content = openLevel(*level, false);
+    if (content == Content::Empty) {
+        level = anew(*level);
+        content = openLevel(*level, true);
+    }
+    if (content != Content::Archive) return false;
+    reader.levels.push_back(std::move(level));
+    return true;
+}
+
+// What a worker read of the file open on the stream, while it stands and the stream is at 0.
+streams::OpenFile* readAhead(const Stream& file) {
+    streams::OpenFile* open = streams::find(file);
+    if (open == nullptr || !open->ahead || !open->ahead->read || open->position != 0) {
+        return nullptr;
+    }
+    return open;
+}
+
+// The members a worker walked ahead for the file open on the stream, under the look installed
+// now; taken, so that nothing else uses them.
+std::shared_ptr<const MembersAhead> takeMembersAhead(const Stream& file, Bytes& name) {
+    streams::OpenFile* open = readAhead(file);
+    if (open == nullptr) return {};
+    std::shared_ptr<const MembersAhead>& members = open->ahead->looked.members;
+    if (!members || members->look != installedLook()) return {};
+    ++membersTakenAhead;
+    name = open->name;
+    return std::move(members);
+}
+
+MemberStep stepToMemberAhead(Reader& reader, Bytes& path) {
+    if (reader.aheadNext >= reader.ahead->members.size()) return MemberStep::End;
+    reader.aheadMember = &reader.ahead->members[reader.aheadNext++];
+    path = reader.aheadMember->path;
+    return MemberStep::Member;
+}
+
+std::int64_t aheadLength(const Reader& reader) {
+    return reader.aheadMember != nullptr ? reader.aheadMember->length : 0;
+}
+
 }  // namespace
 
 bool isOpen(const Archive& archive) {
@@ -277,25 +336,28 @@ bool isOpen(const Archive& archive) {
 
 bool openArchive(Archive& archive, Stream& file) {
     closeArchive(archive);
-    if (detail::archiveLibrary() == nullptr) return false;
-    detail::RawRead raw;
-    if (!detail::rawRead(file, raw)) return false;
-    struct stat info;
-    if (fstat(raw.fd, &info) != 0) return false;
-    auto reader = std::make_unique<Reader>();
-    reader->name = *raw.name;
-    auto level = std::make_unique<Level>();
-    level->failure = &reader->failure;
-    level->fd = raw.fd;
-    level->offset = 0;
-    level->size = info.st_size;
-    Content content = openLevel(*level, false);
-    if (content == Content::Empty) {
-        level = anew(*level);
-        content = openLevel(*level, true);
+    // A worker found it bears no archive's signature (or is none): libarchive need not look, nor
+    // be loaded for it.
+    if (const streams::OpenFile* open = readAhead(file);
+        open != nullptr && open->ahead->looked.plain) {
+        return false;
     }
-    if (content != Content::Archive) return false;
-    reader->levels.push_back(std::move(level));
+    if (detail::archiveLibrary() == nullptr) return false;
+    auto reader = std::make_unique<Reader>();
+    reader->ahead = takeMembersAhead(file, reader->name);
+    if (!reader->ahead) {
+        detail::RawRead raw;
+        if (!detail::rawRead(file, raw)) return false;
+        struct stat info;
+        if (fstat(raw.fd, &info) != 0) return false;
+        reader->name = *raw.name;
+        auto level = std::make_unique<Level>();
+        level->failure = &reader->failure;
+        level->fd = raw.fd;
+        level->offset = 0;
+        level->size = info.st_size;
+        if (!openLevels(*reader, std::move(level))) return false;
+    }
     archive.id = nextArchiveId++;
     readers()[archive.id] = std::move(reader);
     return true;
@@ -306,6 +368,7 @@ MemberStep nextMember(Archive& archive, Bytes& path) {
     Reader* reader = usable(archive);
     if (reader == nullptr) return MemberStep::End;
     forgetMember(*reader);
+    if (reader->ahead) return stepToMemberAhead(*reader, path);
     const MemberStep step = stepToMember(*reader, path);
     // Each failure is raised on its own, for the member it concerns.
     if (step == MemberStep::Failed) raiseFailure(*reader);
@@ -315,7 +378,24 @@ MemberStep nextMember(Archive& archive, Bytes& path) {
 std::size_t readMember(Archive& archive, char* buffer, std::size_t n) {
     detail::noteBusy();
     Reader* reader = usable(archive);
-    if (reader == nullptr || reader->levels.empty()) return 0;
+    if (reader == nullptr) return 0;
+    if (reader->ahead) {
+        const MemberAhead* member = reader->aheadMember;
+        if (member == nullptr) return 0;
+        // Its bytes were not kept: only the look's word stands for them (unmarkedMember).
+        if (!member->marked && member->length > 0) {
+            raise(Condition::Other, "cannot read", reader->name,
+                  "member " + member->path + ": its bytes were not kept");
+            return 0;
+        }
+        const auto have = static_cast<std::int64_t>(member->bytes.size());
+        n = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(have - reader->position, 0, static_cast<std::int64_t>(n)));
+        std::memcpy(buffer, member->bytes.data() + reader->position, n);
+        reader->position += static_cast<std::int64_t>(n);
+        return n;
+    }
+    if (reader->levels.empty()) return 0;
     std::size_t got = 0;
     while (got < n) {
         const std::size_t step = reader->position < reader->produced
@@ -331,7 +411,9 @@ std::size_t readMember(Archive& archive, char* buffer, std::size_t n) {
 
 bool memberEnded(Archive& archive) {
     Reader* reader = usable(archive);
-    if (reader == nullptr || reader->levels.empty()) return true;
+    if (reader == nullptr) return true;
+    if (reader->ahead) return reader->position >= aheadLength(*reader);
+    if (reader->levels.empty()) return true;
     if (reader->position < reader->produced) return false;
     const bool more = fetch(*reader->levels.back());
     raiseFailure(*reader);
@@ -346,6 +428,11 @@ std::int64_t memberPosition(const Archive& archive) {
 void seekMember(Archive& archive, std::int64_t position) {
     Reader* reader = usable(archive);
     if (reader == nullptr) return;
+    if (reader->ahead) {
+        // All its bytes are at hand.
+        reader->position = std::clamp<std::int64_t>(position, 0, aheadLength(*reader));
+        return;
+    }
     if (position < 0 || (position < reader->produced && !reader->kept.on)) {
         return raise(Condition::Other, "cannot read", reader->name,
                      "a member's bytes are read once, unless kept");
@@ -357,9 +444,18 @@ void seekMember(Archive& archive, std::int64_t position) {
     raiseFailure(*reader);
 }
 
+std::optional<std::int64_t> unmarkedMember(const Archive& archive, std::uint64_t look) {
+    const Reader* reader = find(archive);
+    if (reader == nullptr || !reader->ahead || reader->aheadMember == nullptr ||
+        reader->aheadMember->marked || reader->ahead->look != look || look == 0) {
+        return std::nullopt;
+    }
+    return reader->aheadMember->length;
+}
+
 void keepMemberBytes(Archive& archive) {
     Reader* reader = usable(archive);
-    if (reader == nullptr) return;
+    if (reader == nullptr || reader->ahead) return;
     if (reader->produced > 0) {
         return raise(Condition::Other, "cannot read", reader->name,
                      "a member's bytes are kept from its first byte on");
@@ -374,6 +470,39 @@ void closeArchive(Archive& archive) {
 
 namespace detail {
 
+MemberWalk::MemberWalk(const char* bytes, std::size_t size) {
+    if (archiveLibrary() == nullptr) return;
+    auto reader = std::make_unique<MemberReader>();
+    auto level = std::make_unique<Level>();
+    level->failure = &reader->failure;
+    level->memory = bytes;
+    level->size = static_cast<std::int64_t>(size);
+    if (openLevels(*reader, std::move(level))) {
+        reader_ = std::move(reader);
+    } else {
+        noArchive_ = true;
+    }
+}
+
+MemberWalk::~MemberWalk() = default;
+
+bool MemberWalk::next(Bytes& path) {
+    if (!reader_) return false;
+    forgetMember(*reader_);
+    return stepToMember(*reader_, path) == MemberStep::Member;
+}
+
+std::size_t MemberWalk::read(char* buffer, std::size_t n) {
+    if (!reader_ || reader_->levels.empty()) return 0;
+    const std::size_t got = produce(*reader_, buffer, n);
+    reader_->position = reader_->produced;
+    return got;
+}
+
+bool MemberWalk::failed() const {
+    return reader_ != nullptr && reader_->failure.has_value();
+}
+
 std::string archivesUnavailable() {
     std::string why;
     return archiveLibrary(&why) == nullptr ? why : std::string();
@@ -385,6 +514,10 @@ namespace testing {
 
 void keepMemberBytesInMemoryAtMost(std::size_t bytes) {
     bytesInMemoryMost = bytes;
+}
+
+std::size_t archivesTakenAhead() {
+    return membersTakenAhead;
 }
 
 bool memberBytesInWorkFile(const Archive& archive) {

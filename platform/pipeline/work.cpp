@@ -15,6 +15,7 @@
 #include "platform/files/host_entries.h"
 #include "platform/files/host_io.h"
 #include "platform/files/inside_drive.h"
+#include "platform/pipeline/members.h"
 
 namespace dos::detail {
 
@@ -125,9 +126,12 @@ void lookThrough(int fd, File& file, char* room, const InstalledLook& look) {
     if (block == 0 || block > kReadAheadAtMost) return;
     const std::size_t piece = kReadAheadAtMost / block * block;
     const auto size = static_cast<std::size_t>(file.info.st_size);
+    bool bears = false;  // an archive's signature, where the look asks
     for (std::size_t done = 0; done < size; done += piece) {
         const std::size_t n = std::min(piece, size - done);
         if (readAll(fd, room, n) != n) return;
+        if (done == 0 && look.look->asksForArchives())
+            bears = archiveSignature(room, n, nullptr, 0);
         look.look->look(room, n, file.looked.marks);
         if (!file.looked.marks.empty()) {
             file.looked = {};
@@ -137,6 +141,7 @@ void lookThrough(int fd, File& file, char* room, const InstalledLook& look) {
     file.usable = true;
     file.looked.look = look.number;
     file.looked.size = size;
+    file.looked.plain = look.look->asksForArchives() && !bears && !archiveSignatureAtEnd(fd, size);
 }
 
 // Opens the group's files and reads those that are small, each closed again at once. The look,
@@ -181,9 +186,14 @@ void openFilesIn(const Descriptor& at, Group& group, const InstalledLook& look,
                 look.look->look(room.get(), read, file.looked.marks);
                 file.looked.look = look.number;
                 file.looked.size = read;
-                // Looked at only where it lets the program pass the file by.
-                file.looked.plain = file.looked.marks.empty() && look.look->asksForArchives() &&
-                                    !archiveSignature(room.get(), read);
+                // Only where archives are searched inside: a plain file is passed by when nothing
+                // is marked in it, and scanned as its bytes without a look for an archive when
+                // something is.
+                const bool archive =
+                    look.look->asksForArchives() && archiveSignature(room.get(), read);
+                file.looked.plain = look.look->asksForArchives() && !archive;
+                // An archive's members are walked and looked at here too (members.h).
+                if (archive) lookAtMembers(room.get(), read, look, group.reserved, file.looked);
             }
             if (!look.look || !file.looked.marks.empty()) {
                 if (group.reserved.add(read, kGroupBytes, kWindowBytes)) {

@@ -11,7 +11,8 @@
 // to kReadAheadAtMost are read ahead. A larger one of up to kLookedAheadAtMost is read through for
 // the look alone, in pieces in the worker's room that are each a whole number of the look's blocks
 // (FileLook::blockSize: no block spans two pieces, so they are marked as the whole file would be),
-// and keeps no byte: one the look marks nothing in is taken as a small one is, and at the first
+// and keeps no byte: one the look marks nothing in is taken as a small one is (told plain too, by
+// its first and last bytes, when archives are searched inside), and at the first
 // mark the worker stops and leaves the file to the program. A larger file still, one that holds
 // what the look wants, and one whose bytes find no room in the window, the program opens itself
 // (its scan maps it).

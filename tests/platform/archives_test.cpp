@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos.h"
+#include "platform/files/archive_inflate.h"
 #include "platform/files/archive_signature.h"
 #include "platform/testing.h"
 #include "tests/platform/conditions.h"
@@ -149,6 +150,48 @@ TEST_F(ArchivesTest, OtherFilesAreNotOpenedAndTheirStreamStaysAsItWas) {
 
 // The read-ahead passes a file by unopened when its bytes bear no signature: none that libarchive
 // would open may be said to bear none.
+// A gzip file held whole is inflated at once only when it is a clean run of whole members;
+// anything else is left to libarchive's reading, which reports what is wrong with it.
+TEST(ArchiveInflateTest, OnlyWholeGzipMembersAreInflatedAtOnce) {
+    const std::string log(300000, 'x');
+    const std::string gz = compressed("gzip", log);
+    std::string damaged = gz;
+    damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x55);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t room;
+        dos::detail::Inflated inflated;
+        std::string expected;
+    };
+    using dos::detail::Inflated;
+    const Case cases[] = {
+        {"one member", gz, 1 << 20, Inflated::Whole, log},
+        {"two members, joined", gz + compressed("gzip", "and more"), 1 << 20, Inflated::Whole,
+         log + "and more"},
+        {"nothing inside", compressed("gzip", ""), 1 << 20, Inflated::Whole, ""},
+        {"trailing bytes", gz + "junk", 1 << 20, Inflated::Other, ""},
+        {"cut short", gz.substr(0, gz.size() - 10), 1 << 20, Inflated::Other, ""},
+        {"a byte changed", damaged, 1 << 20, Inflated::Other, ""},
+        {"no gzip", compressed("bzip2", log), 1 << 20, Inflated::Other, ""},
+        {"more than the room", gz, 1000, Inflated::TooLarge, ""},
+    };
+    std::string room(1 << 20, '\0');
+    std::size_t n = 0;
+    if (dos::detail::inflateGzip(gz.data(), gz.size(), room.data(), room.size(), &n) ==
+        Inflated::Other) {
+        GTEST_SKIP() << "libdeflate is not installed: every file goes through libarchive";
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(dos::detail::inflateGzip(c.bytes.data(), c.bytes.size(), room.data(), c.room, &n),
+                  c.inflated);
+        if (c.inflated == Inflated::Whole) {
+            EXPECT_EQ(room.substr(0, n), c.expected);
+        }
+    }
+}
+
 TEST_F(ArchivesTest, TheSignatureIsBorneByEveryFileThatIsOpened) {
     const std::string a = text("alpha", 300);
     const std::vector<ArchiveMember> members = {{"docs/a.txt", a}, {"b.txt", "beta"}};
@@ -210,6 +253,12 @@ TEST_F(ArchivesTest, TheSignatureIsBorneByEveryFileThatIsOpened) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(dos::detail::archiveSignature(c.bytes.data(), c.bytes.size()), c.signature);
+        // Told the same by its first bytes and its last, as a file read through in pieces is.
+        const std::size_t head = std::min<std::size_t>(c.bytes.size(), 40000);
+        const std::size_t tail = std::min(c.bytes.size(), dos::detail::kSignatureTail);
+        EXPECT_EQ(dos::detail::archiveSignature(c.bytes.data(), head,
+                                                c.bytes.data() + c.bytes.size() - tail, tail),
+                  c.signature);
         if (c.signature && !c.opened) continue;
         EXPECT_EQ(open("FILE.BIN", c.bytes), c.opened);
         dos::closeArchive(archive);

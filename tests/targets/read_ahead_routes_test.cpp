@@ -200,9 +200,9 @@ TEST_F(ReadAheadRoutesTest, FilesWithNothingMarkedArePassedByAsIfScanned) {
 }
 
 // While archives are searched inside, a file the look found nothing in is passed by all the same
-// when its bytes bear no archive's signature ("none" and the x's; an empty file never is); an
-// archive, a compressed file and a file too large to be read whole are opened, and what is inside
-// them found, as without the workers.
+// when its bytes bear no archive's signature ("none" and the x's, the large one read through too;
+// an empty file never is); an archive and a compressed file are opened, and what is inside them
+// found, as without the workers.
 TEST_F(ReadAheadRoutesTest, WithArchivesSearchedOnlyFilesWithoutASignatureArePassedBy) {
     auto run = [&](bool ahead) {
         state.archives = true;
@@ -221,7 +221,97 @@ TEST_F(ReadAheadRoutesTest, WithArchivesSearchedOnlyFilesWithoutASignatureArePas
     EXPECT_EQ(run(false), 0u);
     TearDown();
     SetUp();
-    EXPECT_EQ(run(true), 2u);
+    EXPECT_EQ(run(true), 3u);
+}
+
+// Lines of a system log, `lines` of them; the text at line `keyAt` (none when negative).
+Bytes logLines(int lines, int keyAt) {
+    Bytes log;
+    for (int i = 0; i < lines; ++i) {
+        log += "Jan  4 13:" + std::to_string(10 + i % 50) + ":0" + std::to_string(i % 10) +
+               " host sshd[" + std::to_string(1000 + i) + "]: session opened for user " +
+               (i == keyAt ? "KEY" : "nobody") + " by (uid=0)\n";
+    }
+    return log;
+}
+
+// While archives are searched inside, the workers decompress and look at the members of an
+// archive they read whole; the program reports them in order as it would have read them itself:
+// the same copy file, the same failures. What the workers cannot hold (a member larger than they
+// keep), and an archive whose reading fails, the program reads itself.
+TEST_F(ReadAheadRoutesTest, ArchiveMembersLookedAtByTheWorkersAreReportedAsWithout) {
+    const Bytes zip = makeArchive("zip", {}, {{"a.txt", "KEY"}, {"d/b.txt", "no"}});
+    const Bytes gzipped = compressed("gzip", logLines(2000, 1500));
+    const std::vector<Bytes> contents = {
+        compressed("gzip", logLines(3000, -1)),
+        gzipped,
+        compressed("bzip2", logLines(500, 20)),
+        zip,
+        makeArchive("pax", {"gzip"}, {{"src/main.c", "x KEY"}, {"inner.zip", zip}, {"d", "", 'd'}}),
+        // Damaged: its reading fails after the first bytes.
+        gzipped.substr(0, gzipped.size() / 2),
+        // A member larger than a worker holds (and the text past that).
+        compressed("gzip", Bytes(5 * 1024 * 1024, 'x') + "KEY"),
+        compressed("gzip", ""),
+    };
+    auto run = [&](bool ahead) {
+        recordConditions();
+        state.archives = true;
+        Files all;
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            const std::string name = "A" + std::to_string(i) + ".GZ";
+            c().write("T/Z/" + name, contents[i]);
+            all.push_back("C:\\T\\Z\\" + name);
+        }
+        prepareScan();
+        if (ahead) dos::expectReads({all.begin(), all.end()});
+        const std::size_t before = dos::testing::archivesTakenAhead();
+        for (const std::string& file : all) scanNamedFile(file);
+        EXPECT_EQ(recordedConditions(), std::vector<dos::Condition>{dos::Condition::Other});
+        return std::pair(copied(), dos::testing::archivesTakenAhead() - before);
+    };
+    const auto [alone, noneAhead] = run(false);
+    TearDown();
+    SetUp();
+    const auto [withWorkers, takenAhead] = run(true);
+    EXPECT_EQ(withWorkers, alone);
+    EXPECT_EQ(noneAhead, 0u);
+    // All but the damaged one and the one with the large member.
+    EXPECT_EQ(takenAhead, 6u);
+    EXPECT_NE(alone.find("FILE: C:\\T\\Z\\A4.GZ\\INNER.ZIP\\A.TXT"), std::string::npos);
+    EXPECT_NE(alone.find("FILE: C:\\T\\Z\\A6.GZ"), std::string::npos);
+}
+
+// A member taken ahead with its bytes (the look marked something in it) is read, gone back in and
+// read again as one the program decompresses itself, for the text-match pause: it is all kept.
+TEST_F(ReadAheadRoutesTest, AMemberTakenAheadIsReadAndGoneBackInAsEver) {
+    state.archives = true;
+    const Bytes text = logLines(400, 350);
+    c().write("T/Z/A.ZIP", makeArchive("zip", {}, {{"x.txt", "no"}, {"log/y.txt", text}}));
+    const Bytes file = "C:\\T\\Z\\A.ZIP";
+    prepareScan();
+    dos::expectReads({file});
+    dos::openRead(state.scanStream, file);
+    const std::size_t before = dos::testing::archivesTakenAhead();
+    ASSERT_TRUE(dos::openArchive(state.scanArchive, state.scanStream));
+    EXPECT_EQ(dos::testing::archivesTakenAhead(), before + 1);
+    Bytes path;
+    ASSERT_EQ(dos::nextMember(state.scanArchive, path), dos::MemberStep::Member);
+    EXPECT_EQ(path, "x.txt");
+    ASSERT_EQ(dos::nextMember(state.scanArchive, path), dos::MemberStep::Member);
+    EXPECT_EQ(path, "log\\y.txt");
+    dos::keepMemberBytes(state.scanArchive);
+    Bytes read(text.size() + 10, '\0');
+    EXPECT_EQ(dos::readMember(state.scanArchive, read.data(), read.size()), text.size());
+    EXPECT_EQ(read.substr(0, text.size()), text);
+    EXPECT_TRUE(dos::memberEnded(state.scanArchive));
+    dos::seekMember(state.scanArchive, 700);
+    EXPECT_FALSE(dos::memberEnded(state.scanArchive));
+    EXPECT_EQ(dos::readMember(state.scanArchive, read.data(), 70), 70u);
+    EXPECT_EQ(read.substr(0, 70), text.substr(700, 70));
+    EXPECT_EQ(dos::memberPosition(state.scanArchive), 770);
+    EXPECT_EQ(dos::nextMember(state.scanArchive, path), dos::MemberStep::End);
+    dos::closeArchive(state.scanArchive);
 }
 
 // A wait for a key between the open and the scan (a page pause in the header) drops the bytes

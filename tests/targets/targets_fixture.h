@@ -95,10 +95,15 @@ class TargetsTest : public ::testing::Test {
         state.copyFileOn = true;
     }
 
+    // What the copy file holds, once closed.
+    std::string copied() {
+        dos::close(state.copyStream);
+        return d_->read("COPY.LOG");
+    }
+
     // The files that had a match, in the order of their copy-file headers ("FILE: " lines).
     std::vector<std::string> filesReported() {
-        dos::close(state.copyStream);
-        std::string text = d_->read("COPY.LOG");
+        const std::string text = copied();
         std::vector<std::string> files;
         std::size_t start = 0;
         while (start < text.size()) {
