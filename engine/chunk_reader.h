@@ -17,8 +17,8 @@ namespace sifter {
 // the kernel less per byte; much larger ones only add memory.
 constexpr std::size_t kChunkSize = 59918 * kBlockSize;
 // A mapped window is larger: as many stretches as the workers share at once (stretch_search.h),
-// about 32 MiB: the workers wait for each other only at a window's end. The scan reads only the
-// blocks it reports, so only the workers touch the rest.
+// about 32 MiB: the workers wait for each other only at a window's end. The scan touches only the
+// blocks it reports, and the workers read their stretches rather than the pages (stretch_search.h).
 constexpr std::size_t kMappedWindow = kStretchesAtMost * kStretch;
 
 struct ChunkReader {

@@ -312,7 +312,7 @@ void scan(ScanOf of) {
             refillChunk();
             // A member's length shows as its windows come: the indicator waits for a long one.
             if (of.member) indicator.shown = display && reader.limit > 20000;
-            reader.stretches.emplace(matcher, reader.data, reader.bufferSize);
+            reader.stretches.emplace(matcher, reader.view, reader.data, reader.bufferSize);
             offset = 0;
             next = findMatch(0);
         }

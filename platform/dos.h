@@ -325,6 +325,28 @@ void releaseView(FileView& view);
 // rest of the file's last page past a cut). A page that failed for another reason is a failed
 // read (the condition other); the view then ends before it.
 std::size_t viewedBytes(FileView& view, bool lookAtFile = false);
+// Reads of a mapped view's file on any of the program's threads, into the caller's room rather
+// than through the mapped pages: threads that fault in pages of one window take turns at the
+// kernel's lock of its page tables, and every page touched counts as the program's memory until
+// the window goes. One thread's own, made and ended on it while the view's window stands.
+class ViewReads {
+  public:
+    // Of the view's file; nothing is read for a view that is not mapped, or where the host
+    // refuses the thread the file.
+    explicit ViewReads(const FileView& view);
+    ~ViewReads();
+    ViewReads(const ViewReads&) = delete;
+    ViewReads& operator=(const ViewReads&) = delete;
+    // Up to n bytes at `offset` from the view's data into buffer: fewer where the file ends now
+    // or a read failed, none where nothing is read (the caller then looks at the mapped bytes,
+    // whose guard and viewedBytes see to a cut or a failure).
+    std::size_t read(std::size_t offset, char* buffer, std::size_t n) const;
+
+  private:
+    int fd = -1;
+    bool owned = false;      // fd is this thread's copy
+    std::int64_t start = 0;  // the file offset of the view's data
+};
 // A file read ahead whole whose bytes the look numbered `look` marked nothing in: its length,
 // and what was read ahead for it is let go of. A scan of it would find nothing: the program may
 // pass it by without opening it, as if it had opened it and read it through. Nothing for any

@@ -415,7 +415,7 @@ TEST_F(FastScanTest, StretchesAreSpreadOverTheWorkers) {
     testing::afterWorkerStretch(holdForAnotherWorker);
     std::vector<std::size_t> found;
     {
-        StretchSearch stretches(matcher, window.data(), size);
+        StretchSearch stretches(matcher, dos::FileView{}, window.data(), size);
         ASSERT_TRUE(stretches.covers(size));
         // The scan comes to them late, so that the workers take them up.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -439,7 +439,7 @@ TEST_F(FastScanTest, StretchesAreSpreadOverTheWorkers) {
 TEST_F(FastScanTest, AWindowWithoutBytesIsNotSearchedInStretches) {
     BlockMatcher matcher;
     prepareMatcher(matcher, "NEEDLE", textform::kDefault);
-    StretchSearch stretches(matcher, nullptr, 2 * kSplitAtLeast);
+    StretchSearch stretches(matcher, dos::FileView{}, nullptr, 2 * kSplitAtLeast);
     EXPECT_FALSE(stretches.covers(2 * kSplitAtLeast));
     EXPECT_EQ(stretches.match(0).block, 2 * kSplitAtLeast);
 }
