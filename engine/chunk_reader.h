@@ -37,6 +37,8 @@ struct ChunkReader {
     std::uint64_t unmarkedLook = 0;
     // The scan is of the member of state.scanArchive, not of scanStream.
     bool member = false;
+    // How often the scan took the stream back from code that moved it (resumeScanStream).
+    std::uint64_t resumed = 0;
     alignas(64) char buffer[kChunkSize];  // only for bytes that are read; touched as far as used
 };
 

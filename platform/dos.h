@@ -257,6 +257,27 @@ std::size_t read(Stream& stream, char* buffer, std::size_t n);
 std::int64_t position(const Stream& stream);
 std::int64_t length(const Stream& stream);
 void seek(Stream& stream, std::int64_t position);
+// What tells a file unchanged between two looks at it: the same device and inode, the same size
+// and the same times of its last write and change. Two names of one file (a link) have one stamp.
+// The host sets those times from a clock that moves only every few milliseconds, so a file
+// written again at once may keep them: only a file `settled` (last written and changed well
+// before the look, kSettledAfter) is sure to show any later write in its stamp.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t written = 0;  // nanoseconds
+    std::int64_t changed = 0;
+    bool settled = false;  // not compared
+    bool operator==(const FileStamp& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               written == other.written && changed == other.changed;
+    }
+};
+constexpr std::chrono::milliseconds kSettledAfter{100};
+// The stamp of an ordinary file a raw read stream has open; none for any other stream (a file read
+// ahead and not opened again, a device, a failure).
+std::optional<FileStamp> stampOf(const Stream& stream);
 
 // A scan's view of a raw read stream: its next bytes at once, in place where the host can map
 // them (a large stretch of an ordinary file: nothing is copied), otherwise read into the caller's

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/file_marks.h"
 #include "engine/page_pause.h"
 #include "engine/stretch_search.h"
 #include "platform/testing.h"
@@ -283,6 +284,10 @@ class Comparison {
     // Both scans over one file, in every setting.
     void compare(const std::string& file, const Bytes& text, std::uint32_t seed) {
         test_.drive->write("FILE.BIN", file);
+        compareWritten(file, text, seed);
+    }
+    // The same over the file as written already.
+    void compareWritten(const std::string& file, const Bytes& text, std::uint32_t seed) {
         for (const Setting& setting : kSettings) {
             SCOPED_TRACE(setting.name);
             std::mt19937 random(seed);
@@ -442,6 +447,34 @@ TEST_F(FastScanTest, AWindowWithoutBytesIsNotSearchedInStretches) {
     StretchSearch stretches(matcher, dos::FileView{}, nullptr, 2 * kSplitAtLeast);
     EXPECT_FALSE(stretches.covers(2 * kSplitAtLeast));
     EXPECT_EQ(stretches.match(0).block, 2 * kSplitAtLeast);
+}
+
+// A large file searched again unchanged (as a link to it under another name is) gives what a search
+// of it gives, in every setting (the first search keeps its matching blocks, the others take them),
+// and no stretch of it is searched again; the file written again, with its text elsewhere, is
+// searched afresh. The host's clock moves in ticks: the file is searched once it has settled.
+TEST_F(FastScanTest, ALargeFileSearchedAgainUnchanged) {
+    std::mt19937 random(21);
+    const auto size = static_cast<std::size_t>(kKeepMarksAtLeast) + kStretch + 40;
+    const std::string plain = randomFrom(random, "abcdefghij \r\n", size);
+    std::string file = plain;
+    for (std::size_t at : {kStretch - 3, 2 * kStretch, size - 6}) file.replace(at, 6, "NeEdLe");
+    std::string moved = plain;
+    for (std::size_t at : {kStretch + 70, 3 * kStretch - 6, size - 80}) {
+        moved.replace(at, 6, "needle");
+    }
+    Comparison comparison(*this);
+    for (const std::string* bytes : {&file, &moved}) {
+        drive->write("FILE.BIN", *bytes);
+        std::this_thread::sleep_for(dos::kSettledAfter + std::chrono::milliseconds(50));
+        comparison.compareWritten(*bytes, "NEEDLE", 22);
+        stretchWorkers = 0;
+        testing::afterWorkerStretch([] { stretchWorkers.fetch_add(1); });
+        comparison.compareWritten(*bytes, "NEEDLE", 23);
+        testing::afterWorkerStretch(nullptr);
+        EXPECT_EQ(stretchWorkers.load(), 0);
+    }
+    forgetKeptMarks();
 }
 
 // A file cut under the scan (truncated as its first or second window is seen) is scanned as far
