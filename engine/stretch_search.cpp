@@ -192,7 +192,11 @@ Step takeStretch(std::size_t i) {
 StretchSearch::StretchSearch(const BlockMatcher& matcher, const dos::FileView& view,
                              const char* data, std::size_t size)
     : windowSize(size) {
-    if (data == nullptr || size < kSplitAtLeast || noWorker || matcher.impossible) return;
+    if (data == nullptr || matcher.impossible) return;
+    // A window too small to spread, or with no worker to be had, is searched by the scan alone:
+    // still in stretches read, where it is mapped, so that none of its pages is touched.
+    const bool spread = size >= kSplitAtLeast && !noWorker;
+    if (!spread && view.mapping < 0) return;
     const std::size_t count = (size + kStretch - 1) / kStretch;
     if (count > kStretchesAtMost) return;
     Shared& s = shared;
@@ -205,16 +209,14 @@ StretchSearch::StretchSearch(const BlockMatcher& matcher, const dos::FileView& v
     s.data = data;
     s.size = size;
     s.view = &view;
-    try {
-        s.scanReads.emplace(view);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
+    s.scanReads.emplace(view);
     s.count = count;
     for (std::size_t i = 0; i < count; ++i)
         s.stretches[i].step.store(Step::Pending, std::memory_order_relaxed);
     s.next.store(0, std::memory_order_relaxed);
     s.stop.store(false, std::memory_order_relaxed);
+    inStretches = true;
+    if (!spread) return;
     {
         std::lock_guard<dos::Lock> hold(s.lock);
         s.open = true;
@@ -223,15 +225,12 @@ StretchSearch::StretchSearch(const BlockMatcher& matcher, const dos::FileView& v
         std::lock_guard<dos::Lock> hold(s.lock);
         s.open = false;
         noWorker = true;
-        s.scanReads.reset();
-        return;
     }
-    handedOver = true;
 }
 
 BlockMatch StretchSearch::match(std::size_t from) {
     const BlockMatch none{windowSize, 0, 0};
-    if (!handedOver) return none;
+    if (!inStretches) return none;
     Shared& s = shared;
     for (std::size_t i = from / kStretch; i < s.count; ++i) {
         const std::size_t start = std::max(from, i * kStretch);
@@ -251,7 +250,7 @@ BlockMatch StretchSearch::match(std::size_t from) {
 }
 
 StretchSearch::~StretchSearch() {
-    if (!handedOver) return;
+    if (!inStretches) return;
     Shared& s = shared;
     s.stop.store(true, std::memory_order_relaxed);
     std::unique_lock<dos::Lock> hold(s.lock);

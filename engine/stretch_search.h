@@ -12,7 +12,8 @@
 // kernel's lock of its page tables (a quarter of the run's time on the shared-libraries tree), and
 // pages touched count as the program's memory (36 MiB then, 7 MiB now). The window's own bytes
 // are looked at only where the read comes short (a cut) or there is no room. Small windows stay
-// on the scan's thread.
+// on the scan's thread, which still reads a mapped one in stretches: a page touched is one more
+// for the window's unmapping to take out of every worker's view (the processors' shootdown).
 #pragma once
 
 #include <cstddef>
@@ -37,27 +38,27 @@ constexpr std::size_t kSplitAtLeast = 1024 * 1024;
 // scan's window.
 class StretchSearch {
   public:
-    // Hands the window (size bytes at data) to the workers, unless it is small or no worker is to
-    // be had; then the caller searches all of it. A window without bytes (data null: a file read
-    // ahead whose look's marks say all) has nothing to hand over.
-    // The window is the view's (data may be its mapped bytes): its stretches are read rather than
-    // looked at in place where the platform can (dos::ViewReads).
+    // Hands the window (size bytes at data, the view's: data may be its mapped bytes) to the
+    // workers, unless it is small or no worker is to be had: a mapped one the scan then searches
+    // in stretches alone, read rather than looked at in place (dos::ViewReads), and any other the
+    // caller searches itself. A window without bytes (data null: a file read ahead whose look's
+    // marks say all) has nothing to search.
     StretchSearch(const BlockMatcher& matcher, const dos::FileView& view, const char* data,
                   std::size_t size);
     ~StretchSearch();
     StretchSearch(const StretchSearch&) = delete;
     StretchSearch& operator=(const StretchSearch&) = delete;
 
-    // Whether the stretches cover a window of this size: it was handed over, and the window still
-    // has the size it was cut at (it was not cut short since).
-    bool covers(std::size_t size) const { return handedOver && size == windowSize; }
+    // Whether the stretches cover a window of this size: it is searched in stretches, and the
+    // window still has the size it was cut at (it was not cut short since).
+    bool covers(std::size_t size) const { return inStretches && size == windowSize; }
     // The first matching block at or after the block at `from` (offsets from data), as nextMatch
     // over the whole window gives it; the window's size when there is none. Waits for the stretch
     // a worker is on; searches one nobody has begun.
     BlockMatch match(std::size_t from);
 
   private:
-    bool handedOver = false;
+    bool inStretches = false;
     std::size_t windowSize = 0;
 };
 

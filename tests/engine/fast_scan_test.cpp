@@ -372,19 +372,24 @@ TEST_F(FastScanTest, NeedlesAtTheBoundariesOfLargeReads) {
 
 // A large window is searched in stretches by every worker at once: the blocks at the stretches'
 // boundaries, a text found in most blocks (its stretches left to the scan), and a window of a
-// size that is no multiple of a stretch give what one search of the window gives.
+// size that is no multiple of a stretch give what one search of the window gives. So does a
+// mapped window too small to spread, which the scan reads in stretches alone.
 TEST_F(FastScanTest, LargeWindowsSearchedInStretches) {
-    std::mt19937 random(11);
-    const std::size_t size = 5 * kStretch + kStretch / 2 + 30;
-    std::string file = randomFrom(random, "abcdefghij \r\n", size);
-    for (std::size_t edge = kStretch; edge < size; edge += kStretch) {
-        // Ending at the boundary, across it, at it, at the end of the block after it.
-        for (std::size_t at : {edge - 6, edge - 3, edge, edge + 64}) file.replace(at, 6, "NeEdLe");
+    for (const std::size_t size : {5 * kStretch + kStretch / 2 + 30, 3 * kStretch + 100}) {
+        SCOPED_TRACE(size);
+        std::mt19937 random(11);
+        std::string file = randomFrom(random, "abcdefghij \r\n", size);
+        for (std::size_t edge = kStretch; edge < size; edge += kStretch) {
+            // Ending at the boundary, across it, at it, at the end of the block after it.
+            for (std::size_t at : {edge - 6, edge - 3, edge, edge + 64}) {
+                file.replace(at, 6, "NeEdLe");
+            }
+        }
+        file.replace(size - 6, 6, "needle");  // at the last byte
+        Comparison comparison(*this);
+        comparison.compare(file, "NEEDLE", 12);
+        comparison.compare(file, "J ", 13);
     }
-    file.replace(size - 6, 6, "needle");  // at the last byte
-    Comparison comparison(*this);
-    comparison.compare(file, "NEEDLE", 12);
-    comparison.compare(file, "J ", 13);
 }
 
 // The stretches of a window are spread over the workers: with several, more than one searches
