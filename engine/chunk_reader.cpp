@@ -148,6 +148,7 @@ void resumeScanStream() {
     ChunkReader& r = scanReader;
     if (!r.active) return;
     r.position = streamPosition();
+    ++r.resumed;
     dropWindow();
 }
 

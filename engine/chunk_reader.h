@@ -17,8 +17,8 @@ namespace sifter {
 // the kernel less per byte; much larger ones only add memory.
 constexpr std::size_t kChunkSize = 59918 * kBlockSize;
 // A mapped window is larger: as many stretches as the workers share at once (stretch_search.h),
-// about 32 MiB: the workers wait for each other only at a window's end. The scan reads only the
-// blocks it reports, so only the workers touch the rest.
+// about 32 MiB: the workers wait for each other only at a window's end. The scan touches only the
+// blocks it reports, and the workers read their stretches rather than the pages (stretch_search.h).
 constexpr std::size_t kMappedWindow = kStretchesAtMost * kStretch;
 
 struct ChunkReader {
@@ -37,6 +37,8 @@ struct ChunkReader {
     std::uint64_t unmarkedLook = 0;
     // The scan is of the member of state.scanArchive, not of scanStream.
     bool member = false;
+    // How often the scan took the stream back from code that moved it (resumeScanStream).
+    std::uint64_t resumed = 0;
     alignas(64) char buffer[kChunkSize];  // only for bytes that are read; touched as far as used
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "engine/block_matcher.h"
 #include "engine/chunk_reader.h"
+#include "engine/file_marks.h"
 #include "engine/page_pause.h"
 #include "engine/report.h"
 #include "engine/stretch_search.h"
@@ -86,10 +88,74 @@ std::optional<BlockMatch> markedMatch(std::size_t from) {
     return BlockMatch{at->offset, at->first, at->second};
 }
 
+// The matching blocks of the large file being scanned (file_marks.h): kept from an earlier scan of
+// it, or gathered by this one for a later scan, while it goes through the file from its start
+// window after window, without a pause moving it.
+struct FileMarks {
+    const std::vector<BlockMatch>* kept = nullptr;  // the scan then searches nothing itself
+    std::optional<dos::FileStamp> stamp;            // of a file gathered, as the scan began
+    std::vector<BlockMatch> found;                  // offsets from the file's start
+    std::int64_t next = 0;                          // where the next window must begin
+    std::uint64_t resumed = 0;                      // reader.resumed as the scan began
+};
+FileMarks fileMarks;
+
+// For a scan of scanStream from its start: what is kept of the file, or the gathering begun.
+void beginFileMarks() {
+    FileMarks& m = fileMarks;
+    m = {};
+    if (reader.position != 0 || reader.limit < kKeepMarksAtLeast) return;
+    m.stamp = dos::stampOf(state.scanStream);
+    if (!m.stamp || m.stamp->size != reader.limit) {
+        m.stamp.reset();
+        return;
+    }
+    m.kept = keptMarks(*m.stamp, currentLook);
+    // A file written just now is searched, and not kept: a write that follows may keep its stamp.
+    if (m.kept != nullptr || !m.stamp->settled) m.stamp.reset();
+    m.resumed = reader.resumed;
+}
+
+// A new window: gathering stops where it does not follow the last one.
+void noteWindow() {
+    FileMarks& m = fileMarks;
+    if (!m.stamp) return;
+    if (reader.bufferStart != m.next) {
+        m.stamp.reset();
+        return;
+    }
+    m.next = reader.bufferStart + static_cast<std::int64_t>(reader.bufferSize);
+}
+
+// The end of a scan that went through the file: what it gathered is kept, if the file was not cut,
+// moved in or changed under it.
+void endFileMarks() {
+    FileMarks& m = fileMarks;
+    if (m.stamp && m.resumed == reader.resumed && m.next == reader.limit &&
+        m.stamp->size == reader.limit && dos::stampOf(state.scanStream) == m.stamp) {
+        keepMarks(*m.stamp, currentLook, std::move(m.found));
+    }
+    m = {};
+}
+
+// The matching block at or after `from` of the window, as the kept blocks give it.
+BlockMatch keptMatch(std::size_t from) {
+    const std::vector<BlockMatch>& kept = *fileMarks.kept;
+    const auto start = static_cast<std::size_t>(reader.bufferStart) + from;
+    const auto at = std::lower_bound(
+        kept.begin(), kept.end(), start,
+        [](const BlockMatch& mark, std::size_t offset) { return mark.block < offset; });
+    const auto end = static_cast<std::size_t>(reader.bufferStart) + reader.bufferSize;
+    if (at == kept.end() || at->block >= end) return BlockMatch{reader.bufferSize, 0, 0};
+    return BlockMatch{at->block - static_cast<std::size_t>(reader.bufferStart), at->position,
+                      at->count};
+}
+
 // The same without the look at a cut; a large window in stretches, on the workers
 // (stretch_search.h), while it has the size it was cut at.
 BlockMatch searchWindow(std::size_t from) {
     if (const std::optional<BlockMatch> marked = markedMatch(from)) return *marked;
+    if (fileMarks.kept != nullptr) return keptMatch(from);
     if (!reader.stretches || !reader.stretches->covers(reader.bufferSize)) {
         return nextMatch(matcher, reader.data, reader.bufferSize, from);
     }
@@ -103,6 +169,15 @@ BlockMatch findMatch(std::size_t from) {
     BlockMatch match = searchWindow(from);
     if (match.block >= reader.bufferSize && chunkCut()) {
         match = nextMatch(matcher, reader.data, reader.bufferSize, from);
+    }
+    if (fileMarks.stamp && match.block < reader.bufferSize) {
+        try {
+            BlockMatch found = match;
+            found.block += static_cast<std::size_t>(reader.bufferStart);
+            fileMarks.found.push_back(found);
+        } catch (const std::bad_alloc&) {
+            fileMarks.stamp.reset();  // nothing kept
+        }
     }
     return match;
 }
@@ -255,6 +330,7 @@ void scan(ScanOf of) {
     if (display) writeScreenHeader();
 
     std::optional<ActiveScan> active;
+    fileMarks = {};
     if (of.unmarked) {
         active.emplace(*of.unmarked, currentLook);
     } else if (of.member) {
@@ -263,6 +339,7 @@ void scan(ScanOf of) {
     } else {
         active.emplace();
         prepareFor(s.searchText, s.textForms);
+        beginFileMarks();
     }
 
     Indicator indicator;
@@ -312,7 +389,10 @@ void scan(ScanOf of) {
             refillChunk();
             // A member's length shows as its windows come: the indicator waits for a long one.
             if (of.member) indicator.shown = display && reader.limit > 20000;
-            reader.stretches.emplace(matcher, reader.data, reader.bufferSize);
+            noteWindow();
+            if (fileMarks.kept == nullptr) {
+                reader.stretches.emplace(matcher, reader.view, reader.data, reader.bufferSize);
+            }
             offset = 0;
             next = findMatch(0);
         }
@@ -332,6 +412,7 @@ void scan(ScanOf of) {
         }
         if (reader.position >= reader.limit || size == 0) break;
     }
+    endFileMarks();
     if (!s.foundInFile && display) {
         dos::print(s.searchText);
         dos::print(" --NOT FOUND");

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "platform/dos.h"
@@ -47,8 +49,10 @@ struct Shared {
     BlockMatcher matcher;  // a copy: the scan may prepare its own for the next file meanwhile
     const char* data = nullptr;
     std::size_t size = 0;
-    std::size_t count = 0;             // stretches
-    std::atomic<std::size_t> next{0};  // the first stretch no worker has asked for
+    const dos::FileView* view = nullptr;      // the scan's, whose window data is
+    std::optional<dos::ViewReads> scanReads;  // the scan's thread's reads of it
+    std::size_t count = 0;                    // stretches
+    std::atomic<std::size_t> next{0};         // the first stretch no worker has asked for
     // Asks the workers to give up a window that is about to go. Read between matches without the
     // lock; relaxed, as it only cuts the work short and the lock orders everything else.
     std::atomic<bool> stop{false};
@@ -62,16 +66,35 @@ bool noWorker = false;
 
 std::atomic<void (*)()> afterStretch{nullptr};
 
+// The room a thread reads a stretch into, kept for the thread's life; null when there is no memory
+// for it.
+char* stretchRoom() {
+    thread_local const std::unique_ptr<char[]> room(new (std::nothrow) char[kStretch]);
+    return room.get();
+}
+
 // The marks of stretch i, on whichever thread claimed it: Marked, or Left when there are too many
-// or no memory for them. A stop leaves it Left as well: nobody takes it any more.
-Step markStretch(Shared& s, std::size_t i) {
+// or no memory for them. A stop leaves it Left as well: nobody takes it any more. The stretch is
+// read into the thread's room where it can be (reads: no page of the window is touched); a read
+// that comes short (the file was cut) leaves the window's own bytes to look at, with their guard.
+Step markStretch(Shared& s, std::size_t i, const dos::ViewReads* reads) {
     Stretch& stretch = s.stretches[i];
     stretch.marks.clear();
-    const std::size_t end = std::min(s.size, (i + 1) * kStretch);
+    const std::size_t begin = i * kStretch;
+    const std::size_t end = std::min(s.size, begin + kStretch);
+    const char* bytes = s.data;
+    std::size_t base = 0;  // the window's offset of bytes[0]
+    if (char* room = reads != nullptr ? stretchRoom() : nullptr) {
+        if (reads->read(begin, room, end - begin) == end - begin) {
+            bytes = room;
+            base = begin;
+        }
+    }
     try {
-        for (std::size_t from = i * kStretch; from < end;) {
+        for (std::size_t from = begin; from < end;) {
             if (s.stop.load(std::memory_order_relaxed)) return Step::Left;
-            const BlockMatch match = nextMatch(s.matcher, s.data, end, from);
+            BlockMatch match = nextMatch(s.matcher, bytes, end - base, from - base);
+            match.block += base;
             if (match.block >= end) break;
             if (stretch.marks.size() == kMarksAtMost) return Step::Left;
             stretch.marks.push_back(match);
@@ -103,6 +126,7 @@ void work() {
         if (!s.open) return;
         s.inside.fetch_add(1, std::memory_order_relaxed);
     }
+    std::optional<dos::ViewReads> reads;
     for (;;) {
         const std::size_t i = s.next.fetch_add(1, std::memory_order_relaxed);
         if (i >= s.count || s.stop.load(std::memory_order_relaxed)) break;
@@ -112,9 +136,12 @@ void work() {
                                                   std::memory_order_acq_rel)) {
             continue;  // the scan came to it first
         }
-        handOn(s, stretch, markStretch(s, i));
+        if (!reads) reads.emplace(*s.view);
+        handOn(s, stretch, markStretch(s, i, &*reads));
         if (void (*action)() = afterStretch.load(std::memory_order_acquire)) action();
     }
+    // Its copy of the file's descriptor goes before the window may.
+    reads.reset();
     bool waiting = false;
     {
         std::lock_guard<dos::Lock> hold(s.lock);
@@ -132,7 +159,8 @@ bool markOnScan(Shared& s, std::size_t i) {
         return false;
     }
     // Only the scan waits for a stretch, and the workers now pass it by.
-    stretch.step.store(markStretch(s, i), std::memory_order_relaxed);
+    stretch.step.store(markStretch(s, i, s.scanReads ? &*s.scanReads : nullptr),
+                       std::memory_order_relaxed);
     return true;
 }
 
@@ -161,9 +189,14 @@ Step takeStretch(std::size_t i) {
 
 }  // namespace
 
-StretchSearch::StretchSearch(const BlockMatcher& matcher, const char* data, std::size_t size)
+StretchSearch::StretchSearch(const BlockMatcher& matcher, const dos::FileView& view,
+                             const char* data, std::size_t size)
     : windowSize(size) {
-    if (data == nullptr || size < kSplitAtLeast || noWorker || matcher.impossible) return;
+    if (data == nullptr || matcher.impossible) return;
+    // A window too small to spread, or with no worker to be had, is searched by the scan alone:
+    // still in stretches read, where it is mapped, so that none of its pages is touched.
+    const bool spread = size >= kSplitAtLeast && !noWorker;
+    if (!spread && view.mapping < 0) return;
     const std::size_t count = (size + kStretch - 1) / kStretch;
     if (count > kStretchesAtMost) return;
     Shared& s = shared;
@@ -175,11 +208,15 @@ StretchSearch::StretchSearch(const BlockMatcher& matcher, const char* data, std:
     }
     s.data = data;
     s.size = size;
+    s.view = &view;
+    s.scanReads.emplace(view);
     s.count = count;
     for (std::size_t i = 0; i < count; ++i)
         s.stretches[i].step.store(Step::Pending, std::memory_order_relaxed);
     s.next.store(0, std::memory_order_relaxed);
     s.stop.store(false, std::memory_order_relaxed);
+    inStretches = true;
+    if (!spread) return;
     {
         std::lock_guard<dos::Lock> hold(s.lock);
         s.open = true;
@@ -188,14 +225,12 @@ StretchSearch::StretchSearch(const BlockMatcher& matcher, const char* data, std:
         std::lock_guard<dos::Lock> hold(s.lock);
         s.open = false;
         noWorker = true;
-        return;
     }
-    handedOver = true;
 }
 
 BlockMatch StretchSearch::match(std::size_t from) {
     const BlockMatch none{windowSize, 0, 0};
-    if (!handedOver) return none;
+    if (!inStretches) return none;
     Shared& s = shared;
     for (std::size_t i = from / kStretch; i < s.count; ++i) {
         const std::size_t start = std::max(from, i * kStretch);
@@ -215,7 +250,7 @@ BlockMatch StretchSearch::match(std::size_t from) {
 }
 
 StretchSearch::~StretchSearch() {
-    if (!handedOver) return;
+    if (!inStretches) return;
     Shared& s = shared;
     s.stop.store(true, std::memory_order_relaxed);
     std::unique_lock<dos::Lock> hold(s.lock);
@@ -223,6 +258,7 @@ StretchSearch::~StretchSearch() {
     // A job begun late finds the window closed; one inside leaves it at its next match.
     dos::awaitReady(hold, s.marked, &s.sleepers,
                     [&] { return s.inside.load(std::memory_order_acquire) == 0; });
+    s.scanReads.reset();
 }
 
 namespace testing {

@@ -262,6 +262,27 @@ std::size_t read(Stream& stream, char* buffer, std::size_t n);
 std::int64_t position(const Stream& stream);
 std::int64_t length(const Stream& stream);
 void seek(Stream& stream, std::int64_t position);
+// What tells a file unchanged between two looks at it: the same device and inode, the same size
+// and the same times of its last write and change. Two names of one file (a link) have one stamp.
+// The host sets those times from a clock that moves only every few milliseconds, so a file
+// written again at once may keep them: only a file `settled` (last written and changed well
+// before the look, kSettledAfter) is sure to show any later write in its stamp.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t written = 0;  // nanoseconds
+    std::int64_t changed = 0;
+    bool settled = false;  // not compared
+    bool operator==(const FileStamp& other) const {
+        return device == other.device && inode == other.inode && size == other.size &&
+               written == other.written && changed == other.changed;
+    }
+};
+constexpr std::chrono::milliseconds kSettledAfter{100};
+// The stamp of an ordinary file a raw read stream has open; none for any other stream (a file read
+// ahead and not opened again, a device, a failure).
+std::optional<FileStamp> stampOf(const Stream& stream);
 
 // A scan's view of a raw read stream: its next bytes at once, in place where the host can map
 // them (a large stretch of an ordinary file: nothing is copied), otherwise read into the caller's
@@ -337,6 +358,28 @@ void releaseView(FileView& view);
 // rest of the file's last page past a cut). A page that failed for another reason is a failed
 // read (the condition other); the view then ends before it.
 std::size_t viewedBytes(FileView& view, bool lookAtFile = false);
+// Reads of a mapped view's file on any of the program's threads, into the caller's room rather
+// than through the mapped pages: threads that fault in pages of one window take turns at the
+// kernel's lock of its page tables, and every page touched counts as the program's memory until
+// the window goes. One thread's own, made and ended on it while the view's window stands.
+class ViewReads {
+  public:
+    // Of the view's file; nothing is read for a view that is not mapped, or where the host
+    // refuses the thread the file.
+    explicit ViewReads(const FileView& view);
+    ~ViewReads();
+    ViewReads(const ViewReads&) = delete;
+    ViewReads& operator=(const ViewReads&) = delete;
+    // Up to n bytes at `offset` from the view's data into buffer: fewer where the file ends now
+    // or a read failed, none where nothing is read (the caller then looks at the mapped bytes,
+    // whose guard and viewedBytes see to a cut or a failure).
+    std::size_t read(std::size_t offset, char* buffer, std::size_t n) const;
+
+  private:
+    int fd = -1;
+    bool owned = false;      // fd is this thread's copy
+    std::int64_t start = 0;  // the file offset of the view's data
+};
 // A file read ahead whole whose bytes the look numbered `look` marked nothing in: its length,
 // and what was read ahead for it is let go of. A scan of it would find nothing: the program may
 // pass it by without opening it, as if it had opened it and read it through. Nothing for any

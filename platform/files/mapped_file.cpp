@@ -2,7 +2,9 @@
 // into the caller's buffer otherwise. A file cut under a mapped window must not kill the program
 // with SIGBUS: the guard puts zero pages where the fault was, notes where, and the load that
 // faulted goes on. Nothing unwinds out of the handler, so the code reading a window needs no
-// care of its own; it asks viewedBytes where the file's bytes end.
+// care of its own; it asks viewedBytes where the file's bytes end. Other threads read a window's
+// file with reads of their own (ViewReads), through a copy of its descriptor taken from the
+// program's first thread, whose table holds it.
 #include "platform/files/mapped_file.h"
 
 #include <signal.h>
@@ -37,7 +39,8 @@ struct Window {
     std::size_t size = 0;
     std::int64_t offset = 0;  // of data in the file
     int fd = -1;
-    Bytes name;  // for a failure's details
+    pid_t mapper = 0;  // the thread that mapped it, in whose table fd is
+    Bytes name;        // for a failure's details
 };
 
 constexpr int kWindows = 16;
@@ -139,6 +142,7 @@ const char* mapWindow(int fd, std::int64_t offset, std::size_t n, const Bytes& n
     w.size = n;
     w.offset = offset;
     w.fd = fd;
+    w.mapper = gettid();
     w.name = name;
     w.fault.store(0, std::memory_order_relaxed);
     w.end.store(start + (length + page - 1) / page * page, std::memory_order_release);
@@ -248,6 +252,57 @@ std::size_t viewedBytes(FileView& view, bool lookAtFile) {
     }
     view.size = std::min(sound, end);
     return view.size;
+}
+
+namespace {
+
+// This thread's handle on the program's process, in its own table of descriptors: a worker's
+// table is not the program's thread's (worker_thread.cpp), so it takes a copy of a descriptor of
+// that thread through it (pidfd_getfd). -1 when the host refuses; kept for the thread's life.
+int ownProcess() {
+    thread_local const int process = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+    return process;
+}
+
+}  // namespace
+
+ViewReads::ViewReads(const FileView& view) {
+    if (view.mapping < 0 || view.mapping >= detail::kWindows) return;
+    const detail::Window& w = detail::windows[view.mapping];
+    if (w.start.load(std::memory_order_acquire) == 0) return;
+    start = w.offset;
+    if (gettid() == w.mapper) {
+        fd = w.fd;
+        return;
+    }
+    // Only the program's first thread shares its table with the process's handle.
+    if (w.mapper != getpid() || ownProcess() < 0) return;
+    // Its own copy (close-on-exec), closed at the end: the window's descriptor stays the stream's.
+    const int copy = static_cast<int>(syscall(SYS_pidfd_getfd, ownProcess(), w.fd, 0));
+    if (copy >= 0) {
+        fd = copy;
+        owned = true;
+    }
+}
+
+ViewReads::~ViewReads() {
+    if (owned) ::close(fd);
+}
+
+std::size_t ViewReads::read(std::size_t offset, char* buffer, std::size_t n) const {
+    if (fd < 0) return 0;
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t step =
+            ::pread(fd, buffer + got, n - got,
+                    static_cast<off_t>(start + static_cast<std::int64_t>(offset + got)));
+        if (step > 0) {
+            got += static_cast<std::size_t>(step);
+        } else if (step == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return got;
 }
 
 namespace testing {

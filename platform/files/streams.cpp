@@ -5,10 +5,12 @@
 
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -152,6 +154,29 @@ std::int64_t length(const Stream& stream) {
     std::int64_t size = info.st_size;
     if (file->kind == Kind::Write) size += static_cast<std::int64_t>(file->buffer.size());
     return size;
+}
+
+std::optional<FileStamp> stampOf(const Stream& stream) {
+    OpenFile* file = find(stream);
+    struct stat info;
+    if (file == nullptr || file->kind != Kind::Raw || file->fd < 0 || fstat(file->fd, &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    constexpr std::int64_t kNano = 1000 * 1000 * 1000;
+    FileStamp stamp{.device = info.st_dev,
+                    .inode = info.st_ino,
+                    .size = info.st_size,
+                    .written = info.st_mtim.tv_sec * kNano + info.st_mtim.tv_nsec,
+                    .changed = info.st_ctim.tv_sec * kNano + info.st_ctim.tv_nsec};
+    // The host's own clock, which those times come from.
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) == 0) {
+        const std::int64_t before =
+            now.tv_sec * kNano + now.tv_nsec - std::chrono::nanoseconds(kSettledAfter).count();
+        stamp.settled = stamp.written < before && stamp.changed < before;
+    }
+    return stamp;
 }
 
 void seek(Stream& stream, std::int64_t target) {

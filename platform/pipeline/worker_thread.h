@@ -12,7 +12,9 @@ int processorsAllowed();
 
 // How many worker threads the program may start in all: SIFTER_THREADS when set (a whole number
 // from 0 to kThreadsAtMost); by default one per processor allowed besides the program's own, at
-// most kDefaultThreads.
+// most kDefaultThreads. More do not pay on a machine of 15 processors: with 8, 10 or 14 the
+// shared-libraries tree, a 1 GiB file and the C headers were searched no faster (14 slower on the
+// trees), within what other work on the machine moves the times, and took more processor time.
 constexpr int kDefaultThreads = 6;
 constexpr int kThreadsAtMost = 64;
 // A SIFTER_THREADS value read: the number it gives, kThreadsByDefault when it is unset or empty

@@ -9,10 +9,17 @@ source "$(dirname "$0")/lib.sh"
 
 c="$E2E_WORK/c"
 mkdir -p "$c"
-# A search that takes a few seconds: a large file without a match, listed many times.
+# A search that takes a few seconds: a large file without a match, listed many times, and touched
+# all along, so that each listing searches it afresh (a file unchanged since its last search is
+# taken from what that search found).
 truncate -s 512M "$c/BIG.DAT"
+(while :; do touch "$c/BIG.DAT"; sleep 0.02; done) &
+toucher=$!
+trap 'kill $toucher 2>/dev/null; e2e_cleanup' EXIT
 printf 'the needle\r\n' >"$c/SMALL.TXT"
-for ((i = 0; i < 8; i++)); do printf 'C:\\BIG.DAT\r\nC:\\SMALL.TXT\r\n'; done >"$c/LIST.DAT"
+for ((i = 0; i < 8; i++)); do
+    printf 'C:\\BIG.DAT\r\nC:\\BIG.DAT\r\nC:\\BIG.DAT\r\nC:\\BIG.DAT\r\nC:\\SMALL.TXT\r\n'
+done >"$c/LIST.DAT"
 
 raw="$E2E_WORK/raw.bin"
 e2e_start "$c" "true"

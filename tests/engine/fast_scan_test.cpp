@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/file_marks.h"
 #include "engine/page_pause.h"
 #include "engine/stretch_search.h"
 #include "platform/testing.h"
@@ -283,6 +284,10 @@ class Comparison {
     // Both scans over one file, in every setting.
     void compare(const std::string& file, const Bytes& text, std::uint32_t seed) {
         test_.drive->write("FILE.BIN", file);
+        compareWritten(file, text, seed);
+    }
+    // The same over the file as written already.
+    void compareWritten(const std::string& file, const Bytes& text, std::uint32_t seed) {
         for (const Setting& setting : kSettings) {
             SCOPED_TRACE(setting.name);
             std::mt19937 random(seed);
@@ -367,19 +372,24 @@ TEST_F(FastScanTest, NeedlesAtTheBoundariesOfLargeReads) {
 
 // A large window is searched in stretches by every worker at once: the blocks at the stretches'
 // boundaries, a text found in most blocks (its stretches left to the scan), and a window of a
-// size that is no multiple of a stretch give what one search of the window gives.
+// size that is no multiple of a stretch give what one search of the window gives. So does a
+// mapped window too small to spread, which the scan reads in stretches alone.
 TEST_F(FastScanTest, LargeWindowsSearchedInStretches) {
-    std::mt19937 random(11);
-    const std::size_t size = 5 * kStretch + kStretch / 2 + 30;
-    std::string file = randomFrom(random, "abcdefghij \r\n", size);
-    for (std::size_t edge = kStretch; edge < size; edge += kStretch) {
-        // Ending at the boundary, across it, at it, at the end of the block after it.
-        for (std::size_t at : {edge - 6, edge - 3, edge, edge + 64}) file.replace(at, 6, "NeEdLe");
+    for (const std::size_t size : {5 * kStretch + kStretch / 2 + 30, 3 * kStretch + 100}) {
+        SCOPED_TRACE(size);
+        std::mt19937 random(11);
+        std::string file = randomFrom(random, "abcdefghij \r\n", size);
+        for (std::size_t edge = kStretch; edge < size; edge += kStretch) {
+            // Ending at the boundary, across it, at it, at the end of the block after it.
+            for (std::size_t at : {edge - 6, edge - 3, edge, edge + 64}) {
+                file.replace(at, 6, "NeEdLe");
+            }
+        }
+        file.replace(size - 6, 6, "needle");  // at the last byte
+        Comparison comparison(*this);
+        comparison.compare(file, "NEEDLE", 12);
+        comparison.compare(file, "J ", 13);
     }
-    file.replace(size - 6, 6, "needle");  // at the last byte
-    Comparison comparison(*this);
-    comparison.compare(file, "NEEDLE", 12);
-    comparison.compare(file, "J ", 13);
 }
 
 // The stretches of a window are spread over the workers: with several, more than one searches
@@ -415,7 +425,7 @@ TEST_F(FastScanTest, StretchesAreSpreadOverTheWorkers) {
     testing::afterWorkerStretch(holdForAnotherWorker);
     std::vector<std::size_t> found;
     {
-        StretchSearch stretches(matcher, window.data(), size);
+        StretchSearch stretches(matcher, dos::FileView{}, window.data(), size);
         ASSERT_TRUE(stretches.covers(size));
         // The scan comes to them late, so that the workers take them up.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -439,9 +449,37 @@ TEST_F(FastScanTest, StretchesAreSpreadOverTheWorkers) {
 TEST_F(FastScanTest, AWindowWithoutBytesIsNotSearchedInStretches) {
     BlockMatcher matcher;
     prepareMatcher(matcher, "NEEDLE", textform::kDefault);
-    StretchSearch stretches(matcher, nullptr, 2 * kSplitAtLeast);
+    StretchSearch stretches(matcher, dos::FileView{}, nullptr, 2 * kSplitAtLeast);
     EXPECT_FALSE(stretches.covers(2 * kSplitAtLeast));
     EXPECT_EQ(stretches.match(0).block, 2 * kSplitAtLeast);
+}
+
+// A large file searched again unchanged (as a link to it under another name is) gives what a search
+// of it gives, in every setting (the first search keeps its matching blocks, the others take them),
+// and no stretch of it is searched again; the file written again, with its text elsewhere, is
+// searched afresh. The host's clock moves in ticks: the file is searched once it has settled.
+TEST_F(FastScanTest, ALargeFileSearchedAgainUnchanged) {
+    std::mt19937 random(21);
+    const auto size = static_cast<std::size_t>(kKeepMarksAtLeast) + kStretch + 40;
+    const std::string plain = randomFrom(random, "abcdefghij \r\n", size);
+    std::string file = plain;
+    for (std::size_t at : {kStretch - 3, 2 * kStretch, size - 6}) file.replace(at, 6, "NeEdLe");
+    std::string moved = plain;
+    for (std::size_t at : {kStretch + 70, 3 * kStretch - 6, size - 80}) {
+        moved.replace(at, 6, "needle");
+    }
+    Comparison comparison(*this);
+    for (const std::string* bytes : {&file, &moved}) {
+        drive->write("FILE.BIN", *bytes);
+        std::this_thread::sleep_for(dos::kSettledAfter + std::chrono::milliseconds(50));
+        comparison.compareWritten(*bytes, "NEEDLE", 22);
+        stretchWorkers = 0;
+        testing::afterWorkerStretch([] { stretchWorkers.fetch_add(1); });
+        comparison.compareWritten(*bytes, "NEEDLE", 23);
+        testing::afterWorkerStretch(nullptr);
+        EXPECT_EQ(stretchWorkers.load(), 0);
+    }
+    forgetKeptMarks();
 }
 
 // A file cut under the scan (truncated as its first or second window is seen) is scanned as far

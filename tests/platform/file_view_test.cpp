@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos.h"
@@ -129,6 +130,38 @@ TEST_F(FileViewTest, ACutInsideTheLastPageShowsWhenTheFileIsAsked) {
     EXPECT_EQ(view.data[kLarge - 51], file[kLarge - 51]);
     EXPECT_EQ(dos::viewedBytes(view), kLarge);
     EXPECT_EQ(dos::viewedBytes(view, true), kLarge - 50);
+}
+
+// Another thread (the workers that share a window) reads a mapped view's bytes without touching
+// its pages, and a read stops at a cut; the thread that mapped it reads them too. A view that is
+// read rather than mapped gives nothing to read: its bytes are in the caller's buffer.
+TEST_F(FileViewTest, ReadsOfAMappedViewGiveItsBytesOnAnyThread) {
+    const std::string file = randomBytes(kLarge);
+    drive.write("BIG.DAT", file);
+    dos::openRead(stream, "C:\\BIG.DAT");
+    dos::seek(stream, 7000);
+    dos::viewNext(stream, kLarge - 7000, buffer.data(), view);
+    ASSERT_GE(view.mapping, 0);
+    auto readAt = [&](std::size_t offset, std::size_t n) {
+        const dos::ViewReads reads(view);
+        std::string bytes(n, '\0');
+        bytes.resize(reads.read(offset, bytes.data(), n));
+        return bytes;
+    };
+    std::string elsewhere;
+    std::thread([&] { elsewhere = readAt(262150, 262150); }).join();
+    EXPECT_EQ(elsewhere, file.substr(7000 + 262150, 262150));
+    EXPECT_EQ(readAt(0, 70), file.substr(7000, 70));
+
+    std::filesystem::resize_file(drive.host("BIG.DAT"), 7000 + 300000);
+    std::thread([&] { elsewhere = readAt(262150, 262150); }).join();
+    EXPECT_EQ(elsewhere, file.substr(7000 + 262150, 300000 - 262150));
+    dos::releaseView(view);
+
+    dos::viewNext(stream, 70, buffer.data(), view);
+    ASSERT_LT(view.mapping, 0);
+    EXPECT_EQ(readAt(0, 70), "");
+    EXPECT_TRUE(takeConditions().empty());
 }
 
 TEST_F(FileViewTest, AFaultOutsideTheViewsStillEndsTheProgram) {
