@@ -150,7 +150,7 @@ const HostEntries& readKept(const std::string& root, const std::string& director
     }
     kept.stamp = stampOf(*fresh);
     kept.trusted = !tooRecent(kept.stamp);
-    if (!adopted && !readEntries(fd, kept.entries)) {
+    if (!adopted && !readEntries(fd, path, kept.entries)) {
         *error = errno;
         ::close(fd);
         return kNoEntries;

@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 
 #include "platform/files/attributes.h"
+#include "platform/testing.h"
 #include "platform/text/dos_names.h"
 
 namespace dos::detail {
@@ -42,7 +45,28 @@ void HostEntries::done(std::string_view text) {
     std::sort(entries_.begin(), entries_.end(), inSearchOrder);
 }
 
-bool readEntries(int fd, HostEntries& entries, bool attributes) {
+namespace {
+
+// The tests' count of directory reads.
+struct ReadCount {
+    std::atomic<bool> on{false};
+    std::mutex lock;
+    std::string below;
+    std::size_t reads = 0;
+};
+
+ReadCount& readCount() {
+    static ReadCount* count = new ReadCount;
+    return *count;
+}
+
+}  // namespace
+
+bool readEntries(int fd, std::string_view directory, HostEntries& entries, bool attributes) {
+    if (ReadCount& count = readCount(); count.on.load(std::memory_order_relaxed)) {
+        const std::lock_guard<std::mutex> guard(count.lock);
+        if (directory.starts_with(count.below)) ++count.reads;
+    }
     // One buffer for each thread that reads directories.
     thread_local std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(64 * 1024);
     // The entries' names, gathered before the listing takes them (its room is kept).
@@ -70,3 +94,21 @@ bool readEntries(int fd, HostEntries& entries, bool attributes) {
 }
 
 }  // namespace dos::detail
+
+namespace dos::testing {
+
+void countDirectoryReads(const std::string& hostDirectory) {
+    detail::ReadCount& count = detail::readCount();
+    const std::lock_guard<std::mutex> guard(count.lock);
+    count.below = hostDirectory;
+    count.reads = 0;
+    count.on.store(true, std::memory_order_relaxed);
+}
+
+std::size_t directoryReadsCounted() {
+    detail::ReadCount& count = detail::readCount();
+    const std::lock_guard<std::mutex> guard(count.lock);
+    return count.reads;
+}
+
+}  // namespace dos::testing

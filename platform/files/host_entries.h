@@ -79,8 +79,9 @@ inline bool inSearchOrder(const HostEntry& a, const HostEntry& b) {
 
 // Reads a directory's entries (as readHostDirectory keeps them) from a descriptor open on it
 // into entries, which it replaces; with `attributes`, every entry but an ordinary file is looked up
-// for its attribute byte as well (a tree's directories want theirs whole). False with errno set.
+// for its attribute byte as well (a tree's directories want theirs whole). `directory` is its host
+// path, for the tests' count of reads (dos::testing::countDirectoryReads). False with errno set.
 // Safe on any thread.
-bool readEntries(int fd, HostEntries& entries, bool attributes = false);
+bool readEntries(int fd, std::string_view directory, HostEntries& entries, bool attributes = false);
 
 }  // namespace dos::detail

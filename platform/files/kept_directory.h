@@ -45,8 +45,11 @@ struct KeptDirectory {
 };
 
 // Bounds: the entries of this many names in all (past it the directories read longest ago go;
-// the one read last stays whole, however large), this many descriptors open.
-constexpr std::size_t kMostEntries = 64 * 1024;
+// the one read last stays whole, however large), this many descriptors open. A recursive search
+// reads every directory of its tree for the list, then searches them in the list's order: the
+// whole tree must stay kept between the two, or each directory is read twice. A quarter million
+// names hold trees of tens of thousands of files at a few tens of bytes each.
+constexpr std::size_t kMostEntries = 256 * 1024;
 constexpr std::size_t kMostDescriptors = 32;
 
 using KeptDirectories = std::unordered_map<std::string, KeptDirectory, PathHash, std::equal_to<>>;
