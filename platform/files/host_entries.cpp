@@ -16,14 +16,16 @@
 
 namespace dos::detail {
 
+// A tree's listings hold one for each of its names.
+static_assert(sizeof(HostEntry) <= 16);
+
 void HostEntries::add(std::string& text, std::string_view host, std::string_view name,
                       std::string_view folded, unsigned char type, int attributes) {
     HostEntry& entry = entries_.emplace_back();
     entry.type = type;
-    entry.attributes = attributes;
+    entry.attributes = static_cast<std::int16_t>(attributes);
     entry.hostSize_ = static_cast<std::uint16_t>(host.size());
     entry.nameSize_ = static_cast<std::uint16_t>(name.size());
-    entry.foldedSize_ = static_cast<std::uint16_t>(folded.size());
     entry.nameIsHost_ = name == host;
     entry.foldedIsName_ = folded == name;
     text.append(host);
@@ -39,7 +41,7 @@ void HostEntries::done(std::string_view text) {
     for (HostEntry& entry : entries_) {
         entry.text_ = at;
         at += entry.hostSize_ + (entry.nameIsHost_ ? 0 : entry.nameSize_) +
-              (entry.foldedIsName_ ? 0 : entry.foldedSize_);
+              (entry.foldedIsName_ ? 0 : entry.nameSize_);
     }
     // Sorted once where it was read (a worker, mostly), so that no match of it is sorted again.
     std::sort(entries_.begin(), entries_.end(), inSearchOrder);
