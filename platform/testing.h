@@ -62,6 +62,10 @@ void waitForReadAhead();
 // The next so many groups of files a worker takes up fail as if memory were short: the worker
 // gives them back and stops.
 void failReadAheadWork(int groups);
+// From now on, counts the reads from the host (on any thread) of this host directory and those
+// below it; a look that finds a kept listing still good reads nothing.
+void countDirectoryReads(const std::string& hostDirectory);
+std::size_t directoryReadsCounted();
 // Kept member bytes beyond this many go to the work file (kMemberBytesInMemory until changed).
 void keepMemberBytesInMemoryAtMost(std::size_t bytes);
 // Archives whose members openArchive took as a worker walked and looked at them, since the start.

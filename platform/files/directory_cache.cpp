@@ -35,40 +35,33 @@ std::size_t mostDescriptors() {
     return most;
 }
 
+void append(Order& order, OrderLink KeptDirectory::*link, KeptDirectory& kept) {
+    OrderLink& at = kept.*link;
+    at.older = order.newest;
+    at.newer = nullptr;
+    at.linked = true;
+    if (order.newest != nullptr) (order.newest->*link).newer = &kept;
+    order.newest = &kept;
+    if (order.oldest == nullptr) order.oldest = &kept;
+}
+
+void unlink(Order& order, OrderLink KeptDirectory::*link, KeptDirectory& kept) {
+    OrderLink& at = kept.*link;
+    if (!at.linked) return;
+    (at.older != nullptr ? (at.older->*link).newer : order.oldest) = at.newer;
+    (at.newer != nullptr ? (at.newer->*link).older : order.newest) = at.older;
+    at = OrderLink{};
+}
+
 // Makes room: the directories read longest ago go first, then their descriptors. The one read last
 // (`spared`) stays, even when it alone is over the bound: a directory is never kept in part.
-void trim(DirectoryCache& c, std::uint64_t spared) {
-    while (c.entryCount > kMostEntries && !c.readOrder.empty() &&
-           c.readOrder.front().second != spared) {
-        auto [key, serial] = std::move(c.readOrder.front());
-        c.readOrder.pop_front();
-        auto at = c.kept.find(key);
-        if (at != c.kept.end() && at->second.serial == serial) drop(c, at);
+void trim(DirectoryCache& c, const KeptDirectory* spared) {
+    while (c.entryCount > kMostEntries && c.readOrder.oldest != nullptr &&
+           c.readOrder.oldest != spared) {
+        drop(c, c.kept.find(*c.readOrder.oldest->key));
     }
-    while (c.descriptors > mostDescriptors() && !c.openOrder.empty()) {
-        auto [key, serial] = std::move(c.openOrder.front());
-        c.openOrder.pop_front();
-        auto at = c.kept.find(key);
-        if (at != c.kept.end() && at->second.serial == serial) closeKept(c, at->second);
-    }
-    // Stale queue places (directories read again or forgotten since) must not pile up.
-    if (c.readOrder.size() > 4 * (c.kept.size() + 16)) {
-        std::deque<std::pair<std::string, std::uint64_t>> live;
-        for (auto& place : c.readOrder) {
-            auto at = c.kept.find(place.first);
-            if (at != c.kept.end() && at->second.serial == place.second) live.push_back(place);
-        }
-        c.readOrder = std::move(live);
-    }
-    if (c.openOrder.size() > 4 * (kMostDescriptors + 16)) {
-        std::deque<std::pair<std::string, std::uint64_t>> live;
-        for (auto& place : c.openOrder) {
-            auto at = c.kept.find(place.first);
-            if (at != c.kept.end() && at->second.serial == place.second && at->second.fd >= 0) {
-                live.push_back(place);
-            }
-        }
-        c.openOrder = std::move(live);
+    while (c.descriptors > mostDescriptors() && c.openOrder.oldest != nullptr) {
+        closeKept(c, *c.openOrder.oldest);
     }
 }
 
@@ -80,10 +73,12 @@ void closeKept(DirectoryCache& c, KeptDirectory& kept) {
         kept.fd = -1;
         --c.descriptors;
     }
+    unlink(c.openOrder, &KeptDirectory::open, kept);
 }
 
 void drop(DirectoryCache& c, KeptDirectories::iterator at) {
     closeKept(c, at->second);
+    unlink(c.readOrder, &KeptDirectory::read, at->second);
     c.entryCount -= at->second.entries.size();
     c.kept.erase(at);
 }
@@ -150,27 +145,27 @@ const HostEntries& readKept(const std::string& root, const std::string& director
     }
     kept.stamp = stampOf(*fresh);
     kept.trusted = !tooRecent(kept.stamp);
-    if (!adopted && !readEntries(fd, kept.entries)) {
+    if (!adopted && !readEntries(fd, path, kept.entries)) {
         *error = errno;
         ::close(fd);
         return kNoEntries;
     }
     kept.fd = fd;
-    kept.serial = c.nextSerial++;
     kept.checkedIn = c.stretch;
     kept.readIn = c.stretch;
     c.entryCount += kept.entries.size();
-    c.readOrder.emplace_back(path, kept.serial);
+    const auto inserted = c.kept.insert_or_assign(path, std::move(kept)).first;
+    KeptDirectory& now = inserted->second;
+    now.key = &inserted->first;
+    append(c.readOrder, &KeptDirectory::read, now);
     if (fd >= 0) {
         ++c.descriptors;
-        c.openOrder.emplace_back(path, kept.serial);
+        append(c.openOrder, &KeptDirectory::open, now);
     }
-    const std::uint64_t serial = kept.serial;
-    KeptDirectory& now = c.kept.insert_or_assign(path, std::move(kept)).first->second;
     // Room is made from the directories read longest ago, never from this one, however large: the
     // read-ahead hands its listing over once, and the next look must find it here (a map's
     // elements stay where they are as it grows).
-    trim(c, serial);
+    trim(c, &now);
     *placed = &now;
     return now.entries;
 }
@@ -209,7 +204,6 @@ bool giveBackDescriptors() {
     const bool drives = closeDriveDirectories();
     if (c.descriptors == 0) return drives;
     for (auto& [key, kept] : c.kept) closeKept(c, kept);
-    c.openOrder.clear();
     return true;
 }
 
@@ -221,7 +215,7 @@ void noteActivity() {
 
 void noteDirectoryStat(const std::string& directory, const struct stat& info) {
     DirectoryCache& c = cache();
-    if (c.statsThisStretch.size() > 4096) c.statsThisStretch.clear();
+    if (c.statsThisStretch.size() > 1024) c.statsThisStretch.clear();
     c.statsThisStretch.insert_or_assign(std::string(cacheKey(directory)), info);
 }
 

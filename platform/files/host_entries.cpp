@@ -6,21 +6,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 
 #include "platform/files/attributes.h"
+#include "platform/testing.h"
 #include "platform/text/dos_names.h"
 
 namespace dos::detail {
+
+// A tree's listings hold one for each of its names.
+static_assert(sizeof(HostEntry) <= 16);
 
 void HostEntries::add(std::string& text, std::string_view host, std::string_view name,
                       std::string_view folded, unsigned char type, int attributes) {
     HostEntry& entry = entries_.emplace_back();
     entry.type = type;
-    entry.attributes = attributes;
+    entry.attributes = static_cast<std::int16_t>(attributes);
     entry.hostSize_ = static_cast<std::uint16_t>(host.size());
     entry.nameSize_ = static_cast<std::uint16_t>(name.size());
-    entry.foldedSize_ = static_cast<std::uint16_t>(folded.size());
     entry.nameIsHost_ = name == host;
     entry.foldedIsName_ = folded == name;
     text.append(host);
@@ -36,13 +41,34 @@ void HostEntries::done(std::string_view text) {
     for (HostEntry& entry : entries_) {
         entry.text_ = at;
         at += entry.hostSize_ + (entry.nameIsHost_ ? 0 : entry.nameSize_) +
-              (entry.foldedIsName_ ? 0 : entry.foldedSize_);
+              (entry.foldedIsName_ ? 0 : entry.nameSize_);
     }
     // Sorted once where it was read (a worker, mostly), so that no match of it is sorted again.
     std::sort(entries_.begin(), entries_.end(), inSearchOrder);
 }
 
-bool readEntries(int fd, HostEntries& entries, bool attributes) {
+namespace {
+
+// The tests' count of directory reads.
+struct ReadCount {
+    std::atomic<bool> on{false};
+    std::mutex lock;
+    std::string below;
+    std::size_t reads = 0;
+};
+
+ReadCount& readCount() {
+    static ReadCount* count = new ReadCount;
+    return *count;
+}
+
+}  // namespace
+
+bool readEntries(int fd, std::string_view directory, HostEntries& entries, bool attributes) {
+    if (ReadCount& count = readCount(); count.on.load(std::memory_order_relaxed)) {
+        const std::lock_guard<std::mutex> guard(count.lock);
+        if (directory.starts_with(count.below)) ++count.reads;
+    }
     // One buffer for each thread that reads directories.
     thread_local std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(64 * 1024);
     // The entries' names, gathered before the listing takes them (its room is kept).
@@ -70,3 +96,21 @@ bool readEntries(int fd, HostEntries& entries, bool attributes) {
 }
 
 }  // namespace dos::detail
+
+namespace dos::testing {
+
+void countDirectoryReads(const std::string& hostDirectory) {
+    detail::ReadCount& count = detail::readCount();
+    const std::lock_guard<std::mutex> guard(count.lock);
+    count.below = hostDirectory;
+    count.reads = 0;
+    count.on.store(true, std::memory_order_relaxed);
+}
+
+std::size_t directoryReadsCounted() {
+    detail::ReadCount& count = detail::readCount();
+    const std::lock_guard<std::mutex> guard(count.lock);
+    return count.reads;
+}
+
+}  // namespace dos::testing

@@ -14,6 +14,13 @@ namespace dos::detail {
 // One entry of a directory, its names seen in the one block of text its listing holds for all of
 // them (a tree keeps tens of thousands: three strings each would triple what they cost).
 class HostEntry {
+    // First, so that the rest packs into 8 bytes beside it.
+    const char* text_ = nullptr;
+    std::uint16_t hostSize_ = 0;
+    std::uint16_t nameSize_ = 0;  // the folded name's too: upper-casing keeps every byte's place
+    bool nameIsHost_ : 1 = true;
+    bool foldedIsName_ : 1 = true;
+
   public:
     std::string_view host() const { return {text_, hostSize_}; }  // the name on the host
     // As the programs see it (most host names are their own DOS names).
@@ -22,24 +29,18 @@ class HostEntry {
     }
     // upperCase(name())
     std::string_view folded() const {
-        return foldedIsName_ ? name()
-                             : std::string_view(text_ + hostSize_ + (nameIsHost_ ? 0 : nameSize_),
-                                                foldedSize_);
+        return foldedIsName_
+                   ? name()
+                   : std::string_view(text_ + hostSize_ + (nameIsHost_ ? 0 : nameSize_), nameSize_);
     }
 
     unsigned char type = 0;  // DT_* from the directory read (DT_UNKNOWN when not known)
     // The attribute byte, when the read looked the entry up (every entry but an ordinary file's
     // in a read for a tree); -1 otherwise.
-    int attributes = -1;
+    std::int16_t attributes = -1;
 
   private:
     friend class HostEntries;
-    const char* text_ = nullptr;
-    std::uint16_t hostSize_ = 0;
-    std::uint16_t nameSize_ = 0;
-    std::uint16_t foldedSize_ = 0;
-    bool nameIsHost_ = true;
-    bool foldedIsName_ = true;
 };
 
 // A directory's entries, in find-first's order (inSearchOrder), and the text of their names. Moved,
@@ -52,8 +53,9 @@ class HostEntries {
     HostEntries(const HostEntries&) = delete;
     HostEntries& operator=(const HostEntries&) = delete;
 
-    // Adds an entry, its names appended to `text`; once every entry is added, done() gives
-    // them that text as the listing's own, and only then may they be looked at.
+    // Adds an entry (`folded` is upperCase(name)), its names appended to `text`; once every entry
+    // is added, done() gives them that text as the listing's own, and only then may they be
+    // looked at.
     void add(std::string& text, std::string_view host, std::string_view name,
              std::string_view folded, unsigned char type, int attributes);
     void done(std::string_view text);
@@ -79,8 +81,9 @@ inline bool inSearchOrder(const HostEntry& a, const HostEntry& b) {
 
 // Reads a directory's entries (as readHostDirectory keeps them) from a descriptor open on it
 // into entries, which it replaces; with `attributes`, every entry but an ordinary file is looked up
-// for its attribute byte as well (a tree's directories want theirs whole). False with errno set.
+// for its attribute byte as well (a tree's directories want theirs whole). `directory` is its host
+// path, for the tests' count of reads (dos::testing::countDirectoryReads). False with errno set.
 // Safe on any thread.
-bool readEntries(int fd, HostEntries& entries, bool attributes = false);
+bool readEntries(int fd, std::string_view directory, HostEntries& entries, bool attributes = false);
 
 }  // namespace dos::detail

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -26,14 +25,31 @@ namespace dos::detail::directories {
 // entry names something, the pattern's own search), and every name looked up in it: one read
 // serves them all.
 
+struct KeptDirectory;
+
+// A directory's place in one of the cache's orders, oldest first: the directories are linked
+// through themselves (a map's elements stay where they are), so an order costs no copy of a path.
+struct OrderLink {
+    KeptDirectory* older = nullptr;
+    KeptDirectory* newer = nullptr;
+    bool linked = false;
+};
+
+struct Order {
+    KeptDirectory* oldest = nullptr;
+    KeptDirectory* newest = nullptr;
+};
+
 struct KeptDirectory {
     HostEntries entries;
     Stamp stamp;
     bool trusted = false;  // false: read again at the next call
     int fd = -1;
-    std::uint64_t serial = 0;
-    std::uint64_t checkedIn = 0;  // the quiet stretch it was last read or looked at in
-    std::uint64_t readIn = 0;     // the quiet stretch it was read in (its entries' attributes)
+    const std::string* key = nullptr;  // its key in the cache
+    OrderLink read;                    // in the order of the reads
+    OrderLink open;                    // in the order of the descriptors' opens, while it has one
+    std::uint64_t checkedIn = 0;       // the quiet stretch it was last read or looked at in
+    std::uint64_t readIn = 0;          // the quiet stretch it was read in (its entries' attributes)
     // The last pattern matched against it, and what it matched.
     bool matched = false;
     Bytes matchedPattern;
@@ -45,19 +61,21 @@ struct KeptDirectory {
 };
 
 // Bounds: the entries of this many names in all (past it the directories read longest ago go;
-// the one read last stays whole, however large), this many descriptors open.
-constexpr std::size_t kMostEntries = 64 * 1024;
+// the one read last stays whole, however large), this many descriptors open. A recursive search
+// reads every directory of its tree for the list, then searches them in the list's order: the
+// whole tree must stay kept between the two, or each directory is read twice. A quarter million
+// names hold trees of tens of thousands of files at a few tens of bytes each.
+constexpr std::size_t kMostEntries = 256 * 1024;
 constexpr std::size_t kMostDescriptors = 32;
 
 using KeptDirectories = std::unordered_map<std::string, KeptDirectory, PathHash, std::equal_to<>>;
 
 struct DirectoryCache {
     KeptDirectories kept;
-    std::deque<std::pair<std::string, std::uint64_t>> readOrder;  // oldest first
-    std::deque<std::pair<std::string, std::uint64_t>> openOrder;  // descriptors, oldest first
+    Order readOrder;
+    Order openOrder;  // the directories kept with a descriptor
     std::size_t entryCount = 0;
     std::size_t descriptors = 0;
-    std::uint64_t nextSerial = 1;
     std::uint64_t stretch = 1;
     std::unordered_map<std::string, struct stat, PathHash, std::equal_to<>> statsThisStretch;
 };

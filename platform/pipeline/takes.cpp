@@ -143,9 +143,18 @@ std::optional<ListedAhead> Takes::list(const std::string& directory, bool tree) 
     for (std::size_t i = 0; i < reach; ++i) {
         Group& group = *window_.groups()[i];
         if (!group.lists() ||
-            (group.stage == Group::Stage::Queued && !(waitForWorkers && pool_.workersLeft()) &&
-             !group.tree) ||
             std::string_view(group.directory).substr(0, group.directory.size() - 1) != directory) {
+            continue;
+        }
+        if (group.stage == Group::Stage::Queued && !(waitForWorkers && pool_.workersLeft()) &&
+            !group.tree) {
+            // The program reads it itself: a group that only lists it is let go of, so that no
+            // worker reads it as well.
+            if (group.kind == Group::Kind::Search) {
+                window_.letGoOf(i, i + 1, recycler_, pool_.workersLeft());
+                recycler_.handOverRetiring(pool_.workersLeft());
+                return std::nullopt;
+            }
             continue;
         }
         // Groups beyond the workers' reach come into it once this one and those before it go.

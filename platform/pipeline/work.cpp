@@ -66,7 +66,7 @@ std::vector<File> listPattern(Group& group) {
     struct stat info {};
     HostEntries entries;
     if (fstat(fd.get(), &info) != 0 ||
-        !readEntries(fd.get(), entries, group.kind == Group::Kind::Search)) {
+        !readEntries(fd.get(), group.directory, entries, group.kind == Group::Kind::Search)) {
         return {};
     }
     // The program looks at them only once the group is listed.
