@@ -45,6 +45,8 @@ class StretchSearch {
     // marks say all) has nothing to search.
     StretchSearch(const BlockMatcher& matcher, const dos::FileView& view, const char* data,
                   std::size_t size);
+    // The workers read through the view until the end: a temporary one would be gone first.
+    StretchSearch(const BlockMatcher&, const dos::FileView&&, const char*, std::size_t) = delete;
     ~StretchSearch();
     StretchSearch(const StretchSearch&) = delete;
     StretchSearch& operator=(const StretchSearch&) = delete;

@@ -424,8 +424,9 @@ TEST_F(FastScanTest, StretchesAreSpreadOverTheWorkers) {
     stretchWorkers = 0;
     testing::afterWorkerStretch(holdForAnotherWorker);
     std::vector<std::size_t> found;
+    const dos::FileView unmapped{};
     {
-        StretchSearch stretches(matcher, dos::FileView{}, window.data(), size);
+        StretchSearch stretches(matcher, unmapped, window.data(), size);
         ASSERT_TRUE(stretches.covers(size));
         // The scan comes to them late, so that the workers take them up.
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -449,7 +450,8 @@ TEST_F(FastScanTest, StretchesAreSpreadOverTheWorkers) {
 TEST_F(FastScanTest, AWindowWithoutBytesIsNotSearchedInStretches) {
     BlockMatcher matcher;
     prepareMatcher(matcher, "NEEDLE", textform::kDefault);
-    StretchSearch stretches(matcher, dos::FileView{}, nullptr, 2 * kSplitAtLeast);
+    const dos::FileView unmapped{};
+    StretchSearch stretches(matcher, unmapped, nullptr, 2 * kSplitAtLeast);
     EXPECT_FALSE(stretches.covers(2 * kSplitAtLeast));
     EXPECT_EQ(stretches.match(0).block, 2 * kSplitAtLeast);
 }
