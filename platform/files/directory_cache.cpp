@@ -39,7 +39,6 @@ void append(Order& order, OrderLink KeptDirectory::*link, KeptDirectory& kept) {
     OrderLink& at = kept.*link;
     at.older = order.newest;
     at.newer = nullptr;
-    at.linked = true;
     if (order.newest != nullptr) (order.newest->*link).newer = &kept;
     order.newest = &kept;
     if (order.oldest == nullptr) order.oldest = &kept;
@@ -47,7 +46,7 @@ void append(Order& order, OrderLink KeptDirectory::*link, KeptDirectory& kept) {
 
 void unlink(Order& order, OrderLink KeptDirectory::*link, KeptDirectory& kept) {
     OrderLink& at = kept.*link;
-    if (!at.linked) return;
+    if (at.older == nullptr && at.newer == nullptr && order.oldest != &kept) return;
     (at.older != nullptr ? (at.older->*link).newer : order.oldest) = at.newer;
     (at.newer != nullptr ? (at.newer->*link).older : order.newest) = at.older;
     at = OrderLink{};
