@@ -27,7 +27,7 @@ namespace dos::detail::directories {
 
 struct KeptDirectory;
 
-// A directory's place in one of the cache's orders, oldest first: the directories are linked
+// A directory's place in the cache's order of reads, oldest first: the directories are linked
 // through themselves (a map's elements stay where they are), so an order costs no copy of a path.
 // A directory is in an order when it has a neighbour there or is its oldest.
 struct OrderLink {
@@ -53,12 +53,12 @@ struct KeptDirectory {
     bool matchesLooked = false;
     const std::string* key = nullptr;  // its key in the cache
     OrderLink read;                    // in the order of the reads
-    OrderLink open;                    // in the order of the descriptors' opens, while it has one
     std::uint64_t checkedIn = 0;       // the quiet stretch it was last read or looked at in
     std::uint64_t readIn = 0;          // the quiet stretch it was read in (its entries' attributes)
-    // The last pattern matched against it, and what it matched.
+    // The last pattern matched against it (one text shared by the directories it was matched
+    // against), and what it matched.
     std::uint64_t matchedIn = 0;  // the quiet stretch the matches' attributes are of
-    Bytes matchedPattern;
+    std::shared_ptr<const Bytes> matchedPattern;
     std::vector<MatchedEntry> matches;
     // Made when first needed; its keys are views of the entries' names.
     std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> byHost;
@@ -77,9 +77,9 @@ using KeptDirectories = std::unordered_map<std::string, KeptDirectory, PathHash,
 struct DirectoryCache {
     KeptDirectories kept;
     Order readOrder;
-    Order openOrder;  // the directories kept with a descriptor
+    // The few directories kept with a descriptor, in the order of the opens (oldest first).
+    std::vector<KeptDirectory*> opened;
     std::size_t entryCount = 0;
-    std::size_t descriptors = 0;
     std::uint64_t stretch = 1;
     std::unordered_map<std::string, struct stat, PathHash, std::equal_to<>> statsThisStretch;
 };
