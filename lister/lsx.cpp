@@ -8,9 +8,12 @@ int main(int argc, char** argv) {
         // No error handler: a directory that cannot be read adds nothing, and the search that
         // reads the list meets any missing place itself.
         dos::start(argc, argv, dos::Presentation::Hidden);
-        const dos::Bytes out = lister::recursiveListText(dos::commandTail());
-        if (out.empty()) status = 1;
-        dos::writeStandardOutput(out);
+        bool wrote = false;
+        lister::writeRecursiveList(dos::commandTail(), [&wrote](std::string_view bytes) {
+            wrote = true;
+            dos::writeStandardOutput(dos::Bytes(bytes));
+        });
+        if (!wrote) status = 1;
         dos::finish();
     } catch (const dos::ProgramEnd& end) {
         dos::finish();

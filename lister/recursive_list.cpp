@@ -6,6 +6,7 @@
 #include "lister/recursive_list.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,19 +16,32 @@ namespace lister {
 
 namespace {
 
-// The list's lines as one text and the place of each in it: a tree's thousands of paths are
-// sorted without a string of their own each.
-struct Lines {
-    std::string text;
-    std::vector<std::pair<std::size_t, std::size_t>> at;  // offset and length of each line
-
+// The list's lines, their text in blocks that are filled and never moved, and the place of each
+// in them: a tree's thousands of paths are sorted without a string of their own each, and the
+// text grows by a block at a time instead of doubling.
+class Lines {
+  public:
     void add(std::string_view a, std::string_view b = {}) {
-        at.emplace_back(text.size(), a.size() + b.size());
-        text.append(a).append(b);
+        const std::size_t size = a.size() + b.size();
+        if (blocks_.empty() || kBlock - used_ < size) {
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(std::max(kBlock, size)));
+            used_ = 0;
+        }
+        char* at = blocks_.back().get() + used_;
+        std::copy(a.begin(), a.end(), at);
+        std::copy(b.begin(), b.end(), at + a.size());
+        used_ += size;
+        lines_.emplace_back(at, size);
     }
-    std::string_view line(const std::pair<std::size_t, std::size_t>& place) const {
-        return std::string_view(text).substr(place.first, place.second);
-    }
+    // In unsigned byte order, in place.
+    void sort() { std::sort(lines_.begin(), lines_.end()); }
+    const std::vector<std::string_view>& lines() const { return lines_; }
+
+  private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::size_t used_ = 0;  // of the last block
+    std::vector<std::string_view> lines_;
 };
 
 Lines recursiveList(const dos::Bytes& place) {
@@ -70,18 +84,31 @@ Lines recursiveList(const dos::Bytes& place) {
         }
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(below), pending.end());
     }
-    std::sort(lines.at.begin(), lines.at.end(),
-              [&](const auto& a, const auto& b) { return lines.line(a) < lines.line(b); });
     return lines;
 }
 
 }  // namespace
 
+void writeRecursiveList(const dos::Bytes& place, const dos::ShellWrite& write) {
+    Lines lines = recursiveList(place);
+    lines.sort();
+    // Written from the sorted places through one small buffer: the list is never copied whole.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::string piece;
+    piece.reserve(kPiece);
+    for (const std::string_view line : lines.lines()) {
+        if (piece.size() + line.size() + 2 > kPiece && !piece.empty()) {
+            write(piece);
+            piece.clear();
+        }
+        piece.append(line).append("\r\n");
+    }
+    if (!piece.empty()) write(piece);
+}
+
 dos::Bytes recursiveListText(const dos::Bytes& place) {
-    const Lines lines = recursiveList(place);
-    std::string out;
-    out.reserve(lines.text.size() + 2 * lines.at.size());
-    for (const auto& at : lines.at) out.append(lines.line(at)).append("\r\n");
+    dos::Bytes out;
+    writeRecursiveList(place, [&out](std::string_view bytes) { out.append(bytes); });
     return out;
 }
 

@@ -9,8 +9,10 @@ namespace lister {
 
 // Given a recursive place such as C:\DOCS\*.TXT: the recursive list, lines ending in CR LF (an
 // empty first line, then the mask joined to the place's own directory and to every directory
-// below it, in unsigned byte order), as the companion writes it; empty when the place holds no
-// backslash.
+// below it, in unsigned byte order), as the companion writes it, handed to `write` a piece at a
+// time; nothing when the place holds no backslash.
+void writeRecursiveList(const dos::Bytes& place, const dos::ShellWrite& write);
+// The same list as one text.
 dos::Bytes recursiveListText(const dos::Bytes& place);
 
 }  // namespace lister

@@ -15,10 +15,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -644,11 +646,13 @@ std::string commandTrouble();
 
 // A program of the tools directory (drive Z: as installed beside the programs) that the built-in
 // interpreter runs in-process, as a shell built-in, when a command line with "> FILE" finds that
-// very file through the PATH: run gets the command tail the program would have and gives what it
-// would write to standard output, which goes to the file. It runs as the program would, without
-// the caller's error handler, and leaves the caller's find-first, read-ahead and last failure as
-// they were. The same name found anywhere else is still started as a program.
-using ShellBuiltIn = Bytes (*)(const Bytes& tail);
+// very file through the PATH: run gets the command tail the program would have and hands what it
+// would write to standard output to `write`, a piece at a time, which sends it to the file (a
+// long list is never held twice). It runs as the program would, without the caller's error
+// handler, and leaves the caller's find-first, read-ahead and last failure as they were. The same
+// name found anywhere else is still started as a program.
+using ShellWrite = std::function<void(std::string_view bytes)>;
+using ShellBuiltIn = void (*)(const Bytes& tail, const ShellWrite& write);
 void setShellBuiltIn(const Bytes& programName, ShellBuiltIn run);
 
 // Writes bytes as they are to standard output (handle 1), for a program that shows no screen

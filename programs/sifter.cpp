@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     if (dos::answerHostOptions(argc, argv, "sifter", SIFTER_VERSION, kUsage, kMore)) return 0;
     try {
         // The companion of our own tools directory makes its list in-process, not as a program.
-        dos::setShellBuiltIn("LSX$.COM", lister::recursiveListText);
+        dos::setShellBuiltIn("LSX$.COM", lister::writeRecursiveList);
         dos::start(argc, argv, dos::Presentation::CommandLine);
         sifter::runCommandLine();
     } catch (const dos::ProgramEnd& end) {

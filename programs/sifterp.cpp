@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     if (dos::refuseArguments(argc, argv, "sifterp")) return kExitArguments;
     try {
         // The companion of our own tools directory makes its list in-process, not as a program.
-        dos::setShellBuiltIn("LSX$.COM", lister::recursiveListText);
+        dos::setShellBuiltIn("LSX$.COM", lister::writeRecursiveList);
         dos::start(argc, argv, dos::Presentation::FullScreen);
         sifter::runInteractive();
     } catch (const dos::ProgramEnd& end) {

@@ -39,7 +39,6 @@ void append(Order& order, OrderLink KeptDirectory::*link, KeptDirectory& kept) {
     OrderLink& at = kept.*link;
     at.older = order.newest;
     at.newer = nullptr;
-    at.linked = true;
     if (order.newest != nullptr) (order.newest->*link).newer = &kept;
     order.newest = &kept;
     if (order.oldest == nullptr) order.oldest = &kept;
@@ -47,7 +46,7 @@ void append(Order& order, OrderLink KeptDirectory::*link, KeptDirectory& kept) {
 
 void unlink(Order& order, OrderLink KeptDirectory::*link, KeptDirectory& kept) {
     OrderLink& at = kept.*link;
-    if (!at.linked) return;
+    if (at.older == nullptr && at.newer == nullptr && order.oldest != &kept) return;
     (at.older != nullptr ? (at.older->*link).newer : order.oldest) = at.newer;
     (at.newer != nullptr ? (at.newer->*link).older : order.newest) = at.older;
     at = OrderLink{};
@@ -60,20 +59,16 @@ void trim(DirectoryCache& c, const KeptDirectory* spared) {
            c.readOrder.oldest != spared) {
         drop(c, c.kept.find(*c.readOrder.oldest->key));
     }
-    while (c.descriptors > mostDescriptors() && c.openOrder.oldest != nullptr) {
-        closeKept(c, *c.openOrder.oldest);
-    }
+    while (c.opened.size() > mostDescriptors()) closeKept(c, *c.opened.front());
 }
 
 }  // namespace
 
 void closeKept(DirectoryCache& c, KeptDirectory& kept) {
-    if (kept.fd >= 0) {
-        ::close(kept.fd);
-        kept.fd = -1;
-        --c.descriptors;
-    }
-    unlink(c.openOrder, &KeptDirectory::open, kept);
+    if (kept.fd < 0) return;
+    ::close(kept.fd);
+    kept.fd = -1;
+    std::erase(c.opened, &kept);
 }
 
 void drop(DirectoryCache& c, KeptDirectories::iterator at) {
@@ -159,8 +154,7 @@ const HostEntries& readKept(const std::string& root, const std::string& director
     now.key = &inserted->first;
     append(c.readOrder, &KeptDirectory::read, now);
     if (fd >= 0) {
-        ++c.descriptors;
-        append(c.openOrder, &KeptDirectory::open, now);
+        c.opened.push_back(&now);
     }
     // Room is made from the directories read longest ago, never from this one, however large: the
     // read-ahead hands its listing over once, and the next look must find it here (a map's
@@ -202,8 +196,8 @@ void forgetDirectory(const std::string& directory) {
 bool giveBackDescriptors() {
     DirectoryCache& c = cache();
     const bool drives = closeDriveDirectories();
-    if (c.descriptors == 0) return drives;
-    for (auto& [key, kept] : c.kept) closeKept(c, kept);
+    if (c.opened.empty()) return drives;
+    while (!c.opened.empty()) closeKept(c, *c.opened.back());
     return true;
 }
 
@@ -221,7 +215,7 @@ void noteDirectoryStat(const std::string& directory, const struct stat& info) {
 
 void clearNameCache() {
     DirectoryCache& c = cache();
-    for (auto& [key, kept] : c.kept) closeKept(c, kept);
+    while (!c.opened.empty()) closeKept(c, *c.opened.back());
     c = DirectoryCache{};
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,7 +23,7 @@ DirectoryMatch matchHostDirectory(const std::string& root, const std::string& di
     const HostEntries& entries = readKept(root, directory, error, fresh, &kept);
     if (*error != 0 || kept == nullptr) return {&kNoEntries, &kNoMatches};
     DirectoryCache& c = cache();
-    if (kept->matched && kept->matchedPattern == folded) {
+    if (kept->matched && *kept->matchedPattern == folded) {
         if (kept->matchedIn == c.stretch) return {&entries, &kept->matches};
         if (!kept->matchesLooked) {
             // The directory is as it was, so are its entries' kinds; a read-only bit may not be.
@@ -57,7 +58,10 @@ DirectoryMatch matchHostDirectory(const std::string& root, const std::string& di
     // Kept with the directory: room for every entry only where most matched.
     if (matches.size() < matches.capacity() / 2) matches.shrink_to_fit();
     kept->matched = true;
-    kept->matchedPattern = folded;
+    // The directories of a tree are matched against the same pattern: they share one text of it.
+    static std::shared_ptr<const Bytes> lastPattern;
+    if (!lastPattern || *lastPattern != folded) lastPattern = std::make_shared<const Bytes>(folded);
+    kept->matchedPattern = lastPattern;
     kept->matches = std::move(matches);
     kept->matchedIn = c.stretch;
     kept->matchesLooked = looked;
@@ -67,7 +71,7 @@ DirectoryMatch matchHostDirectory(const std::string& root, const std::string& di
 std::optional<DirectoryMatch> keptMatches(const std::string& directory, const Bytes& folded) {
     DirectoryCache& c = cache();
     auto at = c.kept.find(cacheKey(directory));
-    if (at == c.kept.end() || !at->second.matched || at->second.matchedPattern != folded) {
+    if (at == c.kept.end() || !at->second.matched || *at->second.matchedPattern != folded) {
         return std::nullopt;
     }
     return DirectoryMatch{&at->second.entries, &at->second.matches};

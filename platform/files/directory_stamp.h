@@ -10,24 +10,25 @@
 
 namespace dos::detail::directories {
 
+// The times in nanoseconds: a tree's thousands of directories keep one each.
 struct Stamp {
     dev_t device = 0;
     ino_t inode = 0;
-    timespec modified{};
-    timespec changed{};
+    long long modified = 0;
+    long long changed = 0;
 };
 
-inline Stamp stampOf(const struct stat& info) {
-    return {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
+inline long long nanoseconds(const timespec& t) {
+    return t.tv_sec * 1'000'000'000LL + t.tv_nsec;
 }
 
-inline bool sameTime(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+inline Stamp stampOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 inline bool sameStamp(const Stamp& a, const Stamp& b) {
-    return a.device == b.device && a.inode == b.inode && sameTime(a.modified, b.modified) &&
-           sameTime(a.changed, b.changed);
+    return a.device == b.device && a.inode == b.inode && a.modified == b.modified &&
+           a.changed == b.changed;
 }
 
 // A host stamps a change with a clock that may only move every few milliseconds: a directory
@@ -36,9 +37,7 @@ inline bool tooRecent(const Stamp& stamp) {
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     constexpr long long kMarginNs = 100'000'000;
-    auto ns = [](const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; };
-    const long long newest = std::max(ns(stamp.modified), ns(stamp.changed));
-    return newest > ns(now) - kMarginNs;
+    return std::max(stamp.modified, stamp.changed) > nanoseconds(now) - kMarginNs;
 }
 
 }  // namespace dos::detail::directories

@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <memory>
 #include <mutex>
+#include <span>
+#include <type_traits>
 
 #include "platform/files/attributes.h"
 #include "platform/testing.h"
@@ -19,9 +22,10 @@ namespace dos::detail {
 // A tree's listings hold one for each of its names.
 static_assert(sizeof(HostEntry) <= 16);
 
-void HostEntries::add(std::string& text, std::string_view host, std::string_view name,
-                      std::string_view folded, unsigned char type, int attributes) {
-    HostEntry& entry = entries_.emplace_back();
+void HostEntries::add(std::vector<HostEntry>& gathered, std::string& text, std::string_view host,
+                      std::string_view name, std::string_view folded, unsigned char type,
+                      int attributes) {
+    HostEntry& entry = gathered.emplace_back();
     entry.type = type;
     entry.attributes = static_cast<std::int16_t>(attributes);
     entry.hostSize_ = static_cast<std::uint16_t>(host.size());
@@ -33,18 +37,24 @@ void HostEntries::add(std::string& text, std::string_view host, std::string_view
     if (!entry.foldedIsName_) text.append(folded);
 }
 
-void HostEntries::done(std::string_view text) {
-    text_ = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(text.size(), 1));
-    std::copy(text.begin(), text.end(), text_.get());
-    entries_.shrink_to_fit();
-    const char* at = text_.get();
-    for (HostEntry& entry : entries_) {
+void HostEntries::done(const std::vector<HostEntry>& gathered, std::string_view text) {
+    static_assert(std::is_trivially_copyable_v<HostEntry> &&
+                  std::is_trivially_destructible_v<HostEntry>);
+    const std::size_t entryBytes = gathered.size() * sizeof(HostEntry);
+    block_ = std::make_unique_for_overwrite<std::byte[]>(
+        std::max<std::size_t>(entryBytes + text.size(), 1));
+    size_ = static_cast<std::uint32_t>(gathered.size());
+    auto* entries = reinterpret_cast<HostEntry*>(block_.get());
+    std::uninitialized_copy(gathered.begin(), gathered.end(), entries);
+    char* at = reinterpret_cast<char*>(block_.get()) + entryBytes;
+    std::copy(text.begin(), text.end(), at);
+    for (HostEntry& entry : std::span(entries, gathered.size())) {
         entry.text_ = at;
         at += entry.hostSize_ + (entry.nameIsHost_ ? 0 : entry.nameSize_) +
               (entry.foldedIsName_ ? 0 : entry.nameSize_);
     }
     // Sorted once where it was read (a worker, mostly), so that no match of it is sorted again.
-    std::sort(entries_.begin(), entries_.end(), inSearchOrder);
+    std::sort(entries, entries + gathered.size(), inSearchOrder);
 }
 
 namespace {
@@ -71,8 +81,10 @@ bool readEntries(int fd, std::string_view directory, HostEntries& entries, bool 
     }
     // One buffer for each thread that reads directories.
     thread_local std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(64 * 1024);
-    // The entries' names, gathered before the listing takes them (its room is kept).
+    // The entries and their names, gathered before the listing takes them (their room is kept).
+    thread_local std::vector<HostEntry> gathered;
     thread_local std::string text;
+    gathered.clear();
     text.clear();
     entries.clear();
     for (;;) {
@@ -88,10 +100,14 @@ bool readEntries(int fd, std::string_view directory, HostEntries& entries, bool 
             const Bytes name = dosName(host);
             const int looked =
                 attributes && entry->d_type != DT_REG ? hostAttributesAt(fd, host) : -1;
-            entries.add(text, host, name, upperCase(name), entry->d_type, looked);
+            HostEntries::add(gathered, text, host, name, upperCase(name), entry->d_type, looked);
         }
     }
-    entries.done(text);
+    entries.done(gathered, text);
+    // A very large directory's room is not kept for the small ones that follow.
+    constexpr std::size_t kRoomKept = 4096;
+    if (gathered.capacity() > kRoomKept) gathered = {};
+    if (text.capacity() > 16 * kRoomKept) text = {};
     return true;
 }
 

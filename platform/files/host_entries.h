@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,9 @@ class HostEntry {
     friend class HostEntries;
 };
 
-// A directory's entries, in find-first's order (inSearchOrder), and the text of their names. Moved,
-// never copied: the entries point into the text, which stays where it is when the listing moves.
+// A directory's entries, in find-first's order (inSearchOrder), and the text of their names, in
+// one block (a tree keeps thousands of listings: one allocation each, sized to fit). Moved, never
+// copied: the entries point into the text, which stays where it is when the listing moves.
 class HostEntries {
   public:
     HostEntries() = default;
@@ -53,23 +55,27 @@ class HostEntries {
     HostEntries(const HostEntries&) = delete;
     HostEntries& operator=(const HostEntries&) = delete;
 
-    // Adds an entry (`folded` is upperCase(name)), its names appended to `text`; once every entry
-    // is added, done() gives them that text as the listing's own, and only then may they be
-    // looked at.
-    void add(std::string& text, std::string_view host, std::string_view name,
-             std::string_view folded, unsigned char type, int attributes);
-    void done(std::string_view text);
+    // Adds an entry (`folded` is upperCase(name)) to those gathered, its names appended to
+    // `text`; once every entry is gathered, done() makes them and that text the listing, and only
+    // then may they be looked at.
+    static void add(std::vector<HostEntry>& gathered, std::string& text, std::string_view host,
+                    std::string_view name, std::string_view folded, unsigned char type,
+                    int attributes);
+    void done(const std::vector<HostEntry>& gathered, std::string_view text);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const HostEntry& operator[](std::size_t i) const { return entries_[i]; }
-    std::vector<HostEntry>::const_iterator begin() const { return entries_.begin(); }
-    std::vector<HostEntry>::const_iterator end() const { return entries_.end(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const HostEntry& operator[](std::size_t i) const { return begin()[i]; }
+    const HostEntry* begin() const {
+        return size_ == 0 ? nullptr
+                          : std::launder(reinterpret_cast<const HostEntry*>(block_.get()));
+    }
+    const HostEntry* end() const { return begin() + size_; }
     void clear() { *this = HostEntries(); }
 
   private:
-    std::vector<HostEntry> entries_;
-    std::unique_ptr<char[]> text_;
+    std::unique_ptr<std::byte[]> block_;  // the entries, then the text of their names
+    std::uint32_t size_ = 0;
 };
 
 // Find-first's order of a directory's entries: host directory order is arbitrary; upper-cased

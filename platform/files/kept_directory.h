@@ -27,12 +27,12 @@ namespace dos::detail::directories {
 
 struct KeptDirectory;
 
-// A directory's place in one of the cache's orders, oldest first: the directories are linked
+// A directory's place in the cache's order of reads, oldest first: the directories are linked
 // through themselves (a map's elements stay where they are), so an order costs no copy of a path.
+// A directory is in an order when it has a neighbour there or is its oldest.
 struct OrderLink {
     KeptDirectory* older = nullptr;
     KeptDirectory* newer = nullptr;
-    bool linked = false;
 };
 
 struct Order {
@@ -40,22 +40,26 @@ struct Order {
     KeptDirectory* newest = nullptr;
 };
 
+// A tree's search keeps one of these for each of its thousands of directories: the flags sit
+// together beside the descriptor, and what is not needed is not held.
 struct KeptDirectory {
     HostEntries entries;
     Stamp stamp;
-    bool trusted = false;  // false: read again at the next call
     int fd = -1;
+    bool trusted = false;  // false: read again at the next call
+    // Whether the last pattern matched against it is kept, and whether some of what it matched
+    // came from a look at an entry (a link's, say).
+    bool matched = false;
+    bool matchesLooked = false;
     const std::string* key = nullptr;  // its key in the cache
     OrderLink read;                    // in the order of the reads
-    OrderLink open;                    // in the order of the descriptors' opens, while it has one
     std::uint64_t checkedIn = 0;       // the quiet stretch it was last read or looked at in
     std::uint64_t readIn = 0;          // the quiet stretch it was read in (its entries' attributes)
-    // The last pattern matched against it, and what it matched.
-    bool matched = false;
-    Bytes matchedPattern;
-    std::vector<MatchedEntry> matches;
+    // The last pattern matched against it (one text shared by the directories it was matched
+    // against), and what it matched.
     std::uint64_t matchedIn = 0;  // the quiet stretch the matches' attributes are of
-    bool matchesLooked = false;   // some came from a look at an entry (a link's, say)
+    std::shared_ptr<const Bytes> matchedPattern;
+    std::vector<MatchedEntry> matches;
     // Made when first needed; its keys are views of the entries' names.
     std::unique_ptr<std::unordered_map<std::string_view, std::size_t>> byHost;
 };
@@ -73,9 +77,9 @@ using KeptDirectories = std::unordered_map<std::string, KeptDirectory, PathHash,
 struct DirectoryCache {
     KeptDirectories kept;
     Order readOrder;
-    Order openOrder;  // the directories kept with a descriptor
+    // The few directories kept with a descriptor, in the order of the opens (oldest first).
+    std::vector<KeptDirectory*> opened;
     std::size_t entryCount = 0;
-    std::size_t descriptors = 0;
     std::uint64_t stretch = 1;
     std::unordered_map<std::string, struct stat, PathHash, std::equal_to<>> statsThisStretch;
 };

@@ -2,11 +2,12 @@
 // for the next look-up of the same part), and the last name.
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/base/failures.h"
@@ -30,10 +31,42 @@ bool isSeparator(char c) {
 namespace {
 
 // Directory parts looked up before: (drive, current directory for a relative part, the names as
-// typed) to the host names they led to, each followed by a '/' (no host name holds one): a tree
-// remembers thousands. Only successes are kept; a remembered one that fails later is looked up
-// afresh by its user.
-using RememberedLocations = std::unordered_map<std::string, std::string, PathHash, std::equal_to<>>;
+// typed) to the host names they led to, each followed by a '/' (no host name holds one). A search
+// asks for the same few again and again (the files of one directory, one after the other, and the
+// directories above it), so a fixed table of them, each key in the slot its hash picks, holds what
+// is asked for next; a tree of thousands of directories no longer keeps every one. A look-up the
+// table misses is only a new resolution, of its parts the directory cache mostly holds. Only
+// successes are kept; a remembered one that fails later is looked up afresh by its user.
+class RememberedLocations {
+  public:
+    // The host names remembered for a key; nullptr when none are.
+    const std::string* find(std::string_view key) const {
+        const Slot& slot = slots_[slotOf(key)];
+        return slot.used && slot.key == key ? &slot.dirs : nullptr;
+    }
+    void remember(std::string_view key, std::string_view dirs) {
+        Slot& slot = slots_[slotOf(key)];
+        // The slot's strings keep their room for the key that takes it next.
+        slot.key.assign(key);
+        slot.dirs.assign(dirs);
+        slot.used = true;
+    }
+    void clear() {
+        for (Slot& slot : slots_) slot = Slot{};
+    }
+
+  private:
+    // Enough for the directories of a search and those above them, with room to spare for keys
+    // that meet in a slot; small beside what a tree's listings hold.
+    static constexpr std::size_t kSlots = 512;
+    struct Slot {
+        std::string key;
+        std::string dirs;
+        bool used = false;
+    };
+    static std::size_t slotOf(std::string_view key) { return PathHash{}(key) % kSlots; }
+    std::array<Slot, kSlots> slots_;
+};
 
 RememberedLocations& rememberedLocations() {
     // Never destroyed, as the directory cache.
@@ -206,22 +239,16 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName, WorkNames work)
     }
     auto& remembered = rememberedLocations();
     auto keyOf = [&](std::size_t k) { return std::string_view(key).substr(0, ends[k]); };
-    auto remember = [&](std::size_t k) {
-        if (auto hit = remembered.find(keyOf(k)); hit != remembered.end()) {
-            hit->second = location.dirs.joined();
-        } else {
-            remembered.emplace(keyOf(k), location.dirs.joined());
-        }
-    };
+    auto remember = [&](std::size_t k) { remembered.remember(keyOf(k), location.dirs.joined()); };
     std::size_t done = 0;
     bool recalled = false;
     if (lookup == Lookup::Remembered) {
         // The longest part of it looked up before: most often all of it (the files of one
         // directory, one after the other).
         for (std::size_t k = directoryNames + 1; k > 0 && !recalled; --k) {
-            auto hit = remembered.find(keyOf(k - 1));
-            if (hit == remembered.end()) continue;
-            location.dirs.assignJoined(hit->second);
+            const std::string* hit = remembered.find(keyOf(k - 1));
+            if (hit == nullptr) continue;
+            location.dirs.assignJoined(*hit);
             location.remembered = true;
             done = k - 1;
             recalled = true;
@@ -265,7 +292,6 @@ Location locate(const Bytes& path, Lookup lookup, bool lastName, WorkNames work)
                 return location;
             }
         }
-        if (remembered.size() > 16 * 1024) remembered.clear();
         remember(k + 1);
     }
     lastNameOf(location, names, directoryNames, lastName);

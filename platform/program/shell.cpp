@@ -329,20 +329,21 @@ void runBuiltIn(const std::vector<Bytes>& arguments, Output& out) {
     const Bytes commandTail = detail::commandTailOf(hostArguments);
     // What the screen holds now shows while the list is made, as before a program starts.
     detail::present();
-    Bytes written;
+    // A failed write is the program's, which nobody looks at.
+    const ShellWrite write = [&out](std::string_view bytes) {
+        detail::writeAll(out.fd, bytes.data(), bytes.size());
+    };
     try {
         const detail::HandlerAside handler;
         const detail::KeptSearch search;
         const detail::ReadAheadAside readAhead;
-        written = builtIn().run(commandTail);
+        builtIn().run(commandTail, write);
     } catch (const std::bad_alloc&) {
         if (!out.made.empty()) ::unlink(out.made.c_str());
         raise(Condition::OutOfMemory, "cannot list", commandTail,
               "out of memory while the list was made");
         return;
     }
-    // A failed write is the program's, which nobody looks at.
-    detail::writeAll(out.fd, written.data(), written.size());
 }
 
 }  // namespace

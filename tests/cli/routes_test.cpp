@@ -255,7 +255,8 @@ TEST_F(CliTest, ListOutOfMemoryEndsTheRunAsMemoryShortAnywhere) {
     drive->write("DOCS/SUB/A.TXT", "x");
     dos::testing::mapDrive('Z', SIFTER_TOOLS_DIR);
     dos::testing::setEnvironment("PATH", "Z:\\");
-    dos::setShellBuiltIn("LSX$.COM", [](const Bytes&) -> Bytes { throw std::bad_alloc(); });
+    dos::setShellBuiltIn("LSX$.COM",
+                         [](const Bytes&, const dos::ShellWrite&) { throw std::bad_alloc(); });
     EXPECT_EQ(run("C:\\DOCS\\*.* \"x\" -r"), kExitTrap);
     dos::setShellBuiltIn("LSX$.COM", nullptr);
     EXPECT_EQ(row(1), "READING DISK...ONE MOMENT PLEASE");
@@ -269,11 +270,10 @@ TEST_F(CliTest, ListOutOfMemoryEndsTheRunAsMemoryShortAnywhere) {
 // The companion in-process, with a Ctrl+C that comes as it starts; walkEnded says whether its
 // walk still got to the end of the tree.
 bool walkEnded = false;
-Bytes walkWithCtrlC(const Bytes& tail) {
+void walkWithCtrlC(const Bytes& tail, const dos::ShellWrite& write) {
     std::raise(SIGINT);
-    Bytes list = lister::recursiveListText(tail);
+    lister::writeRecursiveList(tail, write);
     walkEnded = true;
-    return list;
 }
 
 // Ctrl+C while the companion walks a tree in-process ends the run there, with the end of a

@@ -55,7 +55,7 @@ TEST_F(TreeReadsTest, EachDirectoryIsReadOnce) {
         if (c.companion) {
             dos::testing::mapDrive('Z', SIFTER_TOOLS_DIR);
             dos::testing::setEnvironment("PATH", "Z:\\");
-            dos::setShellBuiltIn("LSX$.COM", lister::recursiveListText);
+            dos::setShellBuiltIn("LSX$.COM", lister::writeRecursiveList);
         } else {
             dos::testing::setEnvironment("PATH", "C:\\");
         }

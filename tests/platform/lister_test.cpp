@@ -89,7 +89,7 @@ namespace {
 
 // A stand-in for the companion run in-process: it searches, expects, fails, and says what it got.
 dos::Bytes tailSeen;
-dos::Bytes standIn(const dos::Bytes& tail) {
+void standIn(const dos::Bytes& tail, const dos::ShellWrite& write) {
     tailSeen = tail;
     dos::expectSearches({"C:\\OTHER\\*.*"});
     dos::Bytes names;
@@ -98,7 +98,7 @@ dos::Bytes standIn(const dos::Bytes& tail) {
         names += name + "\r\n";
     }
     dos::raise(dos::Condition::PathNotFound, "cannot search", "C:\\NOWHERE\\*.*", "gone");
-    return names;
+    write(names);
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ TEST_F(CompanionListerTest, RunInProcessLeavesTheCallerAsItWas) {
 
 namespace {
 
-dos::Bytes outOfMemory(const dos::Bytes&) {
+void outOfMemory(const dos::Bytes&, const dos::ShellWrite&) {
     throw std::bad_alloc();
 }
 
