@@ -20,6 +20,7 @@
 #include "platform/base/busy.h"
 #include "platform/files/archive_ahead.h"
 #include "platform/files/archive_level.h"
+#include "platform/files/archive_signature.h"
 #include "platform/files/handed_ahead.h"
 #include "platform/files/host_io.h"
 #include "platform/files/stream_table.h"
@@ -328,6 +329,21 @@ std::int64_t aheadLength(const Reader& reader) {
     return reader.aheadMember != nullptr ? reader.aheadMember->length : 0;
 }
 
+// Whether the file open on fd bears an archive's signature, by its first bytes and its last.
+bool bearsSignature(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) return true;
+    constexpr std::size_t kHead = 64 * 1024;
+    const auto size = static_cast<std::size_t>(info.st_size);
+    std::string head(std::min(size, kHead), '\0');
+    const ssize_t got = pread(fd, head.data(), head.size(), 0);
+    if (got < 0) return true;
+    head.resize(static_cast<std::size_t>(got));
+    if (size <= kHead) return archiveSignature(head.data(), head.size());
+    return archiveSignature(head.data(), head.size(), nullptr, 0) ||
+           archiveSignatureAtEnd(fd, size);
+}
+
 }  // namespace
 
 bool isOpen(const Archive& archive) {
@@ -342,7 +358,14 @@ bool openArchive(Archive& archive, Stream& file) {
         open != nullptr && open->ahead->looked.plain) {
         return false;
     }
-    if (detail::archiveLibrary() == nullptr) return false;
+    // Found at the start, it may still fail to load (a damaged install): each file that bears an
+    // archive's signature then says so, as an unreadable file does, and the rest are searched.
+    if (std::string why; detail::archiveLibrary(&why) == nullptr) {
+        if (detail::RawRead raw; detail::rawRead(file, raw) && bearsSignature(raw.fd)) {
+            raise(Condition::Other, "cannot read", *raw.name, "archives cannot be read: " + why);
+        }
+        return false;
+    }
     auto reader = std::make_unique<Reader>();
     reader->ahead = takeMembersAhead(file, reader->name);
     if (!reader->ahead) {
@@ -471,12 +494,23 @@ void closeArchive(Archive& archive) {
 namespace detail {
 
 MemberWalk::MemberWalk(const char* bytes, std::size_t size) {
-    if (archiveLibrary() == nullptr) return;
-    auto reader = std::make_unique<MemberReader>();
     auto level = std::make_unique<Level>();
-    level->failure = &reader->failure;
     level->memory = bytes;
     level->size = static_cast<std::int64_t>(size);
+    open(std::move(level));
+}
+
+MemberWalk::MemberWalk(int fd, std::int64_t size) {
+    auto level = std::make_unique<Level>();
+    level->fd = fd;
+    level->size = size;
+    open(std::move(level));
+}
+
+void MemberWalk::open(std::unique_ptr<Level> level) {
+    if (archiveLibrary() == nullptr) return;
+    auto reader = std::make_unique<MemberReader>();
+    level->failure = &reader->failure;
     if (openLevels(*reader, std::move(level))) {
         reader_ = std::move(reader);
     } else {
@@ -504,8 +538,7 @@ bool MemberWalk::failed() const {
 }
 
 std::string archivesUnavailable() {
-    std::string why;
-    return archiveLibrary(&why) == nullptr ? why : std::string();
+    return archiveLibraryMissing();
 }
 
 }  // namespace detail
