@@ -30,6 +30,8 @@ struct MemberAhead {
 struct MembersAhead {
     std::uint64_t look = 0;  // the number of the look that looked at them
     std::vector<MemberAhead> members;
+    // What their bytes are counted against, let go with them (pipeline/members.cpp).
+    std::shared_ptr<const void> held;
 };
 
 struct MemberReader;

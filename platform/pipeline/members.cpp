@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -34,9 +35,17 @@ namespace {
 struct Bounds {
     std::size_t decompressed = kMembersAheadAtMost;
     std::size_t kept = kGroupBytes;
-    // The group's share the kept bytes are reserved of.
-    std::size_t share = kGroupBytes;
+    // The kept bytes are reserved of the group's share of the window, or, for an archive read from
+    // its descriptor, of what all such archives keep (their own count: a few of them keep more
+    // than the window holds of a tree's small files).
+    bool ownCount = false;
 };
+
+// The bytes kept by the archives read from their descriptors, not yet let go.
+std::atomic<std::size_t>& largeArchivesKept() {
+    static std::atomic<std::size_t> kept{0};
+    return kept;
+}
 
 // An archive of `size` bytes may decompress to some times its size (most hold text, which packs
 // to a tenth or so), never past kArchiveAheadAtMost: a bomb is left to the program's thread after
@@ -47,7 +56,7 @@ Bounds boundsFor(std::size_t size, bool large) {
         std::min(kArchiveAheadAtMost, std::max(kMembersAheadAtMost, size * kArchiveExpandsAtMost));
     if (large) {
         bounds.kept = kLargeArchiveKeptAtMost;
-        bounds.share = kGroupBytes + kLargeArchiveKeptAtMost;
+        bounds.ownCount = true;
     }
     return bounds;
 }
@@ -117,7 +126,14 @@ bool lookThroughMember(MemberWalk& walk, Walked& walked, Bytes path, char* room,
 // Hands the members over, their bytes reserved.
 void handOver(Walked& walked, const InstalledLook& look, Reservation& reserved,
               const Bounds& bounds, FileLooked& looked) {
-    if (!reserved.add(walked.kept, bounds.share, kWindowBytes)) return;
+    if (bounds.ownCount) {
+        // Given back when the members go, after the program's scan of them.
+        auto own = std::make_shared<Reservation>(largeArchivesKept());
+        if (!own->add(walked.kept, kLargeArchiveKeptAtMost, kLargeArchivesKeptAtMost)) return;
+        walked.ahead->held = std::move(own);
+    } else if (!reserved.add(walked.kept, kGroupBytes, kWindowBytes)) {
+        return;
+    }
     walked.ahead->look = look.number;
     looked.members = std::move(walked.ahead);
 }

@@ -15,7 +15,8 @@ namespace dos::detail {
 // one is looked through in pieces, and taken only when nothing is marked in it). An archive's
 // members decompress to at most kArchiveExpandsAtMost times its size (kMembersAheadAtMost for a
 // small one), never more than kArchiveAheadAtMost; the marked members of an archive read from its
-// descriptor keep kLargeArchiveKeptAtMost at most (those of one read whole, a group's share).
+// descriptor keep kLargeArchiveKeptAtMost at most, and all such archives held ahead
+// kLargeArchivesKeptAtMost (those of one read whole, a group's share).
 // An archive beyond any bound is left to the program's thread, which reads it itself as ever: a
 // worker holds only so much, and the program, which waits for it without taking keys, does not
 // wait long.
@@ -24,6 +25,7 @@ constexpr std::size_t kMembersAheadAtMost = 16 * 1024 * 1024;
 constexpr std::size_t kArchiveExpandsAtMost = 32;
 constexpr std::size_t kArchiveAheadAtMost = 128 * 1024 * 1024;
 constexpr std::size_t kLargeArchiveKeptAtMost = 4 * 1024 * 1024;
+constexpr std::size_t kLargeArchivesKeptAtMost = 32 * 1024 * 1024;
 // Files larger than this are not looked at as archives by a worker.
 constexpr std::size_t kArchiveFileAtMost = 64 * 1024 * 1024;
 
