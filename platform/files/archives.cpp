@@ -329,12 +329,11 @@ std::int64_t aheadLength(const Reader& reader) {
     return reader.aheadMember != nullptr ? reader.aheadMember->length : 0;
 }
 
-// Whether the file open on fd bears an archive's signature, by its first bytes and its last.
-bool bearsSignature(int fd) {
-    struct stat info;
-    if (fstat(fd, &info) != 0) return true;
+// Whether the file open on fd, `length` bytes long, bears an archive's signature, by its first
+// bytes and its last.
+bool bearsSignature(int fd, std::int64_t length) {
     constexpr std::size_t kHead = 64 * 1024;
-    const auto size = static_cast<std::size_t>(info.st_size);
+    const auto size = static_cast<std::size_t>(length);
     std::string head(std::min(size, kHead), '\0');
     const ssize_t got = pread(fd, head.data(), head.size(), 0);
     if (got < 0) return true;
@@ -358,14 +357,6 @@ bool openArchive(Archive& archive, Stream& file) {
         open != nullptr && open->ahead->looked.plain) {
         return false;
     }
-    // Found at the start, it may still fail to load (a damaged install): each file that bears an
-    // archive's signature then says so, as an unreadable file does, and the rest are searched.
-    if (std::string why; detail::archiveLibrary(&why) == nullptr) {
-        if (detail::RawRead raw; detail::rawRead(file, raw) && bearsSignature(raw.fd)) {
-            raise(Condition::Other, "cannot read", *raw.name, "archives cannot be read: " + why);
-        }
-        return false;
-    }
     auto reader = std::make_unique<Reader>();
     reader->ahead = takeMembersAhead(file, reader->name);
     if (!reader->ahead) {
@@ -373,6 +364,15 @@ bool openArchive(Archive& archive, Stream& file) {
         if (!detail::rawRead(file, raw)) return false;
         struct stat info;
         if (fstat(raw.fd, &info) != 0) return false;
+        // Its first and last bytes bear no archive's signature: libarchive need not look, nor be
+        // loaded for it (a single file searched loads nothing more than with the setting off).
+        if (!bearsSignature(raw.fd, info.st_size)) return false;
+        // Found at the start, it may still fail to load (a damaged install): each file that bears
+        // an archive's signature then says so, as an unreadable file does.
+        if (std::string why; detail::archiveLibrary(&why) == nullptr) {
+            raise(Condition::Other, "cannot read", *raw.name, "archives cannot be read: " + why);
+            return false;
+        }
         reader->name = *raw.name;
         auto level = std::make_unique<Level>();
         level->failure = &reader->failure;
