@@ -30,16 +30,20 @@ struct MemberAhead {
 struct MembersAhead {
     std::uint64_t look = 0;  // the number of the look that looked at them
     std::vector<MemberAhead> members;
+    // What their bytes are counted against, let go with them (pipeline/members.cpp).
+    std::shared_ptr<const void> held;
 };
 
 struct MemberReader;
+struct Level;
 
-// The members of an archive whose bytes are in memory, walked as openArchive and nextMember walk
-// a file's, on any thread: nothing is raised, a failure only noted. The bytes stay the caller's
-// and must outlive the walk.
+// The members of an archive whose bytes are in memory, or of one open on a descriptor, walked as
+// openArchive and nextMember walk a file's, on any thread: nothing is raised, a failure only
+// noted. The bytes (the descriptor) stay the caller's and must outlive the walk.
 class MemberWalk {
   public:
     MemberWalk(const char* bytes, std::size_t size);
+    MemberWalk(int fd, std::int64_t size);
     ~MemberWalk();
     MemberWalk(const MemberWalk&) = delete;
     MemberWalk& operator=(const MemberWalk&) = delete;
@@ -55,6 +59,7 @@ class MemberWalk {
     bool failed() const;
 
   private:
+    void open(std::unique_ptr<Level> level);
     std::unique_ptr<MemberReader> reader_;
     bool noArchive_ = false;
 };

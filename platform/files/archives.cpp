@@ -20,6 +20,7 @@
 #include "platform/base/busy.h"
 #include "platform/files/archive_ahead.h"
 #include "platform/files/archive_level.h"
+#include "platform/files/archive_signature.h"
 #include "platform/files/handed_ahead.h"
 #include "platform/files/host_io.h"
 #include "platform/files/stream_table.h"
@@ -328,6 +329,20 @@ std::int64_t aheadLength(const Reader& reader) {
     return reader.aheadMember != nullptr ? reader.aheadMember->length : 0;
 }
 
+// Whether the file open on fd, `length` bytes long, bears an archive's signature, by its first
+// bytes and its last.
+bool bearsSignature(int fd, std::int64_t length) {
+    constexpr std::size_t kHead = 64 * 1024;
+    const auto size = static_cast<std::size_t>(length);
+    std::string head(std::min(size, kHead), '\0');
+    const ssize_t got = pread(fd, head.data(), head.size(), 0);
+    if (got < 0) return true;
+    head.resize(static_cast<std::size_t>(got));
+    if (size <= kHead) return archiveSignature(head.data(), head.size());
+    return archiveSignature(head.data(), head.size(), nullptr, 0) ||
+           archiveSignatureAtEnd(fd, size);
+}
+
 }  // namespace
 
 bool isOpen(const Archive& archive) {
@@ -342,7 +357,6 @@ bool openArchive(Archive& archive, Stream& file) {
         open != nullptr && open->ahead->looked.plain) {
         return false;
     }
-    if (detail::archiveLibrary() == nullptr) return false;
     auto reader = std::make_unique<Reader>();
     reader->ahead = takeMembersAhead(file, reader->name);
     if (!reader->ahead) {
@@ -350,6 +364,15 @@ bool openArchive(Archive& archive, Stream& file) {
         if (!detail::rawRead(file, raw)) return false;
         struct stat info;
         if (fstat(raw.fd, &info) != 0) return false;
+        // Its first and last bytes bear no archive's signature: libarchive need not look, nor be
+        // loaded for it (a single file searched loads nothing more than with the setting off).
+        if (!bearsSignature(raw.fd, info.st_size)) return false;
+        // Found at the start, it may still fail to load (a damaged install): each file that bears
+        // an archive's signature then says so, as an unreadable file does.
+        if (std::string why; detail::archiveLibrary(&why) == nullptr) {
+            raise(Condition::Other, "cannot read", *raw.name, "archives cannot be read: " + why);
+            return false;
+        }
         reader->name = *raw.name;
         auto level = std::make_unique<Level>();
         level->failure = &reader->failure;
@@ -471,12 +494,23 @@ void closeArchive(Archive& archive) {
 namespace detail {
 
 MemberWalk::MemberWalk(const char* bytes, std::size_t size) {
-    if (archiveLibrary() == nullptr) return;
-    auto reader = std::make_unique<MemberReader>();
     auto level = std::make_unique<Level>();
-    level->failure = &reader->failure;
     level->memory = bytes;
     level->size = static_cast<std::int64_t>(size);
+    open(std::move(level));
+}
+
+MemberWalk::MemberWalk(int fd, std::int64_t size) {
+    auto level = std::make_unique<Level>();
+    level->fd = fd;
+    level->size = size;
+    open(std::move(level));
+}
+
+void MemberWalk::open(std::unique_ptr<Level> level) {
+    if (archiveLibrary() == nullptr) return;
+    auto reader = std::make_unique<MemberReader>();
+    level->failure = &reader->failure;
     if (openLevels(*reader, std::move(level))) {
         reader_ = std::move(reader);
     } else {
@@ -504,8 +538,7 @@ bool MemberWalk::failed() const {
 }
 
 std::string archivesUnavailable() {
-    std::string why;
-    return archiveLibrary(&why) == nullptr ? why : std::string();
+    return archiveLibraryMissing();
 }
 
 }  // namespace detail

@@ -6,7 +6,8 @@
 
 namespace dos::detail {
 
-// Why archives cannot be read here (libarchive cannot be loaded); "" when they can.
+// Why archives cannot be read here (libarchive is not found); "" when it is. Found, not loaded:
+// it is loaded where the first archive is met.
 std::string archivesUnavailable();
 
 }  // namespace dos::detail

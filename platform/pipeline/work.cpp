@@ -174,8 +174,16 @@ void openFilesIn(const Descriptor& at, Group& group, const InstalledLook& look,
             fd.open() && fstat(fd.get(), &file.info) == 0 && S_ISREG(file.info.st_mode);
         // A larger file is only looked through, a small one read whole. Short of the length just
         // seen, the file changes under us: the open reads it itself.
-        if (regular && look.look && std::cmp_greater(file.info.st_size, kReadAheadAtMost) &&
-            std::cmp_less_equal(file.info.st_size, kLookedAheadAtMost)) {
+        const bool large = regular && std::cmp_greater(file.info.st_size, kReadAheadAtMost);
+        const auto size = static_cast<std::size_t>(file.info.st_size);
+        if (large && look.look && look.look->asksForArchives() &&
+            lookAtArchiveFile(fd.get(), size, look, group.reserved, file.looked)) {
+            // A larger archive's members were walked and looked at here (members.h); one beyond
+            // the bounds is left to the program.
+            file.usable = file.looked.members != nullptr;
+            if (file.usable) file.looked.look = look.number;
+            file.looked.size = size;
+        } else if (large && look.look && size <= kLookedAheadAtMost) {
             lookThrough(fd.get(), file, room.get(), look);
         } else if (regular && std::cmp_less_equal(file.info.st_size, kReadAheadAtMost) &&
                    readAll(fd.get(), room.get(), static_cast<std::size_t>(file.info.st_size)) ==

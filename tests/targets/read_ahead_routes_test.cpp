@@ -1,5 +1,7 @@
 // Every route that goes through many files hands them to the worker threads ahead of the scan,
 // and reports them as it would without them: a route that stops giving hints fails here.
+#include <tuple>
+
 #include "engine/file_scan.h"
 #include "engine/named_scan.h"
 #include "platform/testing.h"
@@ -69,6 +71,42 @@ class ReadAheadRoutesTest : public TargetsTest {
         const std::size_t directory = files.front().rfind('\\') + 1;
         for (std::string& file : files) file = "C:" + file.substr(directory);
         return files;
+    }
+
+    // The archives written as C:\T\<directory>\<prefix>0.ARC and on, scanned in order by the
+    // program alone and then with the workers reading ahead: each run's copy file, and how many
+    // archives the workers' look was taken for. Each run has the one failure a damaged archive
+    // gives.
+    struct BothWays {
+        std::string alone;
+        std::string withWorkers;
+        std::size_t noneAhead = 0;
+        std::size_t takenAhead = 0;
+    };
+    BothWays scanArchivesBothWays(const std::vector<Bytes>& contents, const std::string& directory,
+                                  const std::string& prefix) {
+        auto run = [&](bool ahead) {
+            recordConditions();
+            state.archives = true;
+            Files all;
+            for (std::size_t i = 0; i < contents.size(); ++i) {
+                const std::string name = prefix + std::to_string(i) + ".ARC";
+                c().write("T/" + directory + "/" + name, contents[i]);
+                all.push_back("C:\\T\\" + directory + "\\" + name);
+            }
+            prepareScan();
+            if (ahead) dos::expectReads({all.begin(), all.end()});
+            const std::size_t before = dos::testing::archivesTakenAhead();
+            for (const std::string& file : all) scanNamedFile(file);
+            EXPECT_EQ(recordedConditions(), std::vector<dos::Condition>{dos::Condition::Other});
+            return std::pair(copied(), dos::testing::archivesTakenAhead() - before);
+        };
+        BothWays both;
+        std::tie(both.alone, both.noneAhead) = run(false);
+        TearDown();
+        SetUp();
+        std::tie(both.withWorkers, both.takenAhead) = run(true);
+        return both;
     }
 
     static constexpr int kDirectories = 8;
@@ -254,32 +292,67 @@ TEST_F(ReadAheadRoutesTest, ArchiveMembersLookedAtByTheWorkersAreReportedAsWitho
         compressed("gzip", Bytes(5 * 1024 * 1024, 'x') + "KEY"),
         compressed("gzip", ""),
     };
-    auto run = [&](bool ahead) {
-        recordConditions();
-        state.archives = true;
-        Files all;
-        for (std::size_t i = 0; i < contents.size(); ++i) {
-            const std::string name = "A" + std::to_string(i) + ".GZ";
-            c().write("T/Z/" + name, contents[i]);
-            all.push_back("C:\\T\\Z\\" + name);
-        }
-        prepareScan();
-        if (ahead) dos::expectReads({all.begin(), all.end()});
-        const std::size_t before = dos::testing::archivesTakenAhead();
-        for (const std::string& file : all) scanNamedFile(file);
-        EXPECT_EQ(recordedConditions(), std::vector<dos::Condition>{dos::Condition::Other});
-        return std::pair(copied(), dos::testing::archivesTakenAhead() - before);
-    };
-    const auto [alone, noneAhead] = run(false);
-    TearDown();
-    SetUp();
-    const auto [withWorkers, takenAhead] = run(true);
-    EXPECT_EQ(withWorkers, alone);
-    EXPECT_EQ(noneAhead, 0u);
+    const BothWays both = scanArchivesBothWays(contents, "Z", "A");
+    EXPECT_EQ(both.withWorkers, both.alone);
+    EXPECT_EQ(both.noneAhead, 0u);
     // All but the damaged one and the one with the large member.
-    EXPECT_EQ(takenAhead, 6u);
-    EXPECT_NE(alone.find("FILE: C:\\T\\Z\\A4.GZ\\INNER.ZIP\\A.TXT"), std::string::npos);
-    EXPECT_NE(alone.find("FILE: C:\\T\\Z\\A6.GZ"), std::string::npos);
+    EXPECT_EQ(both.takenAhead, 6u);
+    EXPECT_NE(both.alone.find("FILE: C:\\T\\Z\\A4.ARC\\INNER.ZIP\\A.TXT"), std::string::npos);
+    EXPECT_NE(both.alone.find("FILE: C:\\T\\Z\\A6.ARC"), std::string::npos);
+}
+
+// Words in no order, `bytes` of them: text that packs to a third or so, so that an archive of it
+// is too large for a worker to read whole.
+Bytes scatteredWords(std::size_t bytes, unsigned seed) {
+    static const char* const words[] = {"alpha",  "delta",  "omega",  "lorem",  "ipsum",  "tempus",
+                                        "vector", "buffer", "kernel", "socket", "thread", "queue"};
+    Bytes text;
+    text.reserve(bytes + 16);
+    while (text.size() < bytes) {
+        seed = seed * 1103515245u + 12345u;
+        text += words[(seed >> 16) % 12];
+        text += std::to_string((seed >> 4) % 1000);
+        text += (seed >> 8) % 9 == 0 ? '\n' : ' ';
+    }
+    return text;
+}
+
+// An archive too large for a worker to read whole is walked there from its descriptor, its
+// members looked at (one longer than the worker's room piece by piece), and reported as the
+// program would have read it itself; one whose marked member is too long to keep, one that
+// decompresses to more than its bounds allow, and a damaged one are left to the program.
+TEST_F(ReadAheadRoutesTest, LargeArchivesAreLookedAtByTheWorkersAndReportedAsWithout) {
+    const Bytes mid = scatteredWords(1500000, 1);
+    const Bytes longer = scatteredWords(5 * 1024 * 1024, 2);
+    const Bytes sources = makeArchive("pax", {"gzip"},
+                                      {{"src/main.c", "x KEY"},
+                                       {"src/mid.txt", mid},
+                                       {"src/long.txt", longer},
+                                       {"src/d", "", 'd'},
+                                       {"src/z.txt", mid + "KEY\n"}});
+    const Bytes inner = makeArchive("zip", {}, {{"a.txt", "KEY"}, {"b.txt", "no"}});
+    const std::vector<Bytes> contents = {
+        sources,
+        makeArchive("zip", {}, {{"doc/x.xml", mid}, {"inner.zip", inner}, {"y.xml", "a KEY"}}),
+        // Marked past the worker's room: left to the program.
+        makeArchive("zip", {}, {{"big.txt", longer + "KEY"}}),
+        // Decompresses to more than a worker goes on with for its size.
+        compressed("gzip", scatteredWords(900000, 3) + Bytes(24 * 1024 * 1024, '\0') + "KEY"),
+        // Damaged: its reading fails halfway.
+        sources.substr(0, sources.size() / 2),
+    };
+    for (const Bytes& archive : contents)
+        ASSERT_GT(archive.size(), 256u * 1024) << &archive - &contents[0];
+    const BothWays both = scanArchivesBothWays(contents, "L", "L");
+    EXPECT_EQ(both.withWorkers, both.alone);
+    EXPECT_EQ(both.noneAhead, 0u);
+    EXPECT_EQ(both.takenAhead, 2u);
+    for (const char* header :
+         {"FILE: C:\\T\\L\\L0.ARC\\SRC\\MAIN.C", "FILE: C:\\T\\L\\L0.ARC\\SRC\\Z.TXT",
+          "FILE: C:\\T\\L\\L1.ARC\\INNER.ZIP\\A.TXT", "FILE: C:\\T\\L\\L1.ARC\\Y.XML",
+          "FILE: C:\\T\\L\\L2.ARC\\BIG.TXT", "FILE: C:\\T\\L\\L3.ARC"}) {
+        EXPECT_NE(both.alone.find(header), std::string::npos) << header;
+    }
 }
 
 // A member taken ahead with its bytes (the look marked something in it) is read, gone back in and
