@@ -65,16 +65,10 @@ struct ArchiveLibrary {
 };
 
 // The library, loaded on the first call; null, with the reason in *why, when it cannot be. The
-// first call is made where an archive is first met, most often by a worker (MemberWalk).
+// first call is made where an archive is first met, most often by a worker (MemberWalk): a run
+// that meets none pays nothing for it (loading it relocates the libraries it brings, about a
+// millisecond), and one that cannot load it says so for each archive, which fails as an
+// unreadable file does.
 const ArchiveLibrary* archiveLibrary(std::string* why = nullptr);
-
-// Why the library is not there to load ("" when it is), found as the loader would find it but
-// without loading it: loading it costs the start of a run about a millisecond (the libraries it
-// brings are relocated too), which a run that meets no archive need not pay.
-std::string archiveLibraryMissing();
-
-// The path the loader would open for a bare library name, or "": the directories of searchPath
-// (LD_LIBRARY_PATH's form), the loader's cache file, its default directories.
-std::string findLibrary(const char* name, const char* searchPath, const char* cacheFile);
 
 }  // namespace dos::detail

@@ -2,7 +2,6 @@
 // its members, one inside the other (each a level, archive_level.h), give one sequence of members,
 // and the member being read hands out its decompressed bytes, kept for a pause that goes back
 // when asked to. What failed inside libarchive's calls is raised here, once it has returned.
-#include "platform/files/archives.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -535,10 +534,6 @@ std::size_t MemberWalk::read(char* buffer, std::size_t n) {
 
 bool MemberWalk::failed() const {
     return reader_ != nullptr && reader_->failure.has_value();
-}
-
-std::string archivesUnavailable() {
-    return archiveLibraryMissing();
 }
 
 }  // namespace detail

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/files/archives.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/drives.h"
 #include "platform/files/streams.h"
@@ -98,14 +97,7 @@ void readArchives(const char* value, Process& state) {
     // Empty is the default, as for the other settings.
     const std::string_view setting = value != nullptr && *value != '\0' ? value : "off";
     state.archives = setting == "on";
-    if (state.archives) {
-        if (const std::string why = detail::archivesUnavailable(); !why.empty()) {
-            state.archivesProblem =
-                std::string(kArchivesSetting) + "=on, but archives cannot be read: " + why;
-        }
-        return;
-    }
-    if (setting == "off") return;
+    if (state.archives || setting == "off") return;
     std::string shown;
     for (const char c : setting) shown += c >= ' ' && c <= '~' ? c : '?';
     state.archivesProblem = std::string(kArchivesSetting) + "=\"" + shown +

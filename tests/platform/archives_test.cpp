@@ -197,54 +197,6 @@ TEST(ArchiveInflateTest, OnlyWholeGzipMembersAreInflatedAtOnce) {
 
 // The setting on is refused at the start when libarchive is not there, which is told without
 // loading it: the loader's search path, its cache, its default directories.
-TEST_F(ArchivesTest, TheLibraryIsFoundAsTheLoaderWouldFindIt) {
-    drive->write("SEARCHED/libfound.so.1", "x");
-    drive->write("CACHED/libcached.so.2", "x");
-    const std::string searched = drive->host("SEARCHED").string();
-    const std::string cached = drive->host("CACHED/libcached.so.2").string();
-    // A cache of glibc's format: its header, one entry, the strings it points at.
-    std::string cache = "glibc-ld.so.cache1.1";
-    const std::string key = "libcached.so.2";
-    const std::uint32_t count = 1;
-    const auto keyAt = static_cast<std::uint32_t>(48 + 24);
-    const auto valueAt = static_cast<std::uint32_t>(keyAt + key.size() + 1);
-    auto put = [&cache](std::uint32_t word) {
-        cache.append(reinterpret_cast<const char*>(&word), sizeof word);
-    };
-    put(count);
-    put(static_cast<std::uint32_t>(key.size() + cached.size() + 2));
-    cache.resize(48, '\0');
-    put(0x303);  // flags: an x86-64 ELF library
-    put(keyAt);
-    put(valueAt);
-    cache.resize(48 + 24, '\0');
-    cache += key + '\0' + cached + '\0';
-    drive->write("ld.so.cache", cache);
-    const std::string cacheFile = drive->host("ld.so.cache").string();
-    using dos::detail::findLibrary;
-    struct Case {
-        const char* name;
-        std::string library;
-        std::string searchPath;
-        std::string expected;
-    };
-    const Case cases[] = {
-        {"in the search path", "libfound.so.1", "/nowhere:" + searched,
-         searched + "/libfound.so.1"},
-        {"in the cache", "libcached.so.2", "/nowhere", cached},
-        {"nowhere", "libnowhere.so.9", searched, ""},
-        {"a name the cache holds only as part of another", "cached.so.2", "", ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(findLibrary(c.library.c_str(), c.searchPath.c_str(), cacheFile.c_str()),
-                  c.expected);
-    }
-    // The host's own, which these tests load.
-    EXPECT_NE(findLibrary("libarchive.so.13", nullptr, "/etc/ld.so.cache"), "");
-    EXPECT_EQ(dos::detail::archiveLibraryMissing(), "");
-}
-
 TEST_F(ArchivesTest, TheSignatureIsBorneByEveryFileThatIsOpened) {
     const std::string a = text("alpha", 300);
     const std::vector<ArchiveMember> members = {{"docs/a.txt", a}, {"b.txt", "beta"}};
