@@ -43,6 +43,15 @@ int hostAttributes(const std::string& path, const std::string& name) {
                               [&](struct stat* target) { return stat(path.c_str(), target) == 0; });
 }
 
+int linkAttributes(const std::string& path, const std::string& name) {
+    struct stat info;
+    // Most links lead somewhere: the one stat of the target tells all. Only one that fails needs
+    // the look at the entry itself, to tell a link that leads nowhere from an entry gone since.
+    if (stat(path.c_str(), &info) != 0) return hostAttributes(path, name);
+    const int attributes = attributesFromStat(info, name, [](struct stat*) { return false; });
+    return S_ISDIR(info.st_mode) ? attributes | attr::kSystem : attributes;
+}
+
 int followedAttributes(const struct stat& info, const std::string& name) {
     return attributesFromStat(info, name, [](struct stat*) { return false; });
 }

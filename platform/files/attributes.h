@@ -14,6 +14,8 @@ namespace dos::detail {
 // The attribute byte of a host entry (path to the entry itself); -1 with errno set when it
 // cannot be looked up.
 int hostAttributes(const std::string& path, const std::string& name);
+// The same for an entry its directory's read gave as a link (d_type DT_LNK).
+int linkAttributes(const std::string& path, const std::string& name);
 // The same from a stat that followed a link already (that of an open file).
 int followedAttributes(const struct stat& info, const std::string& name);
 // The same for an entry of the directory open on a descriptor, touching nothing but the host:

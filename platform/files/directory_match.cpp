@@ -47,8 +47,10 @@ DirectoryMatch matchHostDirectory(const std::string& root, const std::string& di
             full = true;
             if (entry.type != DT_DIR) looked = true;
         } else if (!quickAttributes(entry.type, entry.host(), &attributes)) {
+            const std::string path = entryPath(directory, entry.host());
+            const std::string name(entry.host());
             attributes =
-                hostAttributes(entryPath(directory, entry.host()), std::string(entry.host()));
+                entry.type == DT_LNK ? linkAttributes(path, name) : hostAttributes(path, name);
             if (attributes < 0) continue;  // gone since the directory was read
             full = true;
             looked = true;

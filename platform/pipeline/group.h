@@ -41,6 +41,10 @@ constexpr std::size_t kGroupFiles = 16;
 constexpr std::size_t kGroupBytes = 1024 * 1024;
 constexpr std::size_t kWindowBytes = 8 * 1024 * 1024;
 constexpr std::size_t kGroupsAhead = 16;
+// Workers on one group at most: the one that took it up and those that help it with its files
+// when there is no group left to take up (a group of large files, which the program's thread
+// would otherwise come to before its one worker).
+constexpr int kWorkersOnAGroup = 3;
 // A tree's directories are listed further ahead when they keep no descriptor (more than one
 // worker): each is a few names, and the program takes them one after the other as fast as the
 // workers list them.
@@ -111,7 +115,10 @@ class FileStep {
     // The worker's: whether it may do the file, which the program has not taken over.
     bool claim() { return from(Pending, Working); }
     // The worker's: what it made of the file is done, and the program's from now on.
-    void publish() { step_.store(Ready, std::memory_order_release); }
+    void publish() {
+        Step working = Working;
+        step_.compare_exchange_strong(working, Ready, std::memory_order_acq_rel);
+    }
     // The program's: whether it takes the file over, no worker having begun it.
     bool takeOver() { return from(Pending, Passed); }
     // A worker that failed passes every file it has not published.
@@ -227,6 +234,11 @@ struct Group {
     // Changed under the lock; looked at without it too, by a program about to wait.
     enum class Stage { Queued, Working, Done };
     std::atomic<Stage> stage = Stage::Queued;
+    // Under the lock: the workers on it (one that took it up, and those that help it with the
+    // files nobody has begun); it is done once the last leaves. The shares of the window's bytes
+    // the helpers reserved go with the group.
+    int workersOn = 0;
+    std::vector<Reservation> helped;
 
     // Made as new for another use, with the room of what the program's thread fills in kept: a
     // group it makes then costs it no allocation, and the worker that lets go of the group frees

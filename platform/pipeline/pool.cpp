@@ -103,6 +103,7 @@ void Pool::workOn(const GroupPointer& group, std::unique_lock<Lock>& guard,
 // as for any a worker could not do.
 bool Pool::runGroup(const GroupPointer& group, std::unique_lock<Lock>& guard) {
     group->stage = Group::Stage::Working;
+    ++group->workersOn;
     ++working_;
     const InstalledLook look = look_;
     ReadAheadPolicy& policy = *policy_;
@@ -118,7 +119,31 @@ bool Pool::runGroup(const GroupPointer& group, std::unique_lock<Lock>& guard) {
     }
     if (!guard.owns_lock()) guard.lock();
     if (failed) group->passWork();
-    group->stage = Group::Stage::Done;
+    if (--group->workersOn == 0) group->stage = Group::Stage::Done;
+    --working_;
+    return !failed;
+}
+
+bool Pool::helpGroup(const GroupPointer& group, std::unique_lock<Lock>& guard) {
+    ++group->workersOn;
+    ++working_;
+    const InstalledLook look = look_;
+    guard.unlock();
+    Reservation reserved(window_.bytesHeld());
+    bool failed = false;
+    try {
+        helpOpenFiles(*group, look, reserved);
+    } catch (...) {
+        failed = true;
+    }
+    guard.lock();
+    try {
+        group->helped.push_back(std::move(reserved));
+    } catch (...) {
+        // No room to keep the share in: it is given back now, the bytes still held.
+    }
+    if (failed) group->passWork();
+    if (--group->workersOn == 0) group->stage = Group::Stage::Done;
     --working_;
     return !failed;
 }
@@ -146,6 +171,21 @@ void Pool::serve(void* pool) {
             continue;
         }
         GroupPointer group = p.nextGroup();
+        if (!group && !p.stopped_ && p.mayHelp()) {
+            // Nothing to take up: the files of a group another worker is on, which the program's
+            // thread would otherwise come to first and open itself.
+            if (const GroupPointer busy = p.window_.toHelp()) {
+                const bool failed = !p.helpGroup(busy, guard);
+                if (failed) ++p.lost_;
+                if (p.programWaits_ > 0 || p.stopped_ || failed) {
+                    guard.unlock();
+                    p.done_.notifyAll();
+                    if (failed) return;
+                    guard.lock();
+                }
+                continue;
+            }
+        }
         if (!group) {
             // Until more is offered, which is often within microseconds.
             const unsigned seen = p.window_.offers();

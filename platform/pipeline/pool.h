@@ -7,7 +7,10 @@
 // threads that look for work cost the busy ones). A worker makes the groups let go of as new
 // first (recycler.h), then takes a side job (dos::postWork, dos::postWorkToAll: the stretches of a
 // large window, engine/stretch_search.cpp, which every worker shares), then the first group of the
-// window no worker has begun (Window::next), which it works on without the lock (work.h). On two
+// window no worker has begun (Window::next), which it works on without the lock (work.h), and
+// with none left helps with a group another worker is on (Window::toHelp): a group of large
+// files held its one worker long after the program's thread came to it, which then opened and
+// scanned the rest itself. On two
 // processors the one thread does both. The workers run under SCHED_BATCH (worker_thread.cpp): one
 // that wakes never takes the processor from the thread running on it.
 //
@@ -93,6 +96,13 @@ class Pool {
     GroupPointer nextGroup() const { return stopped_ ? nullptr : window_.next(); }
     bool programHelps() const;
     bool runGroup(const GroupPointer& group, std::unique_lock<Lock>& guard);
+    // Whether a worker may help another with its group: not where archives are searched inside,
+    // whose walks (libarchive's) set the time zone each time, which glibc guards with a lock of its
+    // own that the race detector cannot see: two walks of one group's archives at once looked like
+    // a race.
+    bool mayHelp() const { return !look_.look || !look_.look->asksForArchives(); }
+    // Helps a worker with a group it is on (Window::toHelp), as runGroup does.
+    bool helpGroup(const GroupPointer& group, std::unique_lock<Lock>& guard);
     void workOn(const GroupPointer& group, std::unique_lock<Lock>& guard, const InstalledLook& look,
                 ReadAheadPolicy& policy);
 

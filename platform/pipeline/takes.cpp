@@ -86,6 +86,7 @@ std::optional<OpenedAhead> Takes::take(const std::string& hostPath) {
             return group->mayHold(hostPath);
         });
         if (match == groups.end()) {
+            noteTaking();
             recycler_.handOverRetiring(pool_.workersLeft());
             return std::nullopt;
         }
@@ -119,6 +120,7 @@ std::optional<OpenedAhead> Takes::take(const std::string& hostPath) {
             current_ = std::move(group);
             cursor_ = 0;
         }
+        noteTaking();
         recycler_.handOverRetiring(pool_.workersLeft());
         // Only the program's thread takes groups out of the window: while it holds more than
         // half the reach, topUp hands out nothing, and need not take the lock to see so.
@@ -130,6 +132,12 @@ std::optional<OpenedAhead> Takes::take(const std::string& hostPath) {
     auto opened = takeFromCurrent(hostPath);
     if (cursor_ >= current_->files.size()) dropCurrent();
     return opened;
+}
+
+void Takes::noteTaking() {
+    if (GroupPointer before = window_.taking(current_)) {
+        recycler_.release(std::move(before), pool_.workersLeft());
+    }
 }
 
 std::optional<ListedAhead> Takes::list(const std::string& directory, bool tree) {

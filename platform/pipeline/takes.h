@@ -107,6 +107,8 @@ class Takes {
         cursor_ = 0;
     }
     // The lock held.
+    // Shows the workers the group taken from now, which they may help with (Window::toHelp).
+    void noteTaking();
     void dropStaleGroups() { window_.dropStale(freshness_, recycler_, pool_.workersLeft()); }
 
     Pool& pool_;

@@ -15,6 +15,34 @@ GroupPointer Window::next() const {
     return nullptr;
 }
 
+namespace {
+
+// Whether a second worker may help with the group: one is on it, its files are known, and two of
+// them at least nobody has begun (the one on it takes the first itself).
+bool helpable(const Group& group) {
+    if (group.stage != Group::Stage::Working || group.workersOn >= kWorkersOnAGroup) return false;
+    if (group.lists() ? !group.listed.load(std::memory_order_acquire)
+                      : !group.names.empty() && !group.joined.load(std::memory_order_acquire)) {
+        return false;
+    }
+    std::size_t pending = 0;
+    for (const File& file : group.files) {
+        if (file.step.now() == FileStep::Pending && ++pending == 2) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+GroupPointer Window::toHelp() const {
+    if (taking_ && helpable(*taking_)) return taking_;
+    const std::size_t reach = std::min(groups_.size(), kGroupsAhead);
+    for (std::size_t i = 0; i < reach; ++i) {
+        if (helpable(*groups_[i])) return groups_[i];
+    }
+    return nullptr;
+}
+
 std::size_t Window::offer(std::size_t groups, int idle) {
     offered_.fetch_add(1, std::memory_order_release);
     return std::min<std::size_t>({groups, static_cast<std::size_t>(idle), 1});

@@ -78,10 +78,21 @@ class Window {
     void remove(const GroupPointer& group);
     // Keeps the first `n` groups, and destroys the rest.
     void keepFirst(std::size_t n);
-    void clear() { groups_.clear(); }
+    void clear() {
+        groups_.clear();
+        taking_ = nullptr;
+    }
     // Everything in it, for a nested run's read-ahead to put back (ReadAheadAside).
     std::deque<GroupPointer> takeAll() { return std::exchange(groups_, {}); }
     void putBack(std::deque<GroupPointer> groups) { groups_ = std::move(groups); }
+
+    // The group the program's thread takes from now, out of the window but still worked on; the
+    // lock held.
+    // Gives the one taken from before, for the caller to let go of.
+    GroupPointer taking(GroupPointer group) { return std::exchange(taking_, std::move(group)); }
+    // The first group within the workers' reach (the one taken from first) that a worker is on and
+    // that has files nobody has begun, past the one its worker comes to next.
+    GroupPointer toHelp() const;
 
     // The bytes reserved by the groups not yet done with.
     std::atomic<std::size_t>& bytesHeld() { return bytesHeld_; }
@@ -90,6 +101,7 @@ class Window {
     std::size_t offer(std::size_t groups, int idle);
 
     std::deque<GroupPointer> groups_;         // handed out, in the order expected
+    GroupPointer taking_;                     // taken from by the program's thread
     std::atomic<unsigned> offered_ = 0;       // counts the times new groups came within reach
     std::size_t movedOn_ = 0;                 // groups come within reach since a worker was woken
     std::atomic<std::size_t> bytesHeld_ = 0;  // reserved by the groups not yet done with

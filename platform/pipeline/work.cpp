@@ -151,13 +151,12 @@ void lookThrough(int fd, File& file, char* room, const InstalledLook& look) {
 // alone (lookThrough). A file larger still, and one whose bytes find no room, is left to the
 // program's own open. `at` is the group's directory (not open for a run of named files).
 void openFilesIn(const Descriptor& at, Group& group, const InstalledLook& look,
-                 std::atomic<std::size_t>& bytesHeld) {
+                 Reservation& reserved) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     const std::string& directory = group.directory;
     // Each file is read here first; the room is the worker's own, kept from file to file.
     thread_local std::unique_ptr<char[]> room;
     if (!room) room = std::make_unique_for_overwrite<char[]>(kReadAheadAtMost);
-    group.reserved = Reservation(bytesHeld);
     for (File& file : group.files) {
         // The program may have opened it itself already.
         if (!file.step.claim()) continue;
@@ -201,10 +200,10 @@ void openFilesIn(const Descriptor& at, Group& group, const InstalledLook& look,
                     look.look->asksForArchives() && archiveSignature(room.get(), read);
                 file.looked.plain = look.look->asksForArchives() && !archive;
                 // An archive's members are walked and looked at here too (members.h).
-                if (archive) lookAtMembers(room.get(), read, look, group.reserved, file.looked);
+                if (archive) lookAtMembers(room.get(), read, look, reserved, file.looked);
             }
             if (!look.look || !file.looked.marks.empty()) {
-                if (group.reserved.add(read, kGroupBytes, kWindowBytes)) {
+                if (reserved.add(read, kGroupBytes, kWindowBytes)) {
                     file.bytes =
                         std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(read, 1));
                     std::copy_n(room.get(), read, file.bytes.get());
@@ -256,7 +255,13 @@ void openFiles(Group& group, const InstalledLook& look, std::atomic<std::size_t>
         if (at.open() && fstat(at.get(), &info) == 0) group.directoryInfo = info;
         group.looked.store(true, std::memory_order_release);
     }
-    openFilesIn(at, group, look, bytesHeld);
+    group.reserved = Reservation(bytesHeld);
+    openFilesIn(at, group, look, group.reserved);
+}
+
+void helpOpenFiles(Group& group, const InstalledLook& look, Reservation& reserved) {
+    const Descriptor at(openDirectory(group, O_PATH | O_DIRECTORY));
+    openFilesIn(at, group, look, reserved);
 }
 
 }  // namespace dos::detail

@@ -51,5 +51,8 @@ std::vector<File> listDirectory(Group& group, std::vector<GroupPointer>& more);
 // Opens the group's files and reads and looks at those small enough, each closed again at once;
 // the bytes kept are reserved of `bytesHeld`, the window's. Publishes each file as it is done.
 void openFiles(Group& group, const InstalledLook& look, std::atomic<std::size_t>& bytesHeld);
+// The same, by a second worker on a group another is on: it claims the files nobody has begun,
+// and the bytes it keeps are reserved of `reserved`, its own share.
+void helpOpenFiles(Group& group, const InstalledLook& look, Reservation& reserved);
 
 }  // namespace dos::detail

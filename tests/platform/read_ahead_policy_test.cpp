@@ -76,6 +76,59 @@ TEST(ReadAheadWindow, WorkersTakeUpTheFirstGroupNoneHasBegunWithinTheirReach) {
     }
 }
 
+// A group of large files holds its one worker long after the program's thread came to it: a worker
+// with nothing to take up helps with the files nobody has begun, the group taken from first, and
+// never where the one on it takes the only file left itself, nor once three are on it.
+TEST(ReadAheadWindow, AWorkerWithNothingToTakeUpHelpsWithAGroupAnotherIsOn) {
+    // A group a worker is on, its first `begun` files claimed, `pending` more nobody has begun.
+    auto working = [](int begun, int pending, int workersOn) {
+        auto group = std::make_shared<Group>();
+        group->stage = Group::Stage::Working;
+        group->workersOn = workersOn;
+        group->files.resize(static_cast<std::size_t>(begun + pending));
+        for (int i = 0; i < begun; ++i) group->files[static_cast<std::size_t>(i)].step.claim();
+        return group;
+    };
+    struct Case {
+        const char* name;
+        int pending;
+        int workersOn;
+        Group::Kind kind;
+        bool listed;
+        bool helped;
+    };
+    const Case cases[] = {
+        {"two files nobody began", 2, 1, Group::Kind::Run, false, true},
+        {"one file left: its worker's next", 1, 1, Group::Kind::Run, false, false},
+        {"a second helper", 5, 2, Group::Kind::Run, false, true},
+        {"three on it already", 5, 3, Group::Kind::Run, false, false},
+        {"a pattern's, listed", 4, 1, Group::Kind::Listing, true, true},
+        {"a pattern's, its files not known yet", 4, 1, Group::Kind::Listing, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window window;
+        const GroupPointer group = working(1, c.pending, c.workersOn);
+        group->kind = c.kind;
+        group->listed = c.listed;
+        window.append({group}, 0);
+        EXPECT_EQ(window.toHelp(), c.helped ? group : nullptr);
+    }
+    // Queued groups are taken up, not helped; the group taken from comes before the window's.
+    Window window;
+    fill(window, {2, 0});
+    EXPECT_EQ(window.toHelp(), nullptr);
+    const GroupPointer inWindow = working(1, 3, 1);
+    window.append({inWindow}, 0);
+    EXPECT_EQ(window.toHelp(), inWindow);
+    const GroupPointer taken = working(2, 2, 1);
+    EXPECT_EQ(window.taking(taken), nullptr);
+    EXPECT_EQ(window.toHelp(), taken);
+    taken->files[2].step.takeOver();
+    EXPECT_EQ(window.toHelp(), inWindow);
+    EXPECT_EQ(window.taking(nullptr), taken);
+}
+
 // A wake costs the waker more than a small file's open: groups handed out wake one idle worker at
 // most, and none when none is idle; every hand-out counts as an offer, which idle workers wait
 // for.
