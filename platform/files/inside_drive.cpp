@@ -159,6 +159,14 @@ int walkInside(const DriveDirectory& drive, std::string_view rest, int flags, mo
         if (target[0] == '/') {
             std::optional<std::string_view> inside = below(drive.root, target);
             if (!inside) inside = below(drive.canonical, target);
+            // A target named through a link outside the drive may still end inside it (merged
+            // /usr's /lib, /etc/alternatives): where the host resolves it into the drive, the
+            // walk goes there from the drive's directory, as unfollowed as every other step.
+            char resolved[PATH_MAX];
+            if (!inside && realpath(target.c_str(), resolved) != nullptr) {
+                target = resolved;
+                inside = below(drive.canonical, target);
+            }
             if (!inside) {
                 errno = EXDEV;
                 return leave(-1);

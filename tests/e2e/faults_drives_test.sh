@@ -161,6 +161,10 @@ ln -s "$outside/SECRET.TXT" "$c/T/OUT.TXT"
 ln -s "$outside" "$c/T/OUTDIR"
 ln -s "$outside/MADE.TXT" "$c/DANGLE.TXT"
 ln -s REAL.LOG "$c/INSIDE.LOG"
+# Named through a link outside the drive, but ending inside it (as merged /usr's /lib does).
+mkdir -p "$c/V"
+ln -s "$c/T" "$outside/ALIAS"
+ln -s "$outside/ALIAS/IN.TXT" "$c/V/VIA.TXT"
 printf 'C:\\T\\OUT.TXT\r\nC:\\T\\IN.TXT\r\n' >"$d/LINKS.LST"
 leads_out="+a symbolic link leads out of drive C: (to $outside"
 for threads in "${thread_counts[@]}"; do
@@ -182,6 +186,11 @@ for threads in "${thread_counts[@]}"; do
     run "$c" "${t[@]}" -- "$sifter" 'C:\T\INDIR\UP.TXT' '"root"'
     check "C:\T\INDIR\UP.TXT, two links inside (threads $threads): searched" 0 "stderr:" \
         "+root inside"
+    for place in 'C:\V\VIA.TXT' 'C:\V\*.*'; do
+        run "$c" "${t[@]}" -- "$sifter" "$place" '"root"'
+        check "$place, through a link outside back into the drive (threads $threads): searched" \
+            0 "stderr:" "+root inside"
+    done
     run "$c" "${t[@]}" -- "$sifter" '-D:\LINKS.LST' '"root"'
     check "search-file entry out of the drive (threads $threads): refused, the next searched" 2 \
         "$leads_out/SECRET.TXT)" "-secret" "+root inside"
