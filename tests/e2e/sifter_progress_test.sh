@@ -11,7 +11,8 @@ c="$E2E_WORK/c"
 mkdir -p "$c"
 # A search that takes a few seconds: a large file without a match, listed many times, and touched
 # all along, so that each listing searches it afresh (a file unchanged since its last search is
-# taken from what that search found).
+# taken from what that search found); on the program's thread alone (SIFTER_THREADS=0), so that
+# a fast machine still takes long enough for the line to be seen.
 truncate -s 512M "$c/BIG.DAT"
 (while :; do touch "$c/BIG.DAT"; sleep 0.02; done) &
 toucher=$!
@@ -44,7 +45,7 @@ rm "$c/OUT.LNK"
 e2e_keys -l "clear"
 e2e_keys Enter
 tmux -L "$E2E_SOCKET" pipe-pane -t "$E2E_SESSION" -o "cat >>$raw"
-e2e_keys -l "start=\$(date +%s%N); SIFTER_PROGRESS=on SIFTER_DRIVE_C=$c $SIFTER_BIN_DIR/sifter '-C:\\LIST.DAT \"needle\"' | cat >$E2E_WORK/out.txt; echo \"r\"\"c=\$? ms=\$(( (\$(date +%s%N) - start) / 1000000 ))\""
+e2e_keys -l "start=\$(date +%s%N); SIFTER_PROGRESS=on SIFTER_THREADS=0 SIFTER_DRIVE_C=$c $SIFTER_BIN_DIR/sifter '-C:\\LIST.DAT \"needle\"' | cat >$E2E_WORK/out.txt; echo \"r\"\"c=\$? ms=\$(( (\$(date +%s%N) - start) / 1000000 ))\""
 e2e_keys Enter
 e2e_wait_for "searched " 20
 e2e_screen | grep -qE 'searched [0-9]+ files?, [0-9.]+ (bytes|KiB|MiB|GiB)(: C:\\(BIG.DAT|SMALL.TXT))?' ||
@@ -61,7 +62,7 @@ draws="$(grep -ao 'searched ' "$raw" | wc -l)"
 
 # Standard output is what it is without a terminal on standard error, and such a standard error
 # gets nothing.
-(cd "$c" && SIFTER_PROGRESS=on SIFTER_DRIVE_C="$c" "$SIFTER_BIN_DIR/sifter" '-C:\LIST.DAT "needle"' \
+(cd "$c" && SIFTER_PROGRESS=on SIFTER_THREADS=0 SIFTER_DRIVE_C="$c" "$SIFTER_BIN_DIR/sifter" '-C:\LIST.DAT "needle"' \
     >"$E2E_WORK/alone.txt" 2>"$E2E_WORK/err.txt") || true
 cmp -s "$E2E_WORK/out.txt" "$E2E_WORK/alone.txt" || e2e_fail "standard output differs with the progress line"
 [ ! -s "$E2E_WORK/err.txt" ] || e2e_fail "standard error that is a file got: $(head -c 200 "$E2E_WORK/err.txt")"
@@ -71,7 +72,7 @@ cmp -s "$E2E_WORK/out.txt" "$E2E_WORK/alone.txt" || e2e_fail "standard output di
 # indicator (the two half blocks on row 25) shows the search going on.
 : >"$raw"
 tmux -L "$E2E_SOCKET" pipe-pane -t "$E2E_SESSION" -o "cat >>$raw"
-e2e_keys -l "clear; SIFTER_PROGRESS=on SIFTER_DRIVE_C=$c $SIFTER_BIN_DIR/sifter '-C:\\LIST.DAT \"needle\"'; echo \"r\"\"c=\$?\""
+e2e_keys -l "clear; SIFTER_PROGRESS=on SIFTER_THREADS=0 SIFTER_DRIVE_C=$c $SIFTER_BIN_DIR/sifter '-C:\\LIST.DAT \"needle\"'; echo \"r\"\"c=\$?\""
 e2e_keys Enter
 e2e_wait_for "rc=0" 60
 tmux -L "$E2E_SOCKET" pipe-pane -t "$E2E_SESSION"
