@@ -43,6 +43,14 @@ Process& process() {
     return state;
 }
 
+// A setting's value as a diagnostic may show it, quoted: anything that is not printable ASCII
+// becomes "?".
+std::string shownValue(std::string_view value) {
+    std::string shown = "\"";
+    for (const char c : value) shown += c >= ' ' && c <= '~' ? c : '?';
+    return shown + "\"";
+}
+
 constexpr const char* kTextFormsSetting = "SIFTER_TEXT_FORMS";
 constexpr const char* kAcceptedForms =
     "accepted values: cp437, utf8, utf16le, utf16be, comma-separated (default cp437,utf8)";
@@ -70,16 +78,11 @@ void readTextForms(const char* value, Process& state) {
             if (name == known) bit = form;
         }
         if (bit == 0) {
-            // The value as typed, with anything that is not printable ASCII as "?".
-            auto shown = [](std::string_view text) {
-                std::string out = "\"";
-                for (const char c : text) out += c >= ' ' && c <= '~' ? c : '?';
-                return out + "\"";
-            };
             // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) on "=" + a string.
             std::string what = "=";
-            what += shown(list);
-            what += name.empty() ? " holds an empty name" : ": unknown text form " + shown(name);
+            what += shownValue(list);
+            what +=
+                name.empty() ? " holds an empty name" : ": unknown text form " + shownValue(name);
             state.textFormsProblem = kTextFormsSetting + what + "; " + kAcceptedForms;
             return;
         }
@@ -92,16 +95,16 @@ void readTextForms(const char* value, Process& state) {
 
 constexpr const char* kArchivesSetting = "SIFTER_ARCHIVES";
 
-// Whether SIFTER_ARCHIVES says on, or what is wrong with it.
-void readArchives(const char* value, Process& state) {
-    // Empty is the default, as for the other settings.
+// Whether an on/off setting (SIFTER_ARCHIVES, SIFTER_PROGRESS) says on, or in *problem what is
+// wrong with it. Empty is the default, off, as for the other settings.
+bool readOnOff(const char* name, const char* value, std::string* problem) {
     const std::string_view setting = value != nullptr && *value != '\0' ? value : "off";
-    state.archives = setting == "on";
-    if (state.archives || setting == "off") return;
-    std::string shown;
-    for (const char c : setting) shown += c >= ' ' && c <= '~' ? c : '?';
-    state.archivesProblem = std::string(kArchivesSetting) + "=\"" + shown +
-                            "\": unknown value; accepted values: on, off (default off)";
+    if (setting == "on") return true;
+    if (setting != "off") {
+        *problem = std::string(name) + "=" + shownValue(setting) +
+                   ": unknown value; accepted values: on, off (default off)";
+    }
+    return false;
 }
 
 constexpr const char* kThreadsSetting = "SIFTER_THREADS";
@@ -109,27 +112,14 @@ constexpr const char* kThreadsSetting = "SIFTER_THREADS";
 // What is wrong with a SIFTER_THREADS value; the read-ahead reads the number itself, the same way.
 void readThreads(const char* value, Process& state) {
     if (detail::readThreadsSetting(value)) return;
-    std::string shown;
-    for (const char* c = value; *c != '\0'; ++c) shown += *c >= ' ' && *c <= '~' ? *c : '?';
-    state.threadsProblem = std::string(kThreadsSetting) + "=\"" + shown +
-                           "\": unknown value; accepted values: a whole number from 0 to " +
+    state.threadsProblem = std::string(kThreadsSetting) + "=" + shownValue(value) +
+                           ": unknown value; accepted values: a whole number from 0 to " +
                            std::to_string(detail::kThreadsAtMost) +
                            " (default one per processor besides the first, at most " +
                            std::to_string(detail::kDefaultThreads) + ")";
 }
 
 constexpr const char* kProgressSetting = "SIFTER_PROGRESS";
-
-// Whether SIFTER_PROGRESS asks for the progress line, or what is wrong with it.
-void readProgress(const char* value, Process& state) {
-    const std::string_view setting = value != nullptr && *value != '\0' ? value : "off";
-    state.progress = setting == "on";
-    if (state.progress || setting == "off") return;
-    std::string shown;
-    for (const char c : setting) shown += c >= ' ' && c <= '~' ? c : '?';
-    state.progressProblem = std::string(kProgressSetting) + "=\"" + shown +
-                            "\": unknown value; accepted values: on, off (default off)";
-}
 
 }  // namespace
 
@@ -175,9 +165,11 @@ void startFiles(int argc, char** argv) {
     const char* comspec = std::getenv("SIFTER_COMSPEC");
     state.environment["COMSPEC"] = comspec != nullptr ? utf8ToCp437(comspec) : kBuiltInShell;
     readTextForms(std::getenv(kTextFormsSetting), state);
-    readArchives(std::getenv(kArchivesSetting), state);
+    state.archives =
+        readOnOff(kArchivesSetting, std::getenv(kArchivesSetting), &state.archivesProblem);
     readThreads(std::getenv(kThreadsSetting), state);
-    readProgress(std::getenv(kProgressSetting), state);
+    state.progress =
+        readOnOff(kProgressSetting, std::getenv(kProgressSetting), &state.progressProblem);
 
     state.tail = commandTailOf(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     state.arguments = std::max(argc - 1, 0);
